@@ -1,0 +1,50 @@
+// Shared pieces of the command-line tool: generator options, number parsing
+// and the error type that ends the program with status 2.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tessary.h"
+
+// Bad input: the message is printed and the program exits with status 2.
+struct cli_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct rng_deleter {
+    void operator()(tessary_rng *r) const { tessary_free(r); }
+};
+using rng_ptr = std::unique_ptr<tessary_rng, rng_deleter>;
+
+struct generator_options {
+    std::string engine = "x256++simd";
+    std::string seed;       // empty: operating-system entropy
+    std::string spawn_key;  // comma-separated 32-bit words
+};
+
+// --engine, --seed and --spawn-key on a subcommand.
+void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_required);
+
+// Creates and seeds the generator the options describe; throws cli_error.
+rng_ptr make_generator(const generator_options &opts);
+
+// Strict number parsing (whole string, range checked); throws cli_error
+// naming what was being parsed.
+uint64_t parse_u64(const std::string &text, const char *what);
+int64_t parse_i64(const std::string &text, const char *what);
+double parse_double(const std::string &text, const char *what);
+std::vector<uint32_t> parse_u32_list(const std::string &text, const char *what);
+
+// Throws cli_error with the generator's message (or fallback) when ok is false.
+void check(bool ok, const tessary_rng *rng, const char *fallback);
+
+// Subcommands, one file each.
+void register_engines(CLI::App &app);
+void register_words(CLI::App &app);
+void register_stream(CLI::App &app);

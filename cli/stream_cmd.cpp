@@ -1,0 +1,39 @@
+// tessary stream: raw engine output on standard output without end, for
+// external test batteries. Ends quietly when the reader closes the pipe.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+#include "common.h"
+#include "core/internal.h"
+
+void register_stream(CLI::App &app) {
+    static generator_options opts;
+    auto *cmd = app.add_subcommand("stream", "write raw engine words to standard output without end");
+    add_generator_options(cmd, opts, false);
+    cmd->callback([]() {
+        rng_ptr rng = make_generator(opts);
+        std::signal(SIGPIPE, SIG_IGN);
+        constexpr int per_write = 64;  // buffers of 144 words per write
+        static uint64_t block[per_write * buffer_words];
+        for (;;) {
+            for (int i = 0; i < per_write; i++) {
+                refill_buffer(rng.get());
+                std::memcpy(block + i * buffer_words, rng->buf, sizeof rng->buf);
+            }
+            const char *p = reinterpret_cast<const char *>(block);
+            size_t left = sizeof block;
+            while (left > 0) {
+                ssize_t w = write(STDOUT_FILENO, p, left);
+                if (w < 0) {
+                    if (errno == EINTR) continue;
+                    if (errno == EPIPE) return;
+                    throw cli_error(std::string("write failed: ") + std::strerror(errno));
+                }
+                p += w;
+                left -= static_cast<size_t>(w);
+            }
+        }
+    });
+}

@@ -1,0 +1,175 @@
+/*
+ * tessary: fast, reproducible random numbers.
+ *
+ * One generator object, tessary_rng, drives fourteen bit-generator engines and
+ * every sampler. The same generator state yields the same numbers on every
+ * platform: samplers consume the engine's 64-bit words in a fixed order and
+ * compute with separately rounded double operations.
+ *
+ * Conventions
+ *   - Every operation on a generator returns true on success. On failure it
+ *     returns false, leaves state, buffer and buffer position as they were and
+ *     stores a constant message text that tessary_last_error() returns; a
+ *     success clears the message. With a null generator an operation returns
+ *     false and no message exists.
+ *   - Data arguments come first and the generator last (the two mode switches
+ *     take the generator first). Samplers take the output array, the count,
+ *     their parameters, then the generator.
+ *   - A generator is used by one thread at a time; distinct generators are
+ *     independent. The library keeps no mutable global state.
+ *   - A generator made with an unknown engine name is invalid: every operation
+ *     that needs an engine refuses it with its own message, samplers with their
+ *     "invalid arguments" message. tessary_deserialize() can make it valid.
+ */
+#ifndef TESSARY_H
+#define TESSARY_H
+
+#include <stddef.h>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#if defined(_WIN32)
+#  define TESSARY_API __declspec(dllexport)
+#elif defined(__GNUC__)
+#  define TESSARY_API __attribute__((visibility("default")))
+#else
+#  define TESSARY_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TESSARY_STATE_WORDS 32
+#define TESSARY_BUFFER_WORDS 144
+#define TESSARY_IMAGE_BYTES 1432
+
+typedef struct tessary_rng tessary_rng;
+
+/* Engine refill: writes count words to out and advances the engine as many
+   steps. The third argument is the generator, whose first member is the
+   state area. */
+typedef void (*tessary_refill_fn)(uint64_t *out, size_t count, tessary_rng *rng);
+
+/* The generator object: one zero-filled heap block, 16-byte aligned. Copying
+   the block copies the generator. Treat the fields as read-only. */
+struct tessary_rng {
+    uint64_t state[TESSARY_STATE_WORDS]; /* engine state; layout per engine   */
+    int32_t engine_id;                   /* 1..14; 0 marks an invalid rng    */
+    int32_t pos;                         /* next unread buffer word, 0..144  */
+    int32_t byte_offset;                 /* bytes used of word pos, 0..7     */
+    const char *msg;                     /* last failure text, or NULL       */
+    tessary_refill_fn refill;            /* NULL in an invalid generator     */
+    bool full_mantissa;                  /* 53-bit instead of 52-bit doubles */
+    bool bitexact;                       /* own exp/log instead of libm's    */
+    uint64_t buf[TESSARY_BUFFER_WORDS];  /* engine output not yet handed out */
+};
+
+/* ---- Life cycle and engine listing --------------------------------------
+ * Engine names (case-insensitive; at most 63 characters are compared):
+ *   x256++simd (default), x256**simd, sfc64simd, x256++, x256**, x128+,
+ *   xoro++, pcg64, sfc64, squares, philox, cwg128, ranlux++, chacha20.
+ * tessary_create(NULL) gives the default engine. The new generator is seeded
+ * from operating-system entropy. NULL is returned only when memory runs out;
+ * an unknown name yields an invalid generator (check tessary_last_error). */
+TESSARY_API tessary_rng *tessary_create(const char *engine);
+TESSARY_API void tessary_free(tessary_rng *rng);
+TESSARY_API tessary_rng *tessary_duplicate(const tessary_rng *rng);
+/* Size query with names == NULL: stores count (14) and the field widths.
+   Otherwise writes each name and description NUL-terminated into fields of
+   name_width and desc_width bytes (14 fields each). */
+TESSARY_API bool tessary_engines(char *names, char *descriptions, int *count,
+                                 int *name_width, int *desc_width);
+TESSARY_API const char *tessary_last_error(const tessary_rng *rng);
+
+/* ---- Seeding ------------------------------------------------------------
+ * Same seed and spawn key give the same state on every platform. The spawn
+ * key may be NULL when its length is 0. */
+TESSARY_API bool tessary_seed(int32_t seed, const uint32_t *spawn_key,
+                              int spawn_key_len, tessary_rng *rng);
+TESSARY_API bool tessary_randomize(tessary_rng *rng);
+
+/* ---- Engine parameters, explicit state, mode switches ------------------- */
+TESSARY_API bool tessary_pcg64_set_inc(const uint64_t inc[2], tessary_rng *rng);
+TESSARY_API bool tessary_cwg128_set_weyl(const uint64_t weyl[2], tessary_rng *rng);
+TESSARY_API bool tessary_chacha_set_nonce(const uint32_t nonce[3], tessary_rng *rng);
+TESSARY_API bool tessary_philox_set_key(const uint64_t key[2], tessary_rng *rng);
+TESSARY_API bool tessary_squares_set_key(uint64_t key, tessary_rng *rng);
+TESSARY_API bool tessary_sfc64_set_abc(const uint64_t abc[3], tessary_rng *rng);
+TESSARY_API bool tessary_set_state(const uint64_t *words, int n, tessary_rng *rng);
+TESSARY_API bool tessary_full_mantissa(tessary_rng *rng, bool enable);
+TESSARY_API bool tessary_bitexact(tessary_rng *rng, bool enable);
+
+/* ---- Images: 1432 bytes, little-endian, version 1 ------------------------
+ * tessary_serialize(NULL, &len, rng) stores the image size in len. */
+TESSARY_API bool tessary_serialize(unsigned char *buffer, int *len, tessary_rng *rng);
+TESSARY_API bool tessary_deserialize(const unsigned char *image, int len, tessary_rng *rng);
+
+/* ---- Jump and advance ---------------------------------------------------- */
+TESSARY_API bool tessary_jump(int p, tessary_rng *rng);
+TESSARY_API bool tessary_advance(const uint64_t delta[2], tessary_rng *rng);
+/* Raw pcg64 arithmetic on state words 0-1: no checks, no message. */
+TESSARY_API void pcg_jump(int p, tessary_rng *rng);
+TESSARY_API void pcg_advance(const uint64_t delta[2], tessary_rng *rng);
+
+/* ---- Raw bytes and integers ----------------------------------------------
+ * bound 0 asks for the full range; bound b >= 1 for values in 0..b-1. */
+TESSARY_API bool tessary_raw(unsigned char *out, size_t n, tessary_rng *rng);
+TESSARY_API bool tessary_uint8(uint8_t *out, size_t n, uint8_t bound, tessary_rng *rng);
+TESSARY_API bool tessary_uint16(uint16_t *out, size_t n, uint16_t bound, tessary_rng *rng);
+TESSARY_API bool tessary_uint32(uint32_t *out, size_t n, uint32_t bound, tessary_rng *rng);
+TESSARY_API bool tessary_uint64(uint64_t *out, size_t n, uint64_t bound, tessary_rng *rng);
+/* Values in the closed range m..n. */
+TESSARY_API bool tessary_int(int32_t *out, size_t len, int32_t m, int32_t n, tessary_rng *rng);
+TESSARY_API bool tessary_long_long(long long *out, size_t len, long long m, long long n,
+                                   tessary_rng *rng);
+/* A permutation of 0..n-1 (nothing for n <= 0). */
+TESSARY_API bool tessary_perm(int32_t *out, int32_t n, tessary_rng *rng);
+/* k distinct values of 0..n-1, in the order chosen. */
+TESSARY_API bool tessary_sample(int32_t *out, int32_t n, int32_t k, tessary_rng *rng);
+
+/* ---- Continuous distributions --------------------------------------------
+ * Parameters are refused when "parameter <= 0" holds, so NaN parameters pass
+ * the checks and give NaN values. */
+TESSARY_API bool tessary_u01(double *x, size_t len, tessary_rng *rng);
+TESSARY_API bool tessary_unif(double *x, size_t len, double a, double b, tessary_rng *rng);
+TESSARY_API bool tessary_norm(double *x, size_t len, tessary_rng *rng);
+TESSARY_API bool tessary_normal(double *x, size_t len, double mu, double sigma,
+                                tessary_rng *rng);
+TESSARY_API bool tessary_exp(double *x, size_t len, double scale, tessary_rng *rng);
+TESSARY_API bool tessary_lognormal(double *x, size_t len, double mu, double sigma,
+                                   tessary_rng *rng);
+TESSARY_API bool tessary_gumbel(double *x, size_t len, double mu, double beta,
+                                tessary_rng *rng);
+TESSARY_API bool tessary_pareto(double *x, size_t len, double xm, double alpha,
+                                tessary_rng *rng);
+TESSARY_API bool tessary_weibull(double *x, size_t len, double k, double lambda,
+                                 tessary_rng *rng);
+TESSARY_API bool tessary_skew_normal(double *x, size_t len, double xi, double omega,
+                                     double alpha, tessary_rng *rng);
+TESSARY_API bool tessary_gamma(double *x, uint64_t n, double shape, double scale,
+                               tessary_rng *rng);
+TESSARY_API bool tessary_chi2(double *x, uint64_t n, double df, tessary_rng *rng);
+TESSARY_API bool tessary_beta(double *x, uint64_t n, double a, double b, tessary_rng *rng);
+TESSARY_API bool tessary_t(double *x, uint64_t n, double df, tessary_rng *rng);
+TESSARY_API bool tessary_f(double *x, uint64_t n, double d1, double d2, tessary_rng *rng);
+
+/* Multivariate normal: n draws of dimension d from mean mu (NULL: zero) and
+   covariance Sigma (lower triangle read), or from a factor L when Sigma is
+   NULL. transp "N": X is n x d, row i is draw i; "T": X is d x n. */
+TESSARY_API bool tessary_mvn(const char *transp, const double *mu, const double *Sigma,
+                             int d, size_t n, double *X, int ldX, double *L,
+                             tessary_rng *rng);
+
+/* Cholesky factorisation with complete pivoting of a positive semidefinite
+   matrix (the LAPACK dpstrf computation, scalars by value). */
+TESSARY_API void tessary_dpstrf(const char *uplo, int n, double *A, int lda, int *piv,
+                                int *rank, double tol, double *work, int *info);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TESSARY_H */

@@ -1,0 +1,120 @@
+// The generator object: engine table, creation, copying, listing, messages.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/internal.h"
+#include "engines/engines.h"
+
+// Descriptions: algorithm, authors as published, year and state size.
+const engine_row engine_table[engine_count] = {
+    {"x256++simd", "xoshiro256++, SIMD accelerated (8x4x64)", eng_x256pp_simd, 4,
+     refill_x256pp_simd},
+    {"x256**simd", "xoshiro256**, SIMD accelerated (8x4x64)", eng_x256ss_simd, 4,
+     refill_x256ss_simd},
+    {"sfc64simd", "sfc64, SIMD accelerated (8x4x64)", eng_sfc64_simd, 4, refill_sfc64_simd},
+    {"x256++", "xoshiro256++, David Blackman and Sebastiano Vigna, 2019 (4x64)", eng_x256pp, 4,
+     refill_x256pp},
+    {"x256**", "xoshiro256**, David Blackman and Sebastiano Vigna, 2019 (4x64)", eng_x256ss, 4,
+     refill_x256ss},
+    {"x128+", "xorshift128+, Sebastiano Vigna, 2014 (2x64)", eng_x128p, 2, refill_x128p},
+    {"xoro++", "xoroshiro128++, David Blackman and Sebastiano Vigna, 2016 (2x64)", eng_xoropp, 2,
+     refill_xoropp},
+    {"pcg64", "PCG64-DXSM, Melissa E. O'Neill, 2014 (4x64)", eng_pcg64, 4, refill_pcg64},
+    {"sfc64", "sfc64, Chris Doty-Humphrey, 2013 (4x64)", eng_sfc64, 4, refill_sfc64},
+    {"squares", "squares64, Bernard Widynski, 2021 (2x64)", eng_squares, 2, refill_squares},
+    {"philox", "Philox-4x64, John K. Salmon, Mark A. Moraes, Ron O. Dror and David E. Shaw, 2011 (6x64)",
+     eng_philox, 6, refill_philox},
+    {"cwg128", "cwg128, Tomasz R. Dziala, 2022 (8x64)", eng_cwg128, 8, refill_cwg128},
+    {"ranlux++", "ranlux++, Alexei Sibidanov, 2017 (9x64)", eng_ranluxpp, 9, refill_ranluxpp},
+    {"chacha20", "ChaCha20, Daniel J. Bernstein, 2008 (6x64)", eng_chacha20, 6, refill_chacha20},
+};
+
+const engine_row *engine_by_id(int32_t engine_id) {
+    for (const engine_row &row : engine_table)
+        if (row.engine_id == engine_id) return &row;
+    return nullptr;
+}
+
+static const char msg_unknown_engine[] = "unknown engine name (spelling error in requested engine)";
+
+// One zero-filled block with at least 16-byte alignment (the lane engines
+// read the state area with aligned 16-byte accesses).
+static tessary_rng *alloc_rng() {
+    void *p = nullptr;
+    if (posix_memalign(&p, 64, sizeof(tessary_rng)) != 0) return nullptr;
+    std::memset(p, 0, sizeof(tessary_rng));
+    return static_cast<tessary_rng *>(p);
+}
+
+extern "C" {
+
+tessary_rng *tessary_create(const char *engine) {
+    tessary_rng *rng = alloc_rng();
+    if (!rng) return nullptr;
+    const engine_row *row = &engine_table[0];
+    if (engine) {
+        // Compare at most 63 characters, ASCII capitals folded; nothing else.
+        char name[64];
+        size_t i = 0;
+        for (; i < 63 && engine[i]; i++) {
+            char c = engine[i];
+            name[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        name[i] = '\0';
+        row = nullptr;
+        for (const engine_row &r : engine_table)
+            if (std::strcmp(r.name, name) == 0) {
+                row = &r;
+                break;
+            }
+        if (!row) {
+            rng->msg = msg_unknown_engine;
+            return rng;
+        }
+    }
+    rng->engine_id = row->engine_id;
+    rng->refill = row->refill;
+    randomize_core(rng);
+    discard_buffer(rng);
+    rng->msg = nullptr;
+    return rng;
+}
+
+void tessary_free(tessary_rng *rng) { std::free(rng); }
+
+tessary_rng *tessary_duplicate(const tessary_rng *rng) {
+    if (!rng) return nullptr;
+    tessary_rng *copy = alloc_rng();
+    if (!copy) return nullptr;
+    std::memcpy(copy, rng, sizeof *copy);
+    copy->msg = nullptr;
+    return copy;
+}
+
+bool tessary_engines(char *names, char *descriptions, int *count, int *name_width,
+                     int *desc_width) {
+    if (!count || !name_width || !desc_width) return false;
+    size_t nw = 1, dw = 1;
+    for (const engine_row &r : engine_table) {
+        size_t ln = r.name ? std::strlen(r.name) + 1 : 1;
+        size_t ld = r.description ? std::strlen(r.description) + 1 : 1;
+        if (ln > nw) nw = ln;
+        if (ld > dw) dw = ld;
+    }
+    *count = engine_count;
+    *name_width = static_cast<int>(nw);
+    *desc_width = static_cast<int>(dw);
+    if (!names) return true;
+    if (!descriptions) return false;
+    for (int i = 0; i < engine_count; i++) {
+        const char *n = engine_table[i].name ? engine_table[i].name : "";
+        const char *d = engine_table[i].description ? engine_table[i].description : "";
+        std::memcpy(names + i * nw, n, std::strlen(n) + 1);
+        std::memcpy(descriptions + i * dw, d, std::strlen(d) + 1);
+    }
+    return true;
+}
+
+const char *tessary_last_error(const tessary_rng *rng) { return rng ? rng->msg : nullptr; }
+
+}  // extern "C"

@@ -1,9 +1,14 @@
 // Eight-lane engines: xoshiro256++, xoshiro256** and sfc64 run side by side
-// on a structure-of-arrays state (word 8k + L is row k of lane L). Each row
-// of eight lanes is one GNU vector of 512 bits; at the x86-64 baseline the
-// compiler splits it into four SSE2 registers, with wider targets it uses
-// AVX2 or AVX-512. Lane L's output goes to out[8g + L], so the written words
-// are the same whatever instructions compute them.
+// on a structure-of-arrays state (word 8k + L is row k of lane L). Lanes are
+// stepped with GNU vectors, so the compiler emits SSE2 at the x86-64
+// baseline and AVX2 or AVX-512 when the target has them. Lane L's output
+// always goes to out[8g + L]: the written words and the stored state are the
+// same whatever instructions compute them.
+//
+// GCC keeps generic vectors wider than the hardware's registers in memory,
+// so each pass works on two native vectors per row (four lanes with SSE2,
+// eight with AVX2 or wider), stepped side by side for instruction-level
+// parallelism, with the whole state in registers.
 #include <cstring>
 
 #include "engines/engines.h"
@@ -11,75 +16,124 @@
 // The helpers below are inlined; the vector ABI of a call never matters.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-typedef uint64_t lanes __attribute__((vector_size(64)));
+namespace {
 
-static inline lanes load_row(const uint64_t *p) {
-    lanes v;
+#if defined(__AVX2__)
+constexpr int vec_lanes = 4;
+#else
+constexpr int vec_lanes = 2;
+#endif
+constexpr int pass_lanes = 2 * vec_lanes;
+
+typedef uint64_t vec __attribute__((vector_size(8 * vec_lanes)));
+
+inline vec load(const uint64_t *p) {
+    vec v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-static inline void store_row(uint64_t *p, lanes v) { std::memcpy(p, &v, sizeof v); }
+inline void store(uint64_t *p, vec v) { std::memcpy(p, &v, sizeof v); }
 
-static inline lanes rotl_lanes(lanes x, int k) { return (x << k) | (x >> (64 - k)); }
+inline vec rotl_vec(vec x, int k) { return (x << k) | (x >> (64 - k)); }
 
-namespace {
-
-// Whole groups only: a count that is not a multiple of 8 writes the whole
-// groups it holds and nothing beyond count.
-template <bool starstar>
-inline void xoshiro_lanes(uint64_t *out, size_t count, uint64_t *state) {
-    lanes s0 = load_row(state), s1 = load_row(state + 8), s2 = load_row(state + 16),
-          s3 = load_row(state + 24);
-    for (size_t g = 0; g + 8 <= count; g += 8) {
-        lanes r;
+struct xoshiro_vec {
+    vec s0, s1, s2, s3;
+    void load_from(const uint64_t *st) {
+        s0 = load(st);
+        s1 = load(st + 8);
+        s2 = load(st + 16);
+        s3 = load(st + 24);
+    }
+    void store_to(uint64_t *st) const {
+        store(st, s0);
+        store(st + 8, s1);
+        store(st + 16, s2);
+        store(st + 24, s3);
+    }
+    template <bool starstar>
+    vec output() const {
         if (starstar) {
-            lanes x5 = (s1 << 2) + s1;   // s1 * 5 without a vector multiply
-            lanes y = rotl_lanes(x5, 7);
-            r = (y << 3) + y;            // * 9
-        } else {
-            r = rotl_lanes(s0 + s3, 23) + s0;
+            vec x5 = (s1 << 2) + s1;  // s1 * 5 without a vector multiply
+            vec y = rotl_vec(x5, 7);
+            return (y << 3) + y;      // * 9
         }
-        store_row(out + g, r);
-        lanes t = s1 << 17;
+        return rotl_vec(s0 + s3, 23) + s0;
+    }
+    void transition() {
+        vec t = s1 << 17;
         s2 ^= s0;
         s3 ^= s1;
         s1 ^= s2;
         s0 ^= s3;
         s2 ^= t;
-        s3 = rotl_lanes(s3, 45);
+        s3 = rotl_vec(s3, 45);
     }
-    store_row(state, s0);
-    store_row(state + 8, s1);
-    store_row(state + 16, s2);
-    store_row(state + 24, s3);
+};
+
+// Whole groups only: a count that is not a multiple of 8 writes the whole
+// groups it holds and nothing beyond count.
+template <bool starstar>
+inline void xoshiro_pass(uint64_t *out, size_t count, uint64_t *state) {
+    xoshiro_vec a, b;
+    a.load_from(state);
+    b.load_from(state + vec_lanes);
+    for (size_t g = 0; g + 8 <= count; g += 8) {
+        store(out + g, a.output<starstar>());
+        store(out + g + vec_lanes, b.output<starstar>());
+        a.transition();
+        b.transition();
+    }
+    a.store_to(state);
+    b.store_to(state + vec_lanes);
+}
+
+struct sfc64_vec {
+    vec a, b, c, ctr;
+    void load_from(const uint64_t *st) {
+        a = load(st);
+        b = load(st + 8);
+        c = load(st + 16);
+        ctr = load(st + 24);
+    }
+    void store_to(uint64_t *st) const {
+        store(st, a);
+        store(st + 8, b);
+        store(st + 16, c);
+        store(st + 24, ctr);
+    }
+    vec step() {
+        vec tmp = a + b + ctr;
+        ctr += 1;
+        a = b ^ (b >> 11);
+        b = c + (c << 3);
+        c = rotl_vec(c, 24) + tmp;
+        return tmp;
+    }
+};
+
+inline void sfc64_pass(uint64_t *out, size_t count, uint64_t *state) {
+    sfc64_vec x, y;
+    x.load_from(state);
+    y.load_from(state + vec_lanes);
+    for (size_t g = 0; g + 8 <= count; g += 8) {
+        store(out + g, x.step());
+        store(out + g + vec_lanes, y.step());
+    }
+    x.store_to(state);
+    y.store_to(state + vec_lanes);
 }
 
 }  // namespace
 
 void refill_x256pp_simd(uint64_t *out, size_t count, tessary_rng *rng) {
-    xoshiro_lanes<false>(out, count, rng->state);
+    for (int l = 0; l < 8; l += pass_lanes) xoshiro_pass<false>(out + l, count, rng->state + l);
 }
 
 void refill_x256ss_simd(uint64_t *out, size_t count, tessary_rng *rng) {
-    xoshiro_lanes<true>(out, count, rng->state);
+    for (int l = 0; l < 8; l += pass_lanes) xoshiro_pass<true>(out + l, count, rng->state + l);
 }
 
 void refill_sfc64_simd(uint64_t *out, size_t count, tessary_rng *rng) {
-    uint64_t *st = rng->state;
-    lanes a = load_row(st), b = load_row(st + 8), c = load_row(st + 16),
-          ctr = load_row(st + 24);
-    const lanes one = {1, 1, 1, 1, 1, 1, 1, 1};
-    for (size_t g = 0; g + 8 <= count; g += 8) {
-        lanes tmp = a + b + ctr;
-        ctr += one;
-        a = b ^ (b >> 11);
-        b = c + (c << 3);
-        c = rotl_lanes(c, 24) + tmp;
-        store_row(out + g, tmp);
-    }
-    store_row(st, a);
-    store_row(st + 8, b);
-    store_row(st + 16, c);
-    store_row(st + 24, ctr);
+    for (int l = 0; l < 8; l += pass_lanes) sfc64_pass(out + l, count, rng->state + l);
 }

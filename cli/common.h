@@ -48,3 +48,7 @@ void check(bool ok, const tessary_rng *rng, const char *fallback);
 void register_engines(CLI::App &app);
 void register_words(CLI::App &app);
 void register_stream(CLI::App &app);
+void register_draw(CLI::App &app);
+// Kinds of 'draw', added by each sampler family to the draw subcommand.
+void register_draw_int(CLI::App &draw);
+void register_draw_dist(CLI::App &draw);

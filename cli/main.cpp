@@ -15,6 +15,7 @@ int main(int argc, char **argv) {
     register_engines(app);
     register_words(app);
     register_stream(app);
+    register_draw(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {

@@ -52,3 +52,4 @@ void register_draw(CLI::App &app);
 // Kinds of 'draw', added by each sampler family to the draw subcommand.
 void register_draw_int(CLI::App &draw);
 void register_draw_dist(CLI::App &draw);
+void register_draw_gamma(CLI::App &draw);

@@ -7,4 +7,5 @@ void register_draw(CLI::App &app) {
     draw->require_subcommand(1);
     register_draw_int(*draw);
     register_draw_dist(*draw);
+    register_draw_gamma(*draw);
 }

@@ -126,6 +126,14 @@ inline void sfc64_pass(uint64_t *out, size_t count, uint64_t *state) {
 
 }  // namespace
 
+// The tests compile this file a second time for a wider instruction set,
+// under other names, to prove that the output does not depend on it.
+#ifdef TESSARY_LANES_ALT
+#define refill_x256pp_simd refill_x256pp_simd_alt
+#define refill_x256ss_simd refill_x256ss_simd_alt
+#define refill_sfc64_simd refill_sfc64_simd_alt
+#endif
+
 void refill_x256pp_simd(uint64_t *out, size_t count, tessary_rng *rng) {
     for (int l = 0; l < 8; l += pass_lanes) xoshiro_pass<false>(out + l, count, rng->state + l);
 }

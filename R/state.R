@@ -1,0 +1,148 @@
+# A number or a vector of 32-bit words, lowest first, as 32-bit words.
+.as_words <- function(x, name) {
+  if (is.numeric(x) && length(x) == 1 && !is.na(x) && x >= 2^32 && x <= 2^53 && x == floor(x))
+    return(c(x %% 2^32, x %/% 2^32))
+  x
+}
+
+#' Jump, advance and set the state of a generator
+#'
+#' `tess_jump()` moves a generator 2^p steps ahead (`pcg64`: any p in
+#' 0..127; xor-family engines and `ranlux++`: 32, 64, 96, and for the
+#' 256-bit engines also 128 and 192). `tess_advance()` moves a `pcg64`
+#' generator any number of steps ahead. `tess_set_state()` loads an explicit
+#' engine state given as 32-bit words, lowest first.
+#'
+#' @param rng a generator.
+#' @param p jump exponent.
+#' @param steps number of steps: a whole number up to 2^53, or up to four
+#'   32-bit words, lowest first, for a 128-bit count.
+#' @param state the engine's state words as 32-bit words, lowest first (two
+#'   per 64-bit state word).
+#' @return `rng`, invisibly.
+#' @examples
+#' a <- tess_rng("pcg64", seed = 3)
+#' b <- tess_copy(a)
+#' tess_advance(a, 5)
+#' skipped <- tess_raw(b, 40)  # five 64-bit words
+#' identical(tess_raw(a, 8), tess_raw(b, 8))
+#' tess_jump(tess_rng("x256++", seed = 1), 128)
+#' tess_set_state(tess_rng("x128+"), c(1, 0, 2, 0))
+#' @export
+tess_jump <- function(rng, p) {
+  .Call(tessary_jump_R, rng, p)
+  invisible(rng)
+}
+
+#' @rdname tess_jump
+#' @export
+tess_advance <- function(rng, steps) {
+  .Call(tessary_advance_R, rng, .as_words(steps))
+  invisible(rng)
+}
+
+#' @rdname tess_jump
+#' @export
+tess_set_state <- function(rng, state) {
+  .Call(tessary_set_state_R, rng, state)
+  invisible(rng)
+}
+
+#' Engine parameters and mode switches
+#'
+#' Set an engine's free parameter: the `pcg64` increment (odd), the `cwg128`
+#' Weyl increment (odd), the `sfc64` words a, b, c, the `chacha20` nonce, or
+#' the `philox` or `squares` key. Values are 32-bit words, lowest first.
+#' `tess_full_mantissa()` switches uniform doubles between 52 and 53 random
+#' bits.
+#'
+#' @param rng a generator.
+#' @param inc,weyl,abc,nonce,key the parameter as 32-bit words, lowest first.
+#' @param enable `TRUE` or `FALSE`.
+#' @return `rng`, invisibly.
+#' @examples
+#' rng <- tess_rng("pcg64", seed = 1)
+#' tess_set_inc(rng, c(7, 0, 0, 0))
+#' tess_set_key(tess_rng("philox", seed = 1), c(1, 2, 3, 4))
+#' tess_full_mantissa(rng, TRUE)
+#' @export
+tess_set_inc <- function(rng, inc) {
+  .Call(tessary_pcg64_set_inc_R, rng, inc)
+  invisible(rng)
+}
+
+#' @rdname tess_set_inc
+#' @export
+tess_set_weyl <- function(rng, weyl) {
+  .Call(tessary_cwg128_set_weyl_R, rng, weyl)
+  invisible(rng)
+}
+
+#' @rdname tess_set_inc
+#' @export
+tess_set_abc <- function(rng, abc) {
+  .Call(tessary_sfc64_set_abc_R, rng, abc)
+  invisible(rng)
+}
+
+#' @rdname tess_set_inc
+#' @export
+tess_set_nonce <- function(rng, nonce) {
+  .Call(tessary_chacha_set_nonce_R, rng, nonce)
+  invisible(rng)
+}
+
+#' @rdname tess_set_inc
+#' @export
+tess_set_key <- function(rng, key) {
+  if (identical(.engine_of(rng), "squares")) .Call(tessary_squares_set_key_R, rng, key)
+  else .Call(tessary_philox_set_key_R, rng, key)
+  invisible(rng)
+}
+
+#' @rdname tess_set_inc
+#' @export
+tess_full_mantissa <- function(rng, enable = TRUE) {
+  .Call(tessary_full_mantissa_R, rng, enable)
+  invisible(rng)
+}
+
+#' Save and restore a generator
+#'
+#' `tess_save()` returns the generator's complete state (engine, state,
+#' buffered output and position) as a 1432-byte raw vector. `tess_restore()`
+#' loads such a vector into a generator of the same engine; `tess_load()`
+#' builds a new generator from it, which is the way to carry a generator
+#' across sessions (generators themselves do not survive `saveRDS()`: save
+#' the raw vector instead). The restored generator continues the stream
+#' exactly where the saved one stood.
+#'
+#' @param rng a generator.
+#' @param image a raw vector from `tess_save()`.
+#' @return `tess_save()` a raw vector; `tess_restore()` `rng` invisibly;
+#'   `tess_load()` a new generator.
+#' @examples
+#' rng <- tess_rng("sfc64", seed = 9)
+#' image <- tess_save(rng)
+#' a <- tess_unif(rng, 3)
+#' identical(a, tess_unif(tess_load(image), 3))
+#' @export
+tess_save <- function(rng) .Call(tessary_serialize_R, rng)
+
+#' @rdname tess_save
+#' @export
+tess_restore <- function(rng, image) {
+  .Call(tessary_deserialize_R, rng, image)
+  invisible(rng)
+}
+
+#' @rdname tess_save
+#' @export
+tess_load <- function(image) {
+  if (!is.raw(image) || length(image) < 8) stop("image must be a raw vector from tess_save()")
+  id <- sum(as.integer(image[5:8]) * 256^(0:3))
+  row <- match(id, .engine_ids)
+  if (is.na(row)) stop("tessary deserialize: corrupt state buffer")
+  rng <- tess_rng(tess_engines()$engine[row])
+  tess_restore(rng, image)
+}

@@ -1,0 +1,2 @@
+client_draws <- function(seed, n) .Call(client_draws_c, as.integer(seed), as.integer(n))
+client_u01_from <- function(rng, n) .Call(client_u01_from_c, rng, as.integer(n))

@@ -1,0 +1,59 @@
+// Package registration: the .Call table, the functions offered to other
+// packages, and no lookup of routines by name.
+#include <R_ext/Rdynload.h>
+#include <R_ext/Visibility.h>
+
+#include "r/binding.h"
+
+#define CALLDEF(name, n) {#name, reinterpret_cast<DL_FUNC>(&name), n}
+
+static const R_CallMethodDef call_methods[] = {
+    CALLDEF(tessary_create_R, 2),
+    CALLDEF(tessary_seed_R, 3),
+    CALLDEF(tessary_randomize_R, 1),
+    CALLDEF(tessary_duplicate_R, 1),
+    CALLDEF(tessary_full_mantissa_R, 2),
+    CALLDEF(tessary_jump_R, 2),
+    CALLDEF(tessary_advance_R, 2),
+    CALLDEF(tessary_set_state_R, 2),
+    CALLDEF(tessary_pcg64_set_inc_R, 2),
+    CALLDEF(tessary_cwg128_set_weyl_R, 2),
+    CALLDEF(tessary_sfc64_set_abc_R, 2),
+    CALLDEF(tessary_chacha_set_nonce_R, 2),
+    CALLDEF(tessary_philox_set_key_R, 2),
+    CALLDEF(tessary_squares_set_key_R, 2),
+    CALLDEF(tessary_unif_R, 4),
+    CALLDEF(tessary_normal_R, 4),
+    CALLDEF(tessary_skew_normal_R, 5),
+    CALLDEF(tessary_lognormal_R, 4),
+    CALLDEF(tessary_gumbel_R, 4),
+    CALLDEF(tessary_pareto_R, 4),
+    CALLDEF(tessary_exp_R, 3),
+    CALLDEF(tessary_gamma_R, 4),
+    CALLDEF(tessary_chi2_R, 3),
+    CALLDEF(tessary_beta_R, 4),
+    CALLDEF(tessary_t_R, 3),
+    CALLDEF(tessary_f_R, 4),
+    CALLDEF(tessary_weibull_R, 4),
+    CALLDEF(tessary_mvn_R, 4),
+    CALLDEF(tessary_int_R, 4),
+    CALLDEF(tessary_perm_R, 2),
+    CALLDEF(tessary_sample_R, 3),
+    CALLDEF(tessary_raw_R, 2),
+    CALLDEF(tessary_serialize_R, 1),
+    CALLDEF(tessary_deserialize_R, 2),
+    CALLDEF(tessary_engines_R, 0),
+    CALLDEF(tessary_free_R, 1),
+    {nullptr, nullptr, 0}};
+
+extern "C" attribute_visible void R_init_tessary(DllInfo *dll) {
+    R_registerRoutines(dll, nullptr, call_methods, nullptr, nullptr);
+    R_RegisterCCallable("tessary", "tessary_create", reinterpret_cast<DL_FUNC>(&tessary_create));
+    R_RegisterCCallable("tessary", "tessary_free", reinterpret_cast<DL_FUNC>(&tessary_free));
+    R_RegisterCCallable("tessary", "tessary_last_error", reinterpret_cast<DL_FUNC>(&tessary_last_error));
+    R_RegisterCCallable("tessary", "tessary_mvn", reinterpret_cast<DL_FUNC>(&tessary_mvn));
+    R_RegisterCCallable("tessary", "tessary_seed", reinterpret_cast<DL_FUNC>(&tessary_seed));
+    R_RegisterCCallable("tessary", "tessary_u01", reinterpret_cast<DL_FUNC>(&tessary_u01));
+    R_RegisterCCallable("tessary", "tessary_rng_from_R", reinterpret_cast<DL_FUNC>(&tessary_rng_from_R));
+    R_useDynamicSymbols(dll, FALSE);
+}

@@ -1,0 +1,163 @@
+// Generator lookup, word conversion, failure reporting, and the six
+// routines that create, release, seed, randomize, copy and list generators.
+#include "binding.h"
+
+#include <cmath>
+
+static SEXP rng_tag() { return Rf_install("tessary_rng"); }
+
+extern "C" tessary_rng *tessary_rng_from_R(SEXP obj) {
+    if (TYPEOF(obj) != EXTPTRSXP || R_ExternalPtrTag(obj) != rng_tag()) return nullptr;
+    return static_cast<tessary_rng *>(R_ExternalPtrAddr(obj));
+}
+
+tessary_rng *rng_arg(SEXP ptr) {
+    tessary_rng *rng = tessary_rng_from_R(ptr);
+    if (!rng) Rf_error("RNG pointer is NULL");
+    return rng;
+}
+
+static void finalize_rng(SEXP ptr) {
+    tessary_rng *rng = static_cast<tessary_rng *>(R_ExternalPtrAddr(ptr));
+    if (rng) {
+        tessary_free(rng);
+        R_ClearExternalPtr(ptr);
+    }
+}
+
+SEXP wrap_rng(tessary_rng *rng) {
+    SEXP ptr = PROTECT(R_MakeExternalPtr(rng, rng_tag(), R_NilValue));
+    R_RegisterCFinalizerEx(ptr, finalize_rng, TRUE);
+    UNPROTECT(1);
+    return ptr;
+}
+
+uint32_t word_from_R(SEXP v, R_xlen_t i, const char *name) {
+    switch (TYPEOF(v)) {
+    case INTSXP: {
+        int x = INTEGER(v)[i];
+        if (x == NA_INTEGER) Rf_error("%s must not contain NA", name);
+        if (x < 0) Rf_error("%s entries must be in [0, 2^32-1]", name);
+        return static_cast<uint32_t>(x);
+    }
+    case REALSXP: {
+        double d = REAL(v)[i];
+        if (!R_FINITE(d)) Rf_error("%s must contain finite values", name);
+        if (d < 0 || d > 4294967295.0) Rf_error("%s entries must be in [0, 2^32-1]", name);
+        uint32_t w = static_cast<uint32_t>(d);  // truncation toward zero
+        if (static_cast<double>(w) != d) Rf_error("%s entries must be whole numbers", name);
+        return w;
+    }
+    default:
+        Rf_error("%s must be a numeric vector", name);
+    }
+}
+
+void report_failure(const tessary_rng *rng, const char *fallback) {
+    const char *msg = tessary_last_error(rng);
+    Rf_error("%s", msg ? msg : fallback);
+}
+
+size_t count_arg(SEXP n, const char *msg) {
+    int v = Rf_asInteger(n);
+    if (v == NA_INTEGER || v < 0) Rf_error("%s", msg);
+    return static_cast<size_t>(v);
+}
+
+extern "C" {
+
+SEXP tessary_create_R(SEXP engine, SEXP bitexact) {
+    if (TYPEOF(engine) != STRSXP || XLENGTH(engine) != 1)
+        Rf_error("engine must be a single character string");
+    int bx = Rf_asLogical(bitexact);
+    if (bx == NA_LOGICAL) Rf_error("bitexact must be TRUE or FALSE");
+    const char *name = CHAR(STRING_ELT(engine, 0));
+    tessary_rng *rng = tessary_create(name);
+    if (!rng) Rf_error("unknown RNG engine '%s' (check spelling)", name);
+    const char *msg = tessary_last_error(rng);
+    if (msg && *msg) {
+        tessary_free(rng);  // the message is a constant text of the library
+        Rf_error("%s", msg);
+    }
+    if (bx && !tessary_bitexact(rng, true)) {
+        const char *m = tessary_last_error(rng);
+        tessary_free(rng);
+        Rf_error("%s", m ? m : "tessary_bitexact failed");
+    }
+    return wrap_rng(rng);
+}
+
+SEXP tessary_free_R(SEXP ptr) {
+    tessary_rng *rng = tessary_rng_from_R(ptr);
+    if (rng) {
+        tessary_free(rng);
+        R_ClearExternalPtr(ptr);
+    }
+    return R_NilValue;
+}
+
+SEXP tessary_seed_R(SEXP ptr, SEXP seed, SEXP spawn_key) {
+    tessary_rng *rng = rng_arg(ptr);
+    int s = Rf_asInteger(seed);
+    if (s == NA_INTEGER) Rf_error("seed must be a non-NA integer");
+    if (spawn_key != R_NilValue && TYPEOF(spawn_key) != INTSXP)
+        Rf_error("spawn_key must be an integer vector");
+    R_xlen_t len = spawn_key == R_NilValue ? 0 : XLENGTH(spawn_key);
+    uint32_t *key = nullptr;
+    if (len > 0) {
+        if (len > INT32_MAX) Rf_error("spawn_key must be an integer vector");
+        key = reinterpret_cast<uint32_t *>(R_alloc(static_cast<size_t>(len), sizeof(uint32_t)));
+        const int *k = INTEGER(spawn_key);
+        for (R_xlen_t i = 0; i < len; i++) {
+            if (k[i] == NA_INTEGER) Rf_error("spawn_key must not contain NA");
+            key[i] = static_cast<uint32_t>(k[i]);
+        }
+    }
+    if (!tessary_seed(s, key, static_cast<int>(len), rng)) report_failure(rng, "tessary_seed failed");
+    return R_NilValue;
+}
+
+SEXP tessary_randomize_R(SEXP ptr) {
+    tessary_rng *rng = rng_arg(ptr);
+    if (!tessary_randomize(rng)) report_failure(rng, "tessary_randomize failed");
+    return R_NilValue;
+}
+
+SEXP tessary_duplicate_R(SEXP ptr) {
+    tessary_rng *rng = rng_arg(ptr);
+    tessary_rng *copy = tessary_duplicate(rng);
+    if (!copy) report_failure(rng, "tessary_duplicate failed");
+    return wrap_rng(copy);
+}
+
+SEXP tessary_engines_R(void) {
+    int count = 0, nw = 0, dw = 0;
+    if (!tessary_engines(nullptr, nullptr, &count, &nw, &dw)) Rf_error("tessary_engines failed");
+    if (count < 0 || nw <= 0 || dw <= 0) Rf_error("tessary_engines returned invalid sizes");
+    char *names = R_alloc(static_cast<size_t>(count), nw);
+    char *descs = R_alloc(static_cast<size_t>(count), dw);
+    if (!tessary_engines(names, descs, &count, &nw, &dw)) Rf_error("tessary_engines failed");
+    SEXP engine = PROTECT(Rf_allocVector(STRSXP, count));
+    SEXP description = PROTECT(Rf_allocVector(STRSXP, count));
+    for (int i = 0; i < count; i++) {
+        SET_STRING_ELT(engine, i, Rf_mkCharCE(names + static_cast<size_t>(i) * nw, CE_UTF8));
+        SET_STRING_ELT(description, i, Rf_mkCharCE(descs + static_cast<size_t>(i) * dw, CE_UTF8));
+    }
+    SEXP df = PROTECT(Rf_allocVector(VECSXP, 2));
+    SET_VECTOR_ELT(df, 0, engine);
+    SET_VECTOR_ELT(df, 1, description);
+    SEXP names_attr = PROTECT(Rf_allocVector(STRSXP, 2));
+    SET_STRING_ELT(names_attr, 0, Rf_mkChar("engine"));
+    SET_STRING_ELT(names_attr, 1, Rf_mkChar("description"));
+    Rf_setAttrib(df, R_NamesSymbol, names_attr);
+    SEXP rownames = PROTECT(Rf_allocVector(INTSXP, 2));
+    INTEGER(rownames)[0] = NA_INTEGER;
+    INTEGER(rownames)[1] = -count;
+    Rf_setAttrib(df, R_RowNamesSymbol, rownames);
+    SEXP cls = PROTECT(Rf_mkString("data.frame"));
+    Rf_setAttrib(df, R_ClassSymbol, cls);
+    UNPROTECT(6);
+    return df;
+}
+
+}  // extern "C"

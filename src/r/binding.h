@@ -1,0 +1,70 @@
+// The R front end's shared pieces: generator lookup, word conversion,
+// failure reporting and the external-pointer wrapper.
+#pragma once
+
+#define R_NO_REMAP
+#include <R.h>
+#include <Rinternals.h>
+
+#include <cstdint>
+
+#include "tessary.h"
+
+// The generator behind an external pointer tagged tessary_rng; raises
+// "RNG pointer is NULL" for anything else or a released generator.
+tessary_rng *rng_arg(SEXP ptr);
+
+// A new external pointer owning rng, with tag and finalizer (run on exit too).
+SEXP wrap_rng(tessary_rng *rng);
+
+// One element of an integer or double vector as an unsigned 32-bit word.
+uint32_t word_from_R(SEXP v, R_xlen_t i, const char *name);
+
+// Raises the generator's message (as the argument of "%s"), or the fallback.
+[[noreturn]] void report_failure(const tessary_rng *rng, const char *fallback);
+
+// A count argument by integer coercion; negative or NA raises msg.
+size_t count_arg(SEXP n, const char *msg);
+
+extern "C" {
+SEXP tessary_create_R(SEXP engine, SEXP bitexact);
+SEXP tessary_free_R(SEXP ptr);
+SEXP tessary_seed_R(SEXP ptr, SEXP seed, SEXP spawn_key);
+SEXP tessary_randomize_R(SEXP ptr);
+SEXP tessary_duplicate_R(SEXP ptr);
+SEXP tessary_engines_R(void);
+
+SEXP tessary_full_mantissa_R(SEXP ptr, SEXP enable);
+SEXP tessary_jump_R(SEXP ptr, SEXP p);
+SEXP tessary_advance_R(SEXP ptr, SEXP delta);
+SEXP tessary_set_state_R(SEXP ptr, SEXP state);
+SEXP tessary_pcg64_set_inc_R(SEXP ptr, SEXP inc);
+SEXP tessary_cwg128_set_weyl_R(SEXP ptr, SEXP weyl);
+SEXP tessary_sfc64_set_abc_R(SEXP ptr, SEXP abc);
+SEXP tessary_chacha_set_nonce_R(SEXP ptr, SEXP nonce);
+SEXP tessary_philox_set_key_R(SEXP ptr, SEXP key);
+SEXP tessary_squares_set_key_R(SEXP ptr, SEXP key);
+SEXP tessary_serialize_R(SEXP ptr);
+SEXP tessary_deserialize_R(SEXP ptr, SEXP raw_state);
+
+SEXP tessary_unif_R(SEXP ptr, SEXP n, SEXP a, SEXP b);
+SEXP tessary_normal_R(SEXP ptr, SEXP n, SEXP mu, SEXP sigma);
+SEXP tessary_skew_normal_R(SEXP ptr, SEXP n, SEXP xi, SEXP omega, SEXP alpha);
+SEXP tessary_lognormal_R(SEXP ptr, SEXP n, SEXP mu, SEXP sigma);
+SEXP tessary_gumbel_R(SEXP ptr, SEXP n, SEXP mu, SEXP beta);
+SEXP tessary_pareto_R(SEXP ptr, SEXP n, SEXP xm, SEXP alpha);
+SEXP tessary_exp_R(SEXP ptr, SEXP n, SEXP scale);
+SEXP tessary_gamma_R(SEXP ptr, SEXP n, SEXP shape, SEXP scale);
+SEXP tessary_chi2_R(SEXP ptr, SEXP n, SEXP df);
+SEXP tessary_beta_R(SEXP ptr, SEXP n, SEXP a, SEXP b);
+SEXP tessary_t_R(SEXP ptr, SEXP n, SEXP df);
+SEXP tessary_f_R(SEXP ptr, SEXP n, SEXP d1, SEXP d2);
+SEXP tessary_weibull_R(SEXP ptr, SEXP n, SEXP k, SEXP lambda);
+SEXP tessary_mvn_R(SEXP ptr, SEXP n, SEXP Sigma, SEXP mu);
+SEXP tessary_int_R(SEXP ptr, SEXP n, SEXP m, SEXP upper);
+SEXP tessary_perm_R(SEXP ptr, SEXP n);
+SEXP tessary_sample_R(SEXP ptr, SEXP n, SEXP k);
+SEXP tessary_raw_R(SEXP ptr, SEXP n);
+
+TESSARY_API tessary_rng *tessary_rng_from_R(SEXP obj);
+}

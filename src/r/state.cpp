@@ -1,0 +1,137 @@
+// The .Call routines that change or save a generator's state. Multi-word
+// values arrive as R vectors of 32-bit words, lowest word first.
+#include "binding.h"
+
+#include <cstring>
+
+namespace {
+
+// Checks a multi-word argument (numeric, length in 1..max_len) and packs its
+// 32-bit words into 64-bit words, lowest first; words not given are zero.
+void words64_arg(SEXP v, const char *name, R_xlen_t max_len, uint64_t *out, int out_words) {
+    if (!Rf_isNumeric(v)) Rf_error("%s must be a numeric vector", name);
+    R_xlen_t len = XLENGTH(v);
+    if (len < 1 || len > max_len) Rf_error("%s must have length between 1 and %d", name, static_cast<int>(max_len));
+    for (int i = 0; i < out_words; i++) out[i] = 0;
+    for (R_xlen_t i = 0; i < len; i++)
+        out[i / 2] |= static_cast<uint64_t>(word_from_R(v, i, name)) << (32 * (i % 2));
+}
+
+}  // namespace
+
+extern "C" {
+
+SEXP tessary_full_mantissa_R(SEXP ptr, SEXP enable) {
+    tessary_rng *rng = rng_arg(ptr);
+    int e = Rf_asLogical(enable);
+    if (e == NA_LOGICAL) Rf_error("enable must be TRUE or FALSE");
+    if (!tessary_full_mantissa(rng, e != 0)) report_failure(rng, "tessary_full_mantissa failed");
+    return R_NilValue;
+}
+
+SEXP tessary_jump_R(SEXP ptr, SEXP p) {
+    tessary_rng *rng = rng_arg(ptr);
+    int e = Rf_asInteger(p);
+    if (e == NA_INTEGER) Rf_error("p must be a single integer");
+    if (!tessary_jump(e, rng)) report_failure(rng, "tessary_jump failed");
+    return R_NilValue;
+}
+
+SEXP tessary_advance_R(SEXP ptr, SEXP delta) {
+    tessary_rng *rng = rng_arg(ptr);
+    uint64_t d[2];
+    words64_arg(delta, "delta", 4, d, 2);
+    if (!tessary_advance(d, rng)) report_failure(rng, "tessary_advance failed");
+    return R_NilValue;
+}
+
+SEXP tessary_set_state_R(SEXP ptr, SEXP state) {
+    tessary_rng *rng = rng_arg(ptr);
+    if (!Rf_isNumeric(state)) Rf_error("state must be a numeric vector");
+    R_xlen_t len = XLENGTH(state);
+    if (len == 0 || len % 2 != 0) Rf_error("state must have even length (32-bit words)");
+    if (len >= 2147483648.0) Rf_error("state too long");
+    const R_xlen_t n = len / 2;
+    uint64_t *words = reinterpret_cast<uint64_t *>(R_alloc(static_cast<size_t>(n), sizeof(uint64_t)));
+    for (R_xlen_t j = 0; j < n; j++)
+        words[j] = static_cast<uint64_t>(word_from_R(state, 2 * j, "state")) |
+                   static_cast<uint64_t>(word_from_R(state, 2 * j + 1, "state")) << 32;
+    if (!tessary_set_state(words, static_cast<int>(n), rng)) report_failure(rng, "tessary_set_state failed");
+    return R_NilValue;
+}
+
+SEXP tessary_pcg64_set_inc_R(SEXP ptr, SEXP inc) {
+    tessary_rng *rng = rng_arg(ptr);
+    uint64_t w[2];
+    words64_arg(inc, "inc", 4, w, 2);
+    if (!tessary_pcg64_set_inc(w, rng)) report_failure(rng, "tessary_pcg64_set_inc failed");
+    return R_NilValue;
+}
+
+SEXP tessary_cwg128_set_weyl_R(SEXP ptr, SEXP weyl) {
+    tessary_rng *rng = rng_arg(ptr);
+    uint64_t w[2];
+    words64_arg(weyl, "weyl", 4, w, 2);
+    if (!tessary_cwg128_set_weyl(w, rng)) report_failure(rng, "tessary_cwg128_set_weyl failed");
+    return R_NilValue;
+}
+
+SEXP tessary_sfc64_set_abc_R(SEXP ptr, SEXP abc) {
+    tessary_rng *rng = rng_arg(ptr);
+    uint64_t w[3];
+    words64_arg(abc, "abc", 6, w, 3);
+    if (!tessary_sfc64_set_abc(w, rng)) report_failure(rng, "tessary_sfc64_set_abc failed");
+    return R_NilValue;
+}
+
+SEXP tessary_chacha_set_nonce_R(SEXP ptr, SEXP nonce) {
+    tessary_rng *rng = rng_arg(ptr);
+    if (!Rf_isNumeric(nonce)) Rf_error("nonce must be a numeric vector");
+    R_xlen_t len = XLENGTH(nonce);
+    if (len < 1 || len > 3) Rf_error("nonce must have length between 1 and 3");
+    uint32_t w[3] = {0, 0, 0};
+    for (R_xlen_t i = 0; i < len; i++) w[i] = word_from_R(nonce, i, "nonce");
+    if (!tessary_chacha_set_nonce(w, rng)) report_failure(rng, "tessary_chacha_set_nonce failed");
+    return R_NilValue;
+}
+
+SEXP tessary_philox_set_key_R(SEXP ptr, SEXP key) {
+    tessary_rng *rng = rng_arg(ptr);
+    uint64_t w[2];
+    words64_arg(key, "key", 4, w, 2);
+    if (!tessary_philox_set_key(w, rng)) report_failure(rng, "tessary_philox_set_key failed");
+    return R_NilValue;
+}
+
+SEXP tessary_squares_set_key_R(SEXP ptr, SEXP key) {
+    tessary_rng *rng = rng_arg(ptr);
+    uint64_t w[1];
+    words64_arg(key, "key", 2, w, 1);
+    if (!tessary_squares_set_key(w[0], rng)) report_failure(rng, "tessary_squares_set_key failed");
+    return R_NilValue;
+}
+
+SEXP tessary_serialize_R(SEXP ptr) {
+    tessary_rng *rng = rng_arg(ptr);
+    int len = 0;
+    if (!tessary_serialize(nullptr, &len, rng)) report_failure(rng, "tessary_serialize failed");
+    if (len < 0) Rf_error("serialization length is negative");
+    SEXP raw = PROTECT(Rf_allocVector(RAWSXP, len));
+    if (len > 0 && !tessary_serialize(RAW(raw), &len, rng)) {
+        UNPROTECT(1);
+        report_failure(rng, "tessary_serialize failed");
+    }
+    UNPROTECT(1);
+    return raw;
+}
+
+SEXP tessary_deserialize_R(SEXP ptr, SEXP raw_state) {
+    tessary_rng *rng = rng_arg(ptr);
+    if (TYPEOF(raw_state) != RAWSXP) Rf_error("raw_state must be a raw vector");
+    R_xlen_t len = XLENGTH(raw_state);
+    int n = len > 2147483647 ? 2147483647 : static_cast<int>(len);
+    if (!tessary_deserialize(RAW(raw_state), n, rng)) report_failure(rng, "tessary_deserialize failed");
+    return R_NilValue;
+}
+
+}  // extern "C"

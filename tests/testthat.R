@@ -1,0 +1,4 @@
+library(testthat)
+library(tessary)
+
+test_check("tessary")

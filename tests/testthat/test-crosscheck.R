@@ -1,0 +1,27 @@
+# The R front end gives exactly the words the C library gives: the same
+# known-answer files the C++ tests read.
+
+test_that("engine known answers through an explicit state", {
+  engines <- tess_engines()$engine
+  for (r in read_kat("engine_words.txt")) {
+    eng <- r$fields[[1]]
+    if (grepl("simd", eng)) next  # lanes are spread from one lane's state
+    state <- hex_to_words32(r$named$state)
+    words <- r$named$words
+    rng <- tess_rng(eng)
+    ok <- tryCatch({ tess_set_state(rng, state); TRUE }, error = function(e) FALSE)
+    if (!ok) next  # e.g. an all-zero state, refused by state setting
+    n <- length(strsplit(words, ",", fixed = TRUE)[[1]])
+    expect_identical(tess_raw(rng, 8 * n), hex_to_raw(words), info = eng)
+  }
+})
+
+test_that("seeded generators give the CLI's words", {
+  for (r in read_kat("seeded_words.txt")) {
+    key <- if (r$fields[[3]] == "-") NULL else as.integer(strsplit(r$fields[[3]], ",")[[1]])
+    rng <- tess_rng(r$fields[[1]], seed = as.integer(r$fields[[2]]), spawn_key = key)
+    words <- r$fields[[4]]
+    n <- length(strsplit(words, ",", fixed = TRUE)[[1]])
+    expect_identical(tess_raw(rng, 8 * n), hex_to_raw(words), info = paste(r$fields[1:3], collapse = " "))
+  }
+})

@@ -1,0 +1,57 @@
+test_that("counts are checked first; integer results are 1-based R integers", {
+  rng <- tess_rng(seed = 1)
+  expect_error(tess_unif(rng, -1), "n must be non-negative", fixed = TRUE)
+  expect_error(tess_norm(rng, NA, sd = -1), "n must be non-negative", fixed = TRUE)
+  expect_error(tess_sample(rng, 10, -1), "k must be non-negative", fixed = TRUE)
+  expect_identical(tess_unif(rng, 0), numeric(0))
+  p <- tess_perm(rng, 3)
+  expect_type(p, "integer")
+  expect_setequal(p, 1:3)
+  s <- tess_sample(rng, 10, 10)
+  expect_setequal(s, 1:10)
+  expect_true(all(tess_sample(rng, 1e6, 100) %in% 1:1e6))
+  i <- tess_int(rng, 100, -2L, 2L)
+  expect_type(i, "integer")
+  expect_true(all(i %in% -2:2))
+  expect_error(tess_int(rng, 1, 3, 2), "tessary int: m must be <= n", fixed = TRUE)
+  expect_error(tess_sample(rng, 3, 4), "invalid arguments to tessary_sample", fixed = TRUE)
+  expect_type(tess_raw(rng, 5), "raw")
+})
+
+test_that("samplers pass parameters in R's usual names to the library", {
+  rng <- tess_rng(seed = 1)
+  expect_error(tess_norm(rng, 1, sd = 0), "invalid arguments to tessary_normal", fixed = TRUE)
+  expect_error(tess_exp(rng, 1, rate = -1), "invalid arguments to tessary_exp", fixed = TRUE)
+  expect_error(tess_gamma(rng, 1, shape = 0), "invalid arguments to tessary_gamma", fixed = TRUE)
+  expect_error(tess_beta(rng, 1, 1, 0), "invalid arguments to tessary_beta", fixed = TRUE)
+  expect_error(tess_weibull(rng, 1, shape = 0), "invalid arguments to tessary_weibull", fixed = TRUE)
+  set.seed(1)
+  for (f in list(function(r) tess_unif(r, 1e4, 2, 3), function(r) tess_norm(r, 1e4, 5, 2),
+                 function(r) tess_exp(r, 1e4, rate = 4), function(r) tess_gamma(r, 1e4, 2, rate = 2),
+                 function(r) tess_beta(r, 1e4, 2, 6), function(r) tess_chisq(r, 1e4, 3))) {
+    expect_length(f(rng), 1e4)
+  }
+  expect_equal(mean(tess_norm(rng, 1e5, 5, 2)), 5, tolerance = 0.01)
+  expect_equal(mean(tess_exp(rng, 1e5, rate = 4)), 0.25, tolerance = 0.02)
+  expect_equal(mean(tess_gamma(rng, 1e5, 2, rate = 4)), 0.5, tolerance = 0.02)
+  expect_equal(mean(tess_unif(rng, 1e5, 2, 3)), 2.5, tolerance = 0.01)
+  # The unit interval takes the plain uniform path: same numbers as u01.
+  a <- tess_rng("pcg64", seed = 9); b <- tess_copy(a)
+  expect_identical(tess_unif(a, 10), tess_unif(b, 10, 0, 1))
+})
+
+test_that("multivariate normal: shapes and checks", {
+  rng <- tess_rng(seed = 1)
+  S <- matrix(c(2, 1, 1, 2), 2)
+  x <- tess_mvnorm(rng, 5, S, mean = c(1, 2))
+  expect_equal(dim(x), c(5L, 2L))
+  expect_equal(dim(tess_mvnorm(rng, 0, S)), c(0L, 2L))
+  expect_equal(dim(tess_mvnorm(rng, 3, matrix(1L))), c(3L, 1L))
+  expect_error(tess_mvnorm(rng, 1, matrix(1, 2, 3)), "Sigma must be a non-empty square matrix", fixed = TRUE)
+  expect_error(tess_mvnorm(rng, 1, 1:4), "Sigma must be a matrix", fixed = TRUE)
+  expect_error(tess_mvnorm(rng, 1, matrix("a", 2, 2)), "Sigma must be numeric", fixed = TRUE)
+  expect_error(tess_mvnorm(rng, 1, S, mean = 1:3), "mu length must match Sigma", fixed = TRUE)
+  expect_error(tess_mvnorm(rng, 1, S, mean = c("a", "b")), "mu must be numeric", fixed = TRUE)
+  big <- tess_mvnorm(rng, 2e4, S)
+  expect_equal(cov(big), S, tolerance = 0.05)
+})

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 uint64_t parse_u64(const std::string &text, const char *what) {
@@ -57,28 +59,104 @@ void check(bool ok, const tessary_rng *rng, const char *fallback) {
 }
 
 void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_required) {
-    cmd->add_option("-e,--engine", opts.engine, "engine name (see 'tessary engines')")
-        ->default_str("x256++simd");
-    auto *seed = cmd->add_option("-s,--seed", opts.seed,
-                                 "32-bit seed (-2147483648..4294967295); omitted: OS entropy");
-    if (seed_required) seed->required();
+    opts.seed_required = seed_required;
+    opts.engine_option = cmd->add_option("-e,--engine", opts.engine, "engine name (see 'tessary engines')")
+                             ->default_str("x256++simd");
+    cmd->add_option("-s,--seed", opts.seed,
+                    std::string("32-bit seed (-2147483648..4294967295); omitted: ") +
+                        (seed_required ? "--state or --load is needed" : "OS entropy"));
     cmd->add_option("-k,--spawn-key", opts.spawn_key,
                     "spawn key: comma-separated 32-bit words, one independent stream per key");
+    cmd->add_option("--state", opts.state,
+                    "explicit engine state: comma-separated 64-bit words (decimal or 0x hex), "
+                    "as many as the engine's state word count");
+    cmd->add_option("--jump", opts.jump,
+                    "jump 2^P steps ahead after seeding or --state, for parallel streams "
+                    "(pcg64: P in 0..127; x128+, xoro++: 32, 64, 96; xoshiro256 engines and "
+                    "ranlux++: 32, 64, 96, 128, 192)");
+    cmd->add_option("--load", opts.load,
+                    "restore the generator from an image file written by 'tessary save' "
+                    "(continues its stream; the engine is the image's)");
+}
+
+static std::vector<uint64_t> parse_u64_list(const std::string &text, const char *what) {
+    std::vector<uint64_t> out;
+    std::stringstream ss(text);
+    std::string item;
+    while (std::getline(ss, item, ',')) out.push_back(parse_u64(item, what));
+    if (text.empty() || text.back() == ',') throw cli_error(std::string("invalid ") + what + ": '" + text + "'");
+    return out;
+}
+
+std::vector<unsigned char> read_image_file(const std::string &path) {
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) throw cli_error("cannot read image '" + path + "': " + std::strerror(errno));
+    // One byte more than an image tells a long file from an exact one; the
+    // library ignores bytes after the image.
+    std::vector<unsigned char> img(TESSARY_IMAGE_BYTES + 1);
+    size_t n = std::fread(img.data(), 1, img.size(), f);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) throw cli_error("cannot read image '" + path + "'");
+    if (n == 0) throw cli_error("image file is empty: '" + path + "'");
+    img.resize(n);
+    return img;
+}
+
+void write_image_file(const std::string &path, tessary_rng *rng) {
+    unsigned char img[TESSARY_IMAGE_BYTES];
+    int len = TESSARY_IMAGE_BYTES;
+    check(tessary_serialize(img, &len, rng), rng, "serialization failed");
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) throw cli_error("cannot write image '" + path + "': " + std::strerror(errno));
+    bool ok = std::fwrite(img, 1, sizeof img, f) == sizeof img;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) throw cli_error("cannot write image '" + path + "'");
 }
 
 rng_ptr make_generator(const generator_options &opts) {
-    rng_ptr rng(tessary_create(opts.engine.c_str()));
-    if (!rng) throw cli_error("out of memory");
-    if (rng->engine_id == 0) throw cli_error(std::string(tessary_last_error(rng.get())) + ": '" + opts.engine + "'");
-    std::vector<uint32_t> key = parse_u32_list(opts.spawn_key, "spawn key word");
-    if (!opts.seed.empty()) {
-        int64_t s = parse_i64(opts.seed, "seed");
-        if (s < -2147483648LL || s > 4294967295LL) throw cli_error("seed out of range: '" + opts.seed + "'");
-        check(tessary_seed(static_cast<int32_t>(static_cast<uint32_t>(s)), key.data(),
-                           static_cast<int>(key.size()), rng.get()),
-              rng.get(), "seeding failed");
-    } else if (!key.empty()) {
-        throw cli_error("--spawn-key needs --seed");
+    const bool explicit_engine = opts.engine_option && opts.engine_option->count() > 0;
+    rng_ptr rng;
+    if (!opts.load.empty()) {
+        if (!opts.seed.empty() || !opts.spawn_key.empty())
+            throw cli_error("--load cannot be combined with --seed or --spawn-key");
+        std::vector<unsigned char> img = read_image_file(opts.load);
+        // Without --engine an invalid generator takes the image's engine;
+        // with it, an image of another engine is refused.
+        rng.reset(tessary_create(explicit_engine ? opts.engine.c_str() : ""));
+        if (!rng) throw cli_error("out of memory");
+        if (explicit_engine && rng->engine_id == 0)
+            throw cli_error(std::string(tessary_last_error(rng.get())) + ": '" + opts.engine + "'");
+        if (!tessary_deserialize(img.data(), static_cast<int>(img.size()), rng.get()))
+            throw cli_error(std::string(tessary_last_error(rng.get())) + ": '" + opts.load + "'");
+    } else {
+        rng.reset(tessary_create(opts.engine.c_str()));
+        if (!rng) throw cli_error("out of memory");
+        if (rng->engine_id == 0)
+            throw cli_error(std::string(tessary_last_error(rng.get())) + ": '" + opts.engine + "'");
+        std::vector<uint32_t> key = parse_u32_list(opts.spawn_key, "spawn key word");
+        if (!opts.seed.empty()) {
+            int64_t s = parse_i64(opts.seed, "seed");
+            if (s < -2147483648LL || s > 4294967295LL) throw cli_error("seed out of range: '" + opts.seed + "'");
+            check(tessary_seed(static_cast<int32_t>(static_cast<uint32_t>(s)), key.data(),
+                               static_cast<int>(key.size()), rng.get()),
+                  rng.get(), "seeding failed");
+        } else if (!key.empty()) {
+            throw cli_error("--spawn-key needs --seed");
+        } else if (opts.seed_required && opts.state.empty()) {
+            throw cli_error("--seed is required (or --state or --load)");
+        }
+    }
+    if (!opts.state.empty()) {
+        std::vector<uint64_t> words = parse_u64_list(opts.state, "state word");
+        if (words.size() > TESSARY_STATE_WORDS) throw cli_error("too many state words: '" + opts.state + "'");
+        check(tessary_set_state(words.data(), static_cast<int>(words.size()), rng.get()), rng.get(),
+              "setting the state failed");
+    }
+    if (!opts.jump.empty()) {
+        int64_t p = parse_i64(opts.jump, "jump exponent");
+        if (p < INT32_MIN || p > INT32_MAX) throw cli_error("jump exponent out of range: '" + opts.jump + "'");
+        check(tessary_jump(static_cast<int>(p), rng.get()), rng.get(), "jump failed");
     }
     return rng;
 }

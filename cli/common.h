@@ -26,13 +26,24 @@ struct generator_options {
     std::string engine = "x256++simd";
     std::string seed;       // empty: operating-system entropy
     std::string spawn_key;  // comma-separated 32-bit words
+    std::string state;      // comma-separated 64-bit words, loaded after seeding
+    std::string jump;       // exponent p: jump 2^p steps, last
+    std::string load;       // image file to restore instead of seeding
+    bool seed_required = false;           // a reproducible start is required
+    CLI::Option *engine_option = nullptr; // tells an explicit --engine from the default
 };
 
-// --engine, --seed and --spawn-key on a subcommand.
+// --engine, --seed, --spawn-key, --state, --jump and --load on a subcommand.
+// With seed_required, one of --seed, --state or --load must be given.
 void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_required);
 
-// Creates and seeds the generator the options describe; throws cli_error.
+// Creates the generator the options describe: restored from --load or
+// seeded, then --state, then --jump. Throws cli_error.
 rng_ptr make_generator(const generator_options &opts);
+
+// The 1432-byte image file of a generator; throw cli_error naming the file.
+void write_image_file(const std::string &path, tessary_rng *rng);
+std::vector<unsigned char> read_image_file(const std::string &path);
 
 // Strict number parsing (whole string, range checked); throws cli_error
 // naming what was being parsed.
@@ -49,6 +60,7 @@ void register_engines(CLI::App &app);
 void register_words(CLI::App &app);
 void register_stream(CLI::App &app);
 void register_draw(CLI::App &app);
+void register_save(CLI::App &app);
 // Kinds of 'draw', added by each sampler family to the draw subcommand.
 void register_draw_int(CLI::App &draw);
 void register_draw_dist(CLI::App &draw);

@@ -11,11 +11,16 @@ int main(int argc, char **argv) {
         "  tessary engines\n"
         "  tessary words 5 --engine pcg64 --seed 42\n"
         "  tessary words 3 --seed 42 --spawn-key 1,2\n"
+        "  tessary words 3 --engine pcg64 --seed 42 --jump 64\n"
+        "  tessary words 2 --engine x128+ --state 1,2\n"
+        "  tessary save gen.img --engine chacha20 --seed 7 --skip 100\n"
+        "  tessary words 5 --load gen.img\n"
         "  tessary stream --engine sfc64simd --seed 1 | dieharder -g 200 -a");
     register_engines(app);
     register_words(app);
     register_stream(app);
     register_draw(app);
+    register_save(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {

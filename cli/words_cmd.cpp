@@ -13,6 +13,7 @@ void register_words(CLI::App &app) {
     cmd->callback([]() {
         uint64_t n = parse_u64(count, "word count");
         rng_ptr rng = make_generator(opts);
+        skip_partial_word(rng.get());  // a restored image may stand mid-word
         for (uint64_t i = 0; i < n; i++) std::printf("0x%016llx\n", static_cast<unsigned long long>(next_word(rng.get())));
     });
 }

@@ -35,3 +35,28 @@ void refill_ranluxpp(uint64_t *out, size_t count, tessary_rng *rng);
 void x128p_transition(uint64_t *s);      // 2 words
 void xoropp_transition(uint64_t *s);     // 2 words
 void xoshiro256_transition(uint64_t *s); // 4 words
+
+// ---- Multiply-, counter-based and ranlux++ engines -----------------------
+
+// 128-bit values live in two state words, low word first.
+__extension__ typedef unsigned __int128 u128;
+inline u128 make_u128(uint64_t lo, uint64_t hi) { return (static_cast<u128>(hi) << 64) | lo; }
+inline void store_u128(uint64_t *w, u128 v) {
+    w[0] = static_cast<uint64_t>(v);
+    w[1] = static_cast<uint64_t>(v >> 64);
+}
+
+// The PCG64-DXSM multiplier: both the LCG's and the output permutation's.
+constexpr uint64_t pcg64_multiplier = 0xda942042e4dd58b5ULL;
+
+void sfc64_transition(uint64_t *s);                 // 4 words: a, b, c, counter
+uint64_t squares64_word(uint64_t counter, uint64_t key);
+void cwg128_steps(uint64_t *state, uint64_t steps);  // 8 words; output discarded
+
+// ranlux++: x = a * x reduced below 2^576, congruent modulo m = 2^576 - 2^240 + 1
+// (nine words each, least significant first). The engine step and the jump
+// share it; out may alias x or a.
+void ranluxpp_mulmod(uint64_t *out, const uint64_t *a, const uint64_t *x);
+extern const uint64_t ranluxpp_multiplier[9];          // A = a^2048 mod m
+extern const uint64_t ranluxpp_jump_table[5][9];       // A^(2^p) mod m, p = 32, 64, 96, 128, 192
+extern const int ranluxpp_jump_exponents[5];

@@ -1,0 +1,84 @@
+// ranlux++: RANLUX in its linear-congruential form. The 576-bit state x is
+// multiplied by A = a^2048 mod m, m = 2^576 - 2^240 + 1 (b = 2^24,
+// m = b^24 - b^10 + 1, a = m - (m - 1)/b), so one step is 2048 steps of the
+// 24-bit subtract-with-borrow sequence; all nine words of each new x are
+// output.
+#include "engines/engines.h"
+
+const uint64_t ranluxpp_multiplier[9] = {
+    0xed7faa90747aaad9ULL, 0x4cec2c78af55c101ULL, 0xe64dcb31c48228ecULL,
+    0x6d8a15a13bee7cb0ULL, 0x20b2ca60cb78c509ULL, 0x256c3d3c662ea36cULL,
+    0xff74e54107684ed2ULL, 0x492edfcc0cc8e753ULL, 0xb48c187cf5b22097ULL};
+
+__extension__ typedef __int128 s128;
+
+// P = a * x (1152 bits) = H 2^576 + L, H = Hhi 2^336 + Hlo. Since 2^576 is
+// congruent to 2^240 - 1 modulo m,
+//   V = L - H - Hhi + (Hlo + Hhi) 2^240
+// is congruent to P and lies in (-2^576, 2^577). With c = floor(V / 2^576)
+// in {-1, 0, 1}, x' = V - c m = (V mod 2^576) + c 2^240 - c is below 2^576.
+// x' is the least residue except, rarely, r + m for a residue r < 2^240 - 1;
+// that form is kept as it is.
+void ranluxpp_mulmod(uint64_t *out, const uint64_t *a, const uint64_t *x) {
+    // Schoolbook, fully unrolled: the products do not wait on the carries.
+    uint64_t p[18] = {0};
+#pragma GCC unroll 9
+    for (int i = 0; i < 9; i++) {
+        uint64_t carry = 0;
+#pragma GCC unroll 9
+        for (int j = 0; j < 9; j++) {
+            const u128 t = static_cast<u128>(a[i]) * x[j] + p[i + j] + carry;
+            p[i + j] = static_cast<uint64_t>(t);
+            carry = static_cast<uint64_t>(t >> 64);
+        }
+        p[i + 9] = carry;
+    }
+    const uint64_t *h = p + 9;
+    // Hhi: bits 336 and up of H (240 bits = four words, the top one 48 bits).
+    uint64_t hhi[4];
+    for (int i = 0; i < 4; i++) hhi[i] = (h[5 + i] >> 16) | (i < 3 ? h[6 + i] << 48 : 0);
+    // T = Hlo + Hhi, below 2^337 (six words).
+    uint64_t t[6];
+    uint64_t carry = 0;
+    for (int i = 0; i < 6; i++) {
+        const uint64_t lo = i < 5 ? h[i] : h[5] & 0xffffULL;
+        const u128 sum = static_cast<u128>(lo) + (i < 4 ? hhi[i] : 0) + carry;
+        t[i] = static_cast<uint64_t>(sum);
+        carry = static_cast<uint64_t>(sum >> 64);
+    }
+    // S = T << 240 (three words and 48 bits): words 3 to 9, word 9 is bit 576.
+    uint64_t sh[10] = {0, 0, 0, t[0] << 48};
+    for (int i = 4; i < 9; i++) sh[i] = (t[i - 3] << 48) | (t[i - 4] >> 16);
+    sh[9] = t[5] >> 16;
+    // r = L - H - Hhi + S word by word with a signed running carry.
+    uint64_t r[9];
+    s128 sacc = 0;
+    for (int i = 0; i < 9; i++) {
+        sacc += static_cast<s128>(p[i]) - static_cast<s128>(h[i]) + static_cast<s128>(sh[i]);
+        if (i < 4) sacc -= static_cast<s128>(hhi[i]);
+        r[i] = static_cast<uint64_t>(sacc);
+        sacc >>= 64;  // arithmetic shift: the signed carry into the next word
+    }
+    const int64_t c = static_cast<int64_t>(sacc) + static_cast<int64_t>(sh[9]);
+    // x' = r + c 2^240 - c modulo 2^576 (2^240 is bit 48 of word 3).
+    sacc = -static_cast<s128>(c);
+    for (int i = 0; i < 9; i++) {
+        sacc += static_cast<s128>(r[i]);
+        if (i == 3) sacc += static_cast<s128>(c) * (static_cast<s128>(1) << 48);
+        out[i] = static_cast<uint64_t>(sacc);
+        sacc >>= 64;
+    }
+}
+
+// One step per nine words. A count that is not a multiple of 9 makes a last
+// whole step and writes only its first words.
+void refill_ranluxpp(uint64_t *out, size_t count, tessary_rng *rng) {
+    uint64_t x[9];
+    for (int i = 0; i < 9; i++) x[i] = rng->state[i];
+    for (size_t i = 0; i < count; i += 9) {
+        ranluxpp_mulmod(x, ranluxpp_multiplier, x);
+        const size_t n = count - i < 9 ? count - i : 9;
+        for (size_t j = 0; j < n; j++) out[i + j] = x[j];
+    }
+    for (int i = 0; i < 9; i++) rng->state[i] = x[i];
+}

@@ -1,0 +1,106 @@
+// Small multiply- and counter-based engines: sfc64, squares64 (counter
+// mode) and the 128-bit Collatz-Weyl generator cwg128.
+#include "engines/engines.h"
+
+// ---- sfc64 -----------------------------------------------------------------
+
+static inline uint64_t sfc64_next(uint64_t &a, uint64_t &b, uint64_t &c, uint64_t &ctr) {
+    const uint64_t tmp = a + b + ctr;
+    ctr += 1;
+    a = b ^ (b >> 11);
+    b = c + (c << 3);
+    c = rotl64(c, 24) + tmp;
+    return tmp;
+}
+
+void sfc64_transition(uint64_t *s) { sfc64_next(s[0], s[1], s[2], s[3]); }
+
+// Two steps per round. An odd count (never passed by the generator) ends
+// with one single step, so any split of a run gives the same words.
+void refill_sfc64(uint64_t *out, size_t count, tessary_rng *rng) {
+    uint64_t *s = rng->state;
+    uint64_t a = s[0], b = s[1], c = s[2], ctr = s[3];
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        out[i] = sfc64_next(a, b, c, ctr);
+        out[i + 1] = sfc64_next(a, b, c, ctr);
+    }
+    if (i < count) out[i] = sfc64_next(a, b, c, ctr);
+    s[0] = a;
+    s[1] = b;
+    s[2] = c;
+    s[3] = ctr;
+}
+
+// ---- squares64 -------------------------------------------------------------
+
+static inline uint64_t swap_halves(uint64_t x) { return (x >> 32) | (x << 32); }
+
+// The word for counter t under key k: four squaring rounds with half swaps,
+// the last one folded into the output.
+static inline uint64_t squares64(uint64_t t, uint64_t k) {
+    const uint64_t y = t * k;
+    const uint64_t z = y + k;
+    uint64_t x = swap_halves(y * y + y);
+    x = swap_halves(x * x + z);
+    x = swap_halves(x * x + y);
+    const uint64_t u = x * x + z;
+    x = swap_halves(u);
+    return u ^ ((x * x + y) >> 32);
+}
+
+uint64_t squares64_word(uint64_t counter, uint64_t key) { return squares64(counter, key); }
+
+// Four independent counters per round; a remainder (never passed by the
+// generator) is done word by word. The counter wraps modulo 2^64.
+void refill_squares(uint64_t *out, size_t count, tessary_rng *rng) {
+    uint64_t *s = rng->state;
+    const uint64_t key = s[1];
+    uint64_t t = s[0];
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4, t += 4) {
+        out[i] = squares64(t, key);
+        out[i + 1] = squares64(t + 1, key);
+        out[i + 2] = squares64(t + 2, key);
+        out[i + 3] = squares64(t + 3, key);
+    }
+    for (; i < count; i++, t++) out[i] = squares64(t, key);
+    s[0] = t;
+}
+
+// ---- cwg128 ----------------------------------------------------------------
+
+// State words: 0-1 Weyl increment s, 2-3 x, 4-5 a, 6-7 Weyl sum.
+static inline u128 cwg128_next(u128 &x, u128 &a, u128 &weyl, u128 s) {
+    a += x;
+    weyl += s;
+    x = ((x >> 1) * (a | 1)) ^ weyl;
+    return (a >> 96) ^ x;
+}
+
+void cwg128_steps(uint64_t *st, uint64_t steps) {
+    const u128 s = make_u128(st[0], st[1]);
+    u128 x = make_u128(st[2], st[3]), a = make_u128(st[4], st[5]), weyl = make_u128(st[6], st[7]);
+    for (uint64_t i = 0; i < steps; i++) cwg128_next(x, a, weyl, s);
+    store_u128(st + 2, x);
+    store_u128(st + 4, a);
+    store_u128(st + 6, weyl);
+}
+
+// One step gives two words, low half first. An odd count (never passed by
+// the generator) keeps only the low half of the last step.
+void refill_cwg128(uint64_t *out, size_t count, tessary_rng *rng) {
+    uint64_t *st = rng->state;
+    const u128 s = make_u128(st[0], st[1]);
+    u128 x = make_u128(st[2], st[3]), a = make_u128(st[4], st[5]), weyl = make_u128(st[6], st[7]);
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const u128 r = cwg128_next(x, a, weyl, s);
+        out[i] = static_cast<uint64_t>(r);
+        out[i + 1] = static_cast<uint64_t>(r >> 64);
+    }
+    if (i < count) out[i] = static_cast<uint64_t>(cwg128_next(x, a, weyl, s));
+    store_u128(st + 2, x);
+    store_u128(st + 4, a);
+    store_u128(st + 6, weyl);
+}

@@ -35,3 +35,7 @@ double exp_slow(draw_cursor &cur, double x, int j, uint64_t m);
 // Gamma(shape, scale) variates into y[0..m): normals first, then the
 // squeeze-and-reject loop, then the boost step for shapes below 1.
 void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng *rng);
+
+// One standard normal from word w by the ziggurat word conversion, the slow
+// path taking further words through cur: what fill_norm does for each word.
+double norm_from_word(draw_cursor &cur, uint64_t w);

@@ -1,0 +1,108 @@
+// Distributions obtained by transforming whole arrays of uniform, normal or
+// exponential variates. Each transform is its own pass over the array, so
+// the fills, the exp/log kernels and the arithmetic each run as tight loops.
+// The kernels follow the generator's bitexact flag; everything else is
+// plain rounded double arithmetic in the written order.
+#include <cmath>
+
+#include "dist/dist.h"
+
+namespace {
+
+const char msg_lognormal[] = "invalid arguments to tessary_lognormal";
+const char msg_gumbel[] = "invalid arguments to tessary_gumbel";
+const char msg_pareto[] = "invalid arguments to tessary_pareto";
+const char msg_weibull[] = "invalid arguments to tessary_weibull";
+const char msg_skew_normal[] = "invalid arguments to tessary_skew_normal";
+
+// The shared refusal: a null rng has nowhere for a message.
+inline bool refuse(tessary_rng *rng, const char *msg) {
+    rng->msg = msg;
+    return false;
+}
+
+constexpr size_t skew_block = 128;
+
+}  // namespace
+
+extern "C" {
+
+bool tessary_lognormal(double *x, size_t len, double mu, double sigma, tessary_rng *rng) {
+    if (!rng) return false;
+    if (!x || sigma <= 0.0 || !can_draw(rng)) return refuse(rng, msg_lognormal);
+    rng->msg = nullptr;
+    fill_norm(x, len, rng);
+    if (!(mu == 0.0 && sigma == 1.0))
+        for (size_t i = 0; i < len; i++) x[i] = x[i] * sigma + mu;
+    exp_kernel(x, len, rng->bitexact);
+    return true;
+}
+
+bool tessary_gumbel(double *x, size_t len, double mu, double beta, tessary_rng *rng) {
+    if (!rng) return false;
+    if (!x || beta <= 0.0 || !can_draw(rng)) return refuse(rng, msg_gumbel);
+    rng->msg = nullptr;
+    const bool own = rng->bitexact;
+    fill_u01(x, len, rng);
+    // A uniform of exactly 0 gives log 0 = -inf, then +inf, then -inf * beta.
+    log_kernel(x, len, own);
+    for (size_t i = 0; i < len; i++) x[i] = -x[i];
+    log_kernel(x, len, own);
+    const double nbeta = -beta;
+    for (size_t i = 0; i < len; i++) x[i] = x[i] * nbeta + mu;
+    return true;
+}
+
+bool tessary_pareto(double *x, size_t len, double xm, double alpha, tessary_rng *rng) {
+    if (!rng) return false;
+    if (!x || xm <= 0.0 || alpha <= 0.0 || !can_draw(rng)) return refuse(rng, msg_pareto);
+    rng->msg = nullptr;
+    fill_exp(x, len, rng);
+    for (size_t i = 0; i < len; i++) x[i] = x[i] / alpha;  // a true division
+    exp_kernel(x, len, rng->bitexact);
+    for (size_t i = 0; i < len; i++) x[i] = x[i] * xm;
+    return true;
+}
+
+bool tessary_weibull(double *x, size_t len, double k, double lambda, tessary_rng *rng) {
+    if (!rng) return false;
+    if (!x || k <= 0.0 || lambda <= 0.0 || !can_draw(rng)) return refuse(rng, msg_weibull);
+    rng->msg = nullptr;
+    fill_exp(x, len, rng);
+    if (k == 1.0) {
+        // E^(1/1): the exponentials themselves.
+    } else if (k == 2.0) {
+        // Correctly rounded, so independent of bitexact.
+        for (size_t i = 0; i < len; i++) x[i] = std::sqrt(x[i]);
+    } else {
+        const double r = 1.0 / k;
+        log_kernel(x, len, rng->bitexact);
+        for (size_t i = 0; i < len; i++) x[i] = x[i] * r;
+        exp_kernel(x, len, rng->bitexact);
+    }
+    if (lambda != 1.0)
+        for (size_t i = 0; i < len; i++) x[i] = x[i] * lambda;
+    return true;
+}
+
+bool tessary_skew_normal(double *x, size_t len, double xi, double omega, double alpha,
+                         tessary_rng *rng) {
+    if (!rng) return false;
+    if (!x || omega <= 0.0 || !can_draw(rng)) return refuse(rng, msg_skew_normal);
+    rng->msg = nullptr;
+    const double d = std::sqrt(alpha * alpha + 1.0);
+    const double delta = alpha / d;
+    const double c = 1.0 / d;
+    // All Z0 first, then the Z1 in blocks of 128 (drawn even when delta is 0).
+    fill_norm(x, len, rng);
+    double z1[skew_block];
+    for (size_t done = 0; done < len; done += skew_block) {
+        const size_t m = len - done < skew_block ? len - done : skew_block;
+        fill_norm(z1, m, rng);
+        for (size_t i = 0; i < m; i++)
+            x[done + i] = ((std::fabs(z1[i]) * delta) + (x[done + i] * c)) * omega + xi;
+    }
+    return true;
+}
+
+}  // extern "C"

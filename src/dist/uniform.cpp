@@ -1,0 +1,80 @@
+// Uniform doubles in [0,1) and on [a,b): one 64-bit word per value.
+//
+// 52-bit conversion: the top 52 bits of the word become the mantissa of a
+// number in [1,2), then 1 is subtracted (a shift, an or and a subtraction,
+// which the compiler turns into vector instructions). 53-bit conversion: the
+// top 53 bits as an integer, times 2^-53. Both are exact.
+#include <cstring>
+
+#include "dist/dist.h"
+
+namespace {
+
+const char msg_u01[] = "invalid arguments to tessary_u01";
+const char msg_unif[] = "invalid arguments to tessary_unif";
+
+void convert52(const uint64_t *__restrict w, double *__restrict x, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        uint64_t b = (w[i] >> 12) | 0x3FF0000000000000ULL;
+        double d;
+        std::memcpy(&d, &b, sizeof d);
+        x[i] = d - 1.0;
+    }
+}
+
+void convert53(const uint64_t *__restrict w, double *__restrict x, size_t n) {
+    const double scale = 1.0 / 9007199254740992.0;  // 2^-53
+    for (size_t i = 0; i < n; i++) x[i] = static_cast<double>(w[i] >> 11) * scale;
+}
+
+}  // namespace
+
+void fill_u01(double *x, size_t len, tessary_rng *rng) {
+    skip_partial_word(rng);
+    int pos = rng->pos;
+    size_t done = 0;
+    while (done < len) {
+        if (pos >= buffer_words) {
+            refill_buffer(rng);
+            pos = 0;
+        }
+        size_t n = static_cast<size_t>(buffer_words - pos);
+        if (n > len - done) n = len - done;
+        if (rng->full_mantissa)
+            convert53(rng->buf + pos, x + done, n);
+        else
+            convert52(rng->buf + pos, x + done, n);
+        done += n;
+        pos += static_cast<int>(n);
+    }
+    rng->pos = pos;
+}
+
+extern "C" {
+
+bool tessary_u01(double *x, size_t len, tessary_rng *rng) {
+    if (!rng) return false;
+    if (!x || !can_draw(rng)) {
+        rng->msg = msg_u01;
+        return false;
+    }
+    rng->msg = nullptr;
+    fill_u01(x, len, rng);
+    return true;
+}
+
+bool tessary_unif(double *x, size_t len, double a, double b, tessary_rng *rng) {
+    if (!rng) return false;
+    if (!x || a >= b || !can_draw(rng)) {
+        rng->msg = msg_unif;
+        return false;
+    }
+    rng->msg = nullptr;
+    fill_u01(x, len, rng);
+    if (a == 0.0 && b == 1.0) return true;
+    const double width = b - a;
+    for (size_t i = 0; i < len; i++) x[i] = x[i] * width + a;
+    return true;
+}
+
+}  // extern "C"

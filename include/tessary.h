@@ -149,6 +149,12 @@ TESSARY_API bool tessary_weibull(double *x, size_t len, double k, double lambda,
                                  tessary_rng *rng);
 TESSARY_API bool tessary_skew_normal(double *x, size_t len, double xi, double omega,
                                      double alpha, tessary_rng *rng);
+/* Gamma family. A NaN shape, df, a, b, d1 or d2 never hangs: the call draws
+   the normals of its first stage (what tessary_norm draws for n values) and
+   returns true with every value NaN. Infinite parameters keep the
+   arithmetic's results (gamma and chi2 give +inf; t, F and beta with a = inf
+   give inf/inf = NaN). A beta value whose two gammas both underflowed is
+   0/0 = NaN, which the clamp to [2^-1022, 1 - 2^-52] lets through. */
 TESSARY_API bool tessary_gamma(double *x, uint64_t n, double shape, double scale,
                                tessary_rng *rng);
 TESSARY_API bool tessary_chi2(double *x, uint64_t n, double df, tessary_rng *rng);

@@ -1,0 +1,127 @@
+// Gamma variates by Marsaglia and Tsang's squeeze-and-reject method on a
+// batch: all normals of the request first (one bulk fill), then the
+// rejection loop reading uniform words (and fresh normals for rejected
+// attempts) through a draw cursor, then, for shapes below 1, the boost by
+// u^(1/shape) in chunks of 128 with the array kernels. Chi-square is gamma
+// with half the degrees of freedom and scale 2.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "dist/dist.h"
+#include "dist/ziggurat_tables.h"
+
+namespace {
+
+constexpr double one_third = 0x1.5555555555555p-2;   // 0x3FD5555555555555
+constexpr double squeeze_c = 0x1.0f27bb2fec56dp-5;   // 0.0331
+constexpr double nine = 9.0;
+constexpr double half = 0.5;
+constexpr double u53_step = 0x1p-53;
+constexpr int boost_chunk = 128;
+
+// One standard normal from the next word: the ziggurat word conversion, and
+// the slow path, which takes its extra words through the same cursor.
+inline double fresh_normal(draw_cursor &cur) {
+    uint64_t w = cur.next();
+    int j = int(w & 0xFF);
+    int sign = int((w >> 8) & 1);
+    uint64_t m = (w >> 9) & ((uint64_t(1) << 52) - 1);
+    const zig_layer &l = zig_norm.layer[j];
+    double x = double(sign ? -int64_t(m) : int64_t(m)) * l.w;
+    if (m < l.k) return x;
+    return norm_slow(cur, x, j, m, l.k, sign);
+}
+
+}  // namespace
+
+// Termination. Every rejected attempt is followed by a fresh, independent
+// normal, so the loop ends with probability 1 whenever an attempt can be
+// accepted with positive probability. That holds for every shape that is not
+// NaN: for finite shapes both tests work as usual; for shape +inf, c = 0 so
+// v = V = 1 and the log test is 0 * inf = NaN (always rejecting), but the
+// squeeze 1 - x^4 * 0.0331 > u still accepts every normal with |x| < 2.3
+// against most uniforms. A NaN shape makes v NaN in every attempt, so it is
+// answered without a loop: the normals are drawn as usual and every value is
+// NaN.
+void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng *rng) {
+    const bool boost = shape < 1;
+    double d, inv = 0;
+    if (!boost) {
+        d = shape - one_third;
+    } else {
+        inv = 1 / shape;
+        d = (shape + 1) - one_third;
+    }
+    const double c = 1 / std::sqrt(nine * d);
+    const double f = scale * d;  // with scale 2 this is d + d exactly
+
+    fill_norm(y, m, rng);
+    if (std::isnan(shape)) {
+        for (uint64_t i = 0; i < m; i++) y[i] = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+
+    draw_cursor cur{rng, rng->pos};
+    for (uint64_t j = 0; j < m; j++) {
+        double x = y[j];
+        double V;
+        for (;;) {
+            double v = c * x + 1;
+            if (v > 0) {
+                V = (v * v) * v;
+                double q = x * x;
+                double r = q * q;
+                // The 53-bit conversion whatever full_mantissa says.
+                double u = double(int64_t(cur.next() >> 11)) * u53_step;
+                if (1 - r * squeeze_c > u) break;
+                if (q * half + ((1 - V) + bitexact_log(V)) * d > bitexact_log(u)) break;
+            }
+            x = fresh_normal(cur);
+        }
+        y[j] = V * f;
+    }
+    rng->pos = cur.pos;
+
+    if (!boost) return;
+    // Each value becomes (V f) * exp(log(u) * (1 / shape)); a uniform of 0
+    // gives 0.
+    const bool own = rng->bitexact;
+    double u[boost_chunk];
+    for (uint64_t done = 0; done < m;) {
+        size_t g = m - done < uint64_t(boost_chunk) ? size_t(m - done) : size_t(boost_chunk);
+        fill_u01(u, g, rng);
+        log_kernel(u, g, own);
+        for (size_t i = 0; i < g; i++) u[i] = u[i] * inv;
+        exp_kernel(u, g, own);
+        for (size_t i = 0; i < g; i++) y[done + i] = y[done + i] * u[i];
+        done += g;
+    }
+}
+
+extern "C" {
+
+TESSARY_API bool tessary_gamma(double *x, uint64_t n, double shape, double scale,
+                               tessary_rng *rng) {
+    if (!rng) return false;
+    if (!x || !can_draw(rng) || shape <= 0 || scale <= 0) {
+        rng->msg = "invalid arguments to tessary_gamma";
+        return false;
+    }
+    rng->msg = nullptr;
+    gamma_batch(x, n, shape, scale, rng);
+    return true;
+}
+
+TESSARY_API bool tessary_chi2(double *x, uint64_t n, double df, tessary_rng *rng) {
+    if (!rng) return false;
+    if (!x || !can_draw(rng) || df <= 0) {
+        rng->msg = "invalid arguments to tessary_chi2";
+        return false;
+    }
+    rng->msg = nullptr;
+    gamma_batch(x, n, df * half, 2.0, rng);
+    return true;
+}
+
+}  // extern "C"

@@ -1,0 +1,269 @@
+// The read cursor of the integer samplers and the bounded draw they share.
+//
+// The output buffer is read as 1152 bytes, least significant byte of each
+// word first. The cursor c = 8 * pos + byte_offset is the next unread byte.
+// A sampler takes units of 1, 2, 4 or 8 bytes; a unit always starts at a
+// multiple of its width, so it never straddles two words. A call aligns the
+// cursor once to its unit, refills only when a unit is needed and the buffer
+// is exhausted, and writes the cursor back when it ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "core/internal.h"
+
+constexpr uint32_t buffer_bytes = 8u * buffer_words;  // 1152
+
+#if !defined(__BYTE_ORDER__) || (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ && \
+                                 __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__)
+#error "byte order of the target is unknown"
+#endif
+constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+struct read_cursor {
+    tessary_rng *rng;
+    uint32_t c;  // 0..1152; 1152 means the buffer is exhausted
+
+    explicit read_cursor(tessary_rng *r)
+        : rng(r), c(8u * static_cast<uint32_t>(r->pos) + static_cast<uint32_t>(r->byte_offset)) {
+        if (c > buffer_bytes) c = buffer_bytes;
+    }
+
+    // Writes the cursor back as buffer position and byte offset.
+    void store() const {
+        rng->pos = static_cast<int32_t>(c >> 3);
+        rng->byte_offset = static_cast<int32_t>(c & 7);
+    }
+
+    // Rounds the cursor up to a multiple of the unit width. Offsets past the
+    // last unit of a word move to the next word; 1152 stays 1152.
+    template <class U>
+    void align() {
+        c = (c + (sizeof(U) - 1)) & ~static_cast<uint32_t>(sizeof(U) - 1);
+    }
+
+    void refill_if_empty() {
+        if (c >= buffer_bytes) {
+            refill_buffer(rng);
+            c = 0;
+        }
+    }
+
+    // Units left in the current buffer (the cursor is aligned to U).
+    template <class U>
+    uint32_t units_left() const {
+        return (buffer_bytes - c) / static_cast<uint32_t>(sizeof(U));
+    }
+
+    // The little-endian value of the unit that starts at byte `at`.
+    template <class U>
+    U unit_at(uint32_t at) const {
+        if constexpr (little_endian) {
+            U x;
+            std::memcpy(&x, reinterpret_cast<const unsigned char *>(rng->buf) + at, sizeof(U));
+            return x;
+        } else {
+            return static_cast<U>(rng->buf[at >> 3] >> (8 * (at & 7)));
+        }
+    }
+
+    template <class U>
+    U take() {
+        refill_if_empty();
+        U x = unit_at<U>(c);
+        c += sizeof(U);
+        return x;
+    }
+
+    // Full-range copy: the next n bytes of the byte view, whole runs of the
+    // buffer at a time.
+    void copy(void *dst, size_t n) {
+        unsigned char *out = static_cast<unsigned char *>(dst);
+        while (n > 0) {
+            refill_if_empty();
+            size_t run = buffer_bytes - c;
+            if (run > n) run = n;
+            if constexpr (little_endian) {
+                std::memcpy(out, reinterpret_cast<const unsigned char *>(rng->buf) + c, run);
+            } else {
+                for (size_t i = 0; i < run; i++) out[i] = unit_at<uint8_t>(c + static_cast<uint32_t>(i));
+            }
+            out += run;
+            n -= run;
+            c += static_cast<uint32_t>(run);
+        }
+    }
+};
+
+// Full-range values of type U: align, then the little-endian reading of the
+// next n * sizeof(U) bytes (a plain copy on little-endian targets).
+template <class U, class T>
+inline void full_range_units(read_cursor &cur, T *out, size_t n) {
+    static_assert(sizeof(T) == sizeof(U), "full-range values have the unit's width");
+    cur.align<U>();
+    if constexpr (little_endian) {
+        cur.copy(out, n * sizeof(U));
+    } else {
+        for (size_t i = 0; i < n; i++) out[i] = static_cast<T>(cur.take<U>());
+    }
+}
+
+// ---- Multiply-shift with rejection -----------------------------------------
+//
+// A unit x of w bits and a bound b give the 2w-bit product m = x * b, whose
+// high half lies in 0..b-1. Over all 2^w units each high half comes up
+// floor(2^w / b) times or once more; the t = 2^w mod b surplus units are
+// exactly those whose low half falls below t, so rejecting them leaves every
+// value equally likely (Lemire's method). Since t < b, a low half of at least
+// b is always accepted, which lets a single draw skip the division.
+
+template <class U>
+struct unit_math;
+// wide: holds the 2w-bit product; alias: the unit type read through a
+// pointer into the 64-bit buffer words.
+template <>
+struct unit_math<uint8_t> {
+    using wide = uint32_t;
+    typedef uint8_t __attribute__((may_alias)) alias;
+};
+template <>
+struct unit_math<uint16_t> {
+    using wide = uint32_t;
+    typedef uint16_t __attribute__((may_alias)) alias;
+};
+template <>
+struct unit_math<uint32_t> {
+    using wide = uint64_t;
+    typedef uint32_t __attribute__((may_alias)) alias;
+};
+template <>
+struct unit_math<uint64_t> {
+    using wide = unsigned __int128;
+    typedef uint64_t __attribute__((may_alias)) alias;
+};
+
+// 2^w mod b for b >= 1, computed as (2^w - b) mod b in w-bit arithmetic.
+template <class U>
+inline U rejection_threshold(U b) {
+    using W = typename unit_math<U>::wide;
+    if constexpr (sizeof(U) < sizeof(uint32_t)) {
+        return static_cast<U>((W(1) << (8 * sizeof(U))) % b);
+    } else {
+        return static_cast<U>(static_cast<U>(0 - b) % b);
+    }
+}
+
+// Units per block of the speculative pass below.
+constexpr uint32_t block_units = 64;
+
+// Speculative pass over one full block of units at byte `at`: writes every
+// candidate value and reports whether all were accepted. Straight-line with
+// a fixed trip count, so it vectorises (16-bit units: pmullw/pmulhuw); the
+// caller redoes the block unit by unit when one was rejected. Kept out of
+// line: inlined into a caller that knows the bound is a narrowed 32-bit
+// value, GCC widens the product to 32 bits and the fast 16-bit multiplies
+// are lost.
+template <class U, class T>
+__attribute__((noinline)) bool accept_block(const read_cursor &cur, uint32_t at, U b, U t, T *out,
+                                            std::make_unsigned_t<T> base) {
+    using W = typename unit_math<U>::wide;
+    using UT = std::make_unsigned_t<T>;
+    constexpr int bits = 8 * sizeof(U);
+    using unit_alias = typename unit_math<U>::alias;
+    const unit_alias *x = reinterpret_cast<const unit_alias *>(
+        reinterpret_cast<const unsigned char *>(cur.rng->buf) + at);
+    U rejected = 0;  // in the unit's width, so the flags stay in the unit's lanes
+    for (uint32_t k = 0; k < block_units; k++) {
+        W m = static_cast<W>(x[k]) * b;
+        out[k] = static_cast<T>(static_cast<UT>(base + static_cast<UT>(m >> bits)));
+        rejected |= static_cast<U>(static_cast<U>(m) < t);
+    }
+    return rejected == 0;
+}
+
+// Fills out[0..n) with offset + (value below b), each value from units of
+// type U taken at an already aligned cursor. The threshold is computed once.
+// The loop per unit is a multiply, a compare and a store: the store always
+// happens and the output index only advances when the unit is accepted, so a
+// rejected unit is overwritten by the next one. A run inside the current
+// buffer takes at most n - i units, so no store (speculative ones included)
+// passes n, and needs no refill check per unit. When rejections are rare,
+// blocks of 64 units are first tried speculatively (all accepted: done).
+template <class U, class T>
+inline void bounded_units(read_cursor &cur, T *out, size_t n, U b, T offset) {
+    using W = typename unit_math<U>::wide;
+    using UT = std::make_unsigned_t<T>;
+    constexpr int bits = 8 * sizeof(U);
+    const U t = rejection_threshold(b);
+    const UT base = static_cast<UT>(offset);
+    // A block of 64 units then fails with probability below 1/8.
+    const bool speculate = t <= (static_cast<U>(~U(0)) >> 9);
+    size_t i = 0;
+    while (i < n) {
+        cur.refill_if_empty();
+        size_t units = cur.units_left<U>();
+        if (units > n - i) units = n - i;
+        uint32_t at = cur.c;
+        while (units > 0) {
+            size_t k = units < block_units ? units : block_units;
+            if (little_endian && speculate && k == block_units && accept_block(cur, at, b, t, out + i, base)) {
+                i += k;
+            } else {
+                for (size_t j = 0; j < k; j++) {
+                    W m = static_cast<W>(cur.unit_at<U>(at + static_cast<uint32_t>(j * sizeof(U)))) * b;
+                    out[i] = static_cast<T>(static_cast<UT>(base + static_cast<UT>(m >> bits)));
+                    i += static_cast<U>(m) >= t;
+                }
+            }
+            at += static_cast<uint32_t>(k * sizeof(U));
+            units -= k;
+        }
+        cur.c = at;
+    }
+}
+
+// One value below b from units of type U at an aligned cursor; the threshold
+// is only needed (and computed at most once) when the low half is below b.
+template <class U>
+inline U bounded_one(read_cursor &cur, U b) {
+    using W = typename unit_math<U>::wide;
+    constexpr int bits = 8 * sizeof(U);
+    W m = static_cast<W>(cur.take<U>()) * b;
+    if (static_cast<U>(m) < b) {
+        const U t = rejection_threshold(b);
+        while (static_cast<U>(m) < t) m = static_cast<W>(cur.take<U>()) * b;
+    }
+    return static_cast<U>(m >> bits);
+}
+
+// ---- 32-bit widths ------------------------------------------------------------
+//
+// Widths up to 1000 take 16-bit units, four values per engine word; wider
+// ones take 32-bit units. Each fill aligns the cursor once to its unit.
+
+constexpr uint32_t small_width32 = 1000;
+constexpr uint64_t small_width64 = 10000;
+
+// out[0..n) = m + x, x uniform in 0..w-1 (w >= 1), in 32-bit wrap-around.
+inline void bounded_fill32(read_cursor &cur, int32_t *out, size_t n, int32_t m, uint32_t w) {
+    if (w <= small_width32) {
+        cur.align<uint16_t>();
+        bounded_units<uint16_t>(cur, out, n, static_cast<uint16_t>(w), m);
+    } else {
+        cur.align<uint32_t>();
+        bounded_units<uint32_t>(cur, out, n, w, m);
+    }
+}
+
+// One draw in 0..w-1: the fill with count 1 and offset 0, alignment included.
+inline uint32_t draw_below(read_cursor &cur, uint32_t w) {
+    if (w <= small_width32) {
+        cur.align<uint16_t>();
+        return bounded_one<uint16_t>(cur, static_cast<uint16_t>(w));
+    }
+    cur.align<uint32_t>();
+    return bounded_one<uint32_t>(cur, w);
+}

@@ -1,0 +1,32 @@
+// Internal entry points of the integer samplers (not exported).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/internal.h"
+
+// Common entry of the integer samplers: a null generator gives false without
+// a message; a null output or a generator without an engine sets msg.
+inline bool sampler_entry(const void *out, tessary_rng *rng, const char *msg) {
+    if (!rng) return false;
+    if (!out || !can_draw(rng)) {
+        rng->msg = msg;
+        return false;
+    }
+    return true;
+}
+
+// out[0..count) = m + x with x uniform in 0..w-1 (w >= 1), 32-bit wrap-around.
+// Aligns the cursor once (2 bytes for w <= 1000, else 4), even for count 0.
+// No checks, no message.
+void bounded_fill_i32(int32_t *out, size_t count, int32_t m, uint32_t w, tessary_rng *rng);
+
+// The sample's hash-set allocator: returns a block of the given number of
+// bytes or null. Tests pass a failing one to reach the reservoir fallback.
+using table_allocator = void *(*)(size_t bytes);
+
+// k distinct values of 0..n-1 (0 <= k <= n, both checked by the caller):
+// Floyd's hash-set method for k < n/2, the reservoir method otherwise or when
+// the table cannot be allocated.
+void sample_into(int32_t *out, int32_t n, int32_t k, tessary_rng *rng, table_allocator alloc);

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Command-line integer draws: ranges, reproducibility, agreement with the
+# engine words, chunked long runs, and status 2 with the library's message.
+set -u
+cli="$1"
+fail=0
+out=/tmp/cli_int_out.$$ err=/tmp/cli_int_err.$$
+expect() {  # expect STATUS DESCRIPTION -- command...
+    local want=$1 what=$2; shift 3
+    "$@" >$out 2>$err; local got=$?
+    if [ "$got" != "$want" ]; then echo "FAIL ($what): status $got, want $want"; cat $err; fail=1; fi
+}
+bad() {  # bad DESCRIPTION MESSAGE -- command...: status 2 and the message on stderr
+    local what=$1 msg=$2; shift 2
+    expect 2 "$what" "$@"
+    grep -qF -- "$msg" $err || { echo "FAIL ($what): message '$(cat $err)', want '$msg'"; fail=1; }
+}
+
+expect 0 "int" -- "$cli" draw int 1000 -3 3 --seed 5
+[ "$(wc -l <$out)" = 1000 ] || { echo "FAIL: int count"; fail=1; }
+[ "$(sort -n $out | uniq | tr '\n' ' ')" = "-3 -2 -1 0 1 2 3 " ] || { echo "FAIL: int values $(sort -n $out | uniq | tr '\n' ' ')"; fail=1; }
+[ "$(cat $out)" = "$("$cli" draw int 1000 -3 3 -s 5)" ] || { echo "FAIL: int not reproducible"; fail=1; }
+[ "$("$cli" draw int 3 7 7 -s 1 | tr '\n' ' ')" = "7 7 7 " ] || { echo "FAIL: int m = n"; fail=1; }
+
+# Full-range values are the engine's words: uint64 in decimal, bytes least
+# significant first.
+w=$("$cli" words 2 --engine x128+ --seed 7)
+u=$("$cli" draw uint64 2 --engine x128+ --seed 7 | while read -r v; do printf '0x%016x\n' "$v"; done)
+[ "$w" = "$u" ] || { echo "FAIL: uint64 '$u' vs words '$w'"; fail=1; }
+b=$("$cli" draw bytes 8 --engine x128+ --seed 7)
+rev=$(echo "$w" | head -1 | sed 's/^0x//; s/../& /g' | tr ' ' '\n' | grep . | tac | tr -d '\n')
+[ "$b" = "$rev" ] || { echo "FAIL: bytes '$b' vs first word reversed '$rev'"; fail=1; }
+[ "$("$cli" draw bytes 70 -s 1 | awk '{print length($0)}' | tr '\n' ' ')" = "64 64 12 " ] || { echo "FAIL: bytes layout"; fail=1; }
+
+expect 0 "uint32 bound" -- "$cli" draw uint32 500 --bound 1000 -s 2
+awk '$1 >= 1000 || $1 < 0 { exit 1 }' $out || { echo "FAIL: uint32 bound"; fail=1; }
+expect 0 "uint64 bound" -- "$cli" draw uint64 500 -b 18446744073709551615 -s 2
+
+# Long runs are drawn in chunks; the values equal one long draw. Widths up
+# to 1000 take the same 16-bit units for int and uint64.
+a=$("$cli" draw uint64 70000 --engine x256++ -s 9)
+a=$(printf '0x%016x\n' $a)
+[ "$a" = "$("$cli" words 70000 --engine x256++ -s 9)" ] || { echo "FAIL: chunked uint64 differ from words"; fail=1; }
+a=$("$cli" draw int 70000 -2 997 -s 9 | tail -5)
+c=$("$cli" draw uint64 70000 -b 1000 -s 9 | tail -5 | awk '{print $1 - 2}')
+[ "$a" = "$c" ] || { echo "FAIL: chunked int '$a' vs uint64 '$c'"; fail=1; }
+
+expect 0 "perm" -- "$cli" draw perm 10 -s 3
+[ "$(sort -n $out | tr '\n' ' ')" = "0 1 2 3 4 5 6 7 8 9 " ] || { echo "FAIL: perm"; fail=1; }
+expect 0 "perm 0" -- "$cli" draw perm 0 -s 3
+expect 0 "perm negative" -- "$cli" draw perm -5 -s 3
+[ ! -s $out ] || { echo "FAIL: perm -5 printed"; fail=1; }
+expect 0 "sample" -- "$cli" draw sample 1000000 50 -s 3
+[ "$(sort -n $out | uniq | wc -l)" = 50 ] || { echo "FAIL: sample not distinct"; fail=1; }
+[ "$("$cli" draw sample 10 10 -s 4)" = "$("$cli" draw perm 10 -s 4)" ] || { echo "FAIL: sample of all is the perm"; fail=1; }
+
+bad "int m > n" "tessary int: m must be <= n" -- "$cli" draw int 3 5 4 -s 1
+bad "int m > n, no values" "tessary int: m must be <= n" -- "$cli" draw int 0 5 4 -s 1
+bad "sample k > n" "invalid arguments to tessary_sample" -- "$cli" draw sample 3 4 -s 1
+bad "sample k < 0" "invalid arguments to tessary_sample" -- "$cli" draw sample 3 -1 -s 1
+bad "perm too long" "tessary perm: len must be <= 2^31 - 2" -- "$cli" draw perm 2147483647 -s 1
+bad "uint32 bound too big" "bound out of range" -- "$cli" draw uint32 3 -b 4294967296 -s 1
+bad "int range too big" "out of range" -- "$cli" draw int 3 0 2147483648 -s 1
+expect 2 "negative count" -- "$cli" draw uint64 -3 -s 1
+expect 2 "missing M2" -- "$cli" draw int 3 1 -s 1
+expect 2 "unknown engine" -- "$cli" draw perm 3 --engine nope -s 1
+rm -f $out $err
+exit $fail

@@ -3,6 +3,12 @@
 #include "binding.h"
 
 #include <cmath>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 static SEXP rng_tag() { return Rf_install("tessary_rng"); }
 
@@ -56,6 +62,28 @@ uint32_t word_from_R(SEXP v, R_xlen_t i, const char *name) {
 void report_failure(const tessary_rng *rng, const char *fallback) {
     const char *msg = tessary_last_error(rng);
     Rf_error("%s", msg ? msg : fallback);
+}
+
+SEXP alloc_result(SEXPTYPE type, R_xlen_t n) {
+    SEXP x = Rf_allocVector(type, n);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const size_t huge = 2u << 20;
+    size_t bytes = 0;
+    void *data = nullptr;
+    switch (type) {
+    case REALSXP: data = REAL(x); bytes = static_cast<size_t>(n) * sizeof(double); break;
+    case INTSXP: data = INTEGER(x); bytes = static_cast<size_t>(n) * sizeof(int); break;
+    case RAWSXP: data = RAW(x); bytes = static_cast<size_t>(n); break;
+    default: break;
+    }
+    if (bytes >= 2 * huge) {
+        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        uintptr_t lo = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+        uintptr_t hi = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+        if (hi > lo) madvise(reinterpret_cast<void *>(lo), hi - lo, MADV_HUGEPAGE);  // a hint only
+    }
+#endif
+    return x;
 }
 
 size_t count_arg(SEXP n, const char *msg) {

@@ -10,7 +10,7 @@ const char n_msg[] = "n must be non-negative";
 // (read by the caller before allocation), allocation, one call.
 template <typename Call>
 SEXP draw_doubles(tessary_rng *rng, size_t n, const char *fallback, Call call) {
-    SEXP x = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(n)));
+    SEXP x = PROTECT(alloc_result(REALSXP, static_cast<R_xlen_t>(n)));
     bool ok = call(REAL(x), n);
     if (!ok) {
         UNPROTECT(1);
@@ -86,7 +86,7 @@ SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
     tessary_rng *rng = rng_arg(ptr);
     size_t n = count_arg(n_, n_msg);
     int m = Rf_asInteger(m_), upper = Rf_asInteger(upper_);  // NA arrives as INT_MIN
-    SEXP x = PROTECT(Rf_allocVector(INTSXP, static_cast<R_xlen_t>(n)));
+    SEXP x = PROTECT(alloc_result(INTSXP, static_cast<R_xlen_t>(n)));
     if (!tessary_int(INTEGER(x), n, m, upper, rng)) {
         UNPROTECT(1);
         report_failure(rng, "tessary_int failed");
@@ -98,7 +98,7 @@ SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
 SEXP tessary_perm_R(SEXP ptr, SEXP n_) {
     tessary_rng *rng = rng_arg(ptr);
     size_t n = count_arg(n_, n_msg);
-    SEXP x = PROTECT(Rf_allocVector(INTSXP, static_cast<R_xlen_t>(n)));
+    SEXP x = PROTECT(alloc_result(INTSXP, static_cast<R_xlen_t>(n)));
     int *p = INTEGER(x);
     if (!tessary_perm(p, static_cast<int32_t>(n), rng)) {
         UNPROTECT(1);
@@ -113,7 +113,7 @@ SEXP tessary_sample_R(SEXP ptr, SEXP n_, SEXP k_) {
     tessary_rng *rng = rng_arg(ptr);
     size_t n = count_arg(n_, n_msg);
     size_t k = count_arg(k_, "k must be non-negative");
-    SEXP x = PROTECT(Rf_allocVector(INTSXP, static_cast<R_xlen_t>(k)));
+    SEXP x = PROTECT(alloc_result(INTSXP, static_cast<R_xlen_t>(k)));
     int *p = INTEGER(x);
     if (!tessary_sample(p, static_cast<int32_t>(n), static_cast<int32_t>(k), rng)) {
         UNPROTECT(1);
@@ -127,7 +127,7 @@ SEXP tessary_sample_R(SEXP ptr, SEXP n_, SEXP k_) {
 SEXP tessary_raw_R(SEXP ptr, SEXP n_) {
     tessary_rng *rng = rng_arg(ptr);
     size_t n = count_arg(n_, n_msg);
-    SEXP x = PROTECT(Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(n)));
+    SEXP x = PROTECT(alloc_result(RAWSXP, static_cast<R_xlen_t>(n)));
     if (!tessary_uint8(RAW(x), n, 0, rng)) {  // bound 0: full-range bytes
         UNPROTECT(1);
         report_failure(rng, "tessary_uint8 failed");

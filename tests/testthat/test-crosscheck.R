@@ -18,7 +18,7 @@ test_that("engine known answers through an explicit state", {
 
 test_that("seeded generators give the CLI's words", {
   for (r in read_kat("seeded_words.txt")) {
-    key <- if (r$fields[[3]] == "-") NULL else as.integer(strsplit(r$fields[[3]], ",")[[1]])
+    key <- if (r$fields[[3]] == "-") NULL else tessary:::.as_key(as.numeric(strsplit(r$fields[[3]], ",")[[1]]))
     rng <- tess_rng(r$fields[[1]], seed = as.integer(r$fields[[2]]), spawn_key = key)
     words <- r$fields[[4]]
     n <- length(strsplit(words, ",", fixed = TRUE)[[1]])

@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "dist/dist.h"
-#include "dist/ziggurat_tables.h"
 
 namespace {
 
@@ -19,19 +18,6 @@ constexpr double nine = 9.0;
 constexpr double half = 0.5;
 constexpr double u53_step = 0x1p-53;
 constexpr int boost_chunk = 128;
-
-// One standard normal from the next word: the ziggurat word conversion, and
-// the slow path, which takes its extra words through the same cursor.
-inline double fresh_normal(draw_cursor &cur) {
-    uint64_t w = cur.next();
-    int j = int(w & 0xFF);
-    int sign = int((w >> 8) & 1);
-    uint64_t m = (w >> 9) & ((uint64_t(1) << 52) - 1);
-    const zig_layer &l = zig_norm.layer[j];
-    double x = double(sign ? -int64_t(m) : int64_t(m)) * l.w;
-    if (m < l.k) return x;
-    return norm_slow(cur, x, j, m, l.k, sign);
-}
 
 }  // namespace
 
@@ -77,7 +63,7 @@ void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng 
                 if (1 - r * squeeze_c > u) break;
                 if (q * half + ((1 - V) + bitexact_log(V)) * d > bitexact_log(u)) break;
             }
-            x = fresh_normal(cur);
+            x = norm_from_word(cur, cur.next());  // a fresh normal
         }
         y[j] = V * f;
     }

@@ -30,7 +30,8 @@ TEST(EngineWords, KnownAnswersInOneRefillAndWordByWord) {
         // Group by group (one word at a time for scalar engines): same words.
         const engine_row *row = engine_by_id(one->engine_id);
         const bool lanes = row->state_words == 4 && std::strstr(row->name, "simd");
-        const size_t step = lanes ? 8 : 1;
+        const size_t step = r.named.count("group") ? std::stoul(r.named.at("group")) : lanes ? 8 : 1;
+        ASSERT_EQ(words.size() % step, 0u);
         rng_ptr piecewise(rng_with_state(r.fields[0].c_str(), state));
         std::vector<uint64_t> got2(words.size());
         for (size_t i = 0; i < got2.size(); i += step) piecewise->refill(&got2[i], step, piecewise.get());

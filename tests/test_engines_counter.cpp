@@ -1,4 +1,4 @@
-// Multiply-, counter-based and ranlux++ engines: block known answers, counter
+// Multiply-, counter-based and ranlux++ engines: counter
 // wrap-around, and the properties their refill functions promise.
 #include <gtest/gtest.h>
 
@@ -20,30 +20,6 @@ static std::vector<uint64_t> refill(tessary_rng *rng, size_t n) {
 
 static std::vector<uint64_t> state_of(const tessary_rng *rng, size_t n) {
     return std::vector<uint64_t>(rng->state, rng->state + n);
-}
-
-TEST(EngineBlocks, KnownAnswersInOneRefillAndGroupByGroup) {
-    auto records = read_kat("engine_blocks.txt");
-    ASSERT_FALSE(records.empty());
-    for (const auto &r : records) {
-        SCOPED_TRACE("line " + std::to_string(r.line) + " " + r.fields[0]);
-        const auto state = parse_words(r.named.at("state"));
-        const auto words = parse_words(r.named.at("words"));
-        const size_t group = std::stoul(r.named.at("group"));
-        ASSERT_EQ(words.size() % group, 0u);
-        rng_ptr one(rng_with_state(r.fields[0].c_str(), state));
-        ASSERT_NE(one->refill, nullptr);
-        EXPECT_EQ(refill(one.get(), words.size()), words);
-        if (r.named.count("after")) {
-            const auto after = parse_words(r.named.at("after"));
-            EXPECT_EQ(state_of(one.get(), after.size()), after);
-        }
-        rng_ptr piecewise(rng_with_state(r.fields[0].c_str(), state));
-        std::vector<uint64_t> got(words.size());
-        for (size_t i = 0; i < got.size(); i += group) piecewise->refill(&got[i], group, piecewise.get());
-        EXPECT_EQ(got, words);
-        EXPECT_EQ(0, std::memcmp(one->state, piecewise->state, sizeof one->state));
-    }
 }
 
 TEST(Pcg64, ZeroStateGivesZeroThenTheIncrement) {

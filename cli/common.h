@@ -61,6 +61,7 @@ void register_words(CLI::App &app);
 void register_stream(CLI::App &app);
 void register_draw(CLI::App &app);
 void register_save(CLI::App &app);
+void register_bench(CLI::App &app);
 // Kinds of 'draw', added by each sampler family to the draw subcommand.
 void register_draw_int(CLI::App &draw);
 void register_draw_dist(CLI::App &draw);

@@ -3,8 +3,25 @@
 #include "common.h"
 
 void register_draw(CLI::App &app) {
-    auto *draw = app.add_subcommand("draw", "draw values from a sampler, one per line");
+    auto *draw = app.add_subcommand("draw", "draw values from a sampler (one per line, or csv, or binary)");
     draw->require_subcommand(1);
+    draw->footer(
+        "Every kind takes the generator options (--engine, --seed, --spawn-key, --state, --jump, --load)\n"
+        "and --format text|csv|binary, --output FILE. Binary output is the raw values in the machine's\n"
+        "native layout (int32, uint64, IEEE double...; little-endian on every supported target).\n"
+        "\n"
+        "Examples:\n"
+        "  tessary draw int 10 1 6 --seed 1           ten dice\n"
+        "  tessary draw long 3 -5000000000 5000000000 --seed 1\n"
+        "  tessary draw uint16 4 --bound 1000 --seed 1\n"
+        "  tessary draw bytes 64 --seed 1\n"
+        "  tessary draw perm 10 --seed 1\n"
+        "  tessary draw sample 100 5 --seed 1         5 of 0..99 without replacement\n"
+        "  tessary draw unif 5 -1 1 --seed 1\n"
+        "  tessary draw norm 5 10 2 --seed 1 --format csv\n"
+        "  tessary draw beta 5 2 3 --seed 1\n"
+        "  tessary draw mvn 3 --sigma '1,0.5;0.5,2' --mu 1,2 --seed 1\n"
+        "  tessary draw exp 10000000 --seed 1 --format binary --output exp.bin");
     register_draw_int(*draw);
     register_draw_dist(*draw);
     register_draw_gamma(*draw);

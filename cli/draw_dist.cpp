@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common.h"
+#include "output.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ constexpr size_t kind_count = sizeof kinds / sizeof kinds[0];
 // Option storage of each kind's subcommand.
 struct dist_options {
     generator_options gen;
+    output_options out;
     std::string count;
     std::string params[3];
     bool bitexact = false;
@@ -83,9 +85,12 @@ void run(const dist_kind &kind, const dist_options &o) {
     } catch (const std::length_error &) {
         throw cli_error("out of memory for " + o.count + " values");
     }
+    value_writer out(o.out, n, "value");
+    out.note_drawing();
     double dummy;
     check(kind.sample(n ? x.data() : &dummy, static_cast<size_t>(n), p, rng.get()), rng.get(), kind.fallback);
-    for (double v : x) std::printf("%.17g\n", v);
+    out.write(x.data(), x.size());
+    out.finish();
 }
 
 }  // namespace
@@ -99,6 +104,7 @@ void register_draw_dist(CLI::App &draw) {
         for (int i = 0; i < kind.nparams; i++) cmd->add_option(kind.params[i], o.params[i], kind.help[i]);
         cmd->add_flag("--bitexact", o.bitexact, "the library's own exp and log instead of the platform's");
         cmd->add_flag("--full-mantissa", o.full_mantissa, "53-bit instead of 52-bit uniform doubles");
+        add_output_options(cmd, o.out);
         add_generator_options(cmd, o.gen, false);
         cmd->callback([k]() { run(kinds[k], options[k]); });
     }

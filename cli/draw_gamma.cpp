@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common.h"
+#include "output.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct family_kind {
 
 struct family_args {
     generator_options gen;
+    output_options out;
     std::string count;
     std::vector<std::string> params;
     bool bitexact = false;
@@ -42,10 +44,6 @@ rng_ptr generator_for(const family_args &a) {
     return rng;
 }
 
-void print_values(const double *x, uint64_t n) {
-    for (uint64_t i = 0; i < n; i++) std::printf("%.17g\n", x[i]);
-}
-
 void run_family(const std::string &kind, const family_args &a) {
     uint64_t n = parse_u64(a.count, "count");
     std::vector<double> p;
@@ -54,6 +52,8 @@ void run_family(const std::string &kind, const family_args &a) {
     std::vector<double> x = allocate(n, 1);
     rng_ptr rng = generator_for(a);
     tessary_rng *g = rng.get();
+    value_writer out(a.out, n, "value");
+    out.note_drawing();
     bool ok;
     if (kind == "gamma")
         ok = tessary_gamma(x.data(), n, p[0], p.size() > 1 ? p[1] : 1.0, g);
@@ -66,7 +66,8 @@ void run_family(const std::string &kind, const family_args &a) {
     else
         ok = tessary_f(x.data(), n, p[0], p[1], g);
     check(ok, g, ("tessary " + kind + " failed").c_str());
-    print_values(x.data(), n);
+    out.write(x.data(), size_t(n));
+    out.finish();
 }
 
 // A matrix: rows separated by ';' or new lines, entries by ',' or blanks.
@@ -99,6 +100,7 @@ std::string matrix_text(const std::string &arg) {
 
 struct mvn_args {
     generator_options gen;
+    output_options out;
     std::string count, sigma, mu, layout = "N";
 };
 
@@ -127,14 +129,19 @@ void run_mvn(const mvn_args &a) {
     std::vector<double> x = allocate(n, d);
     int ld = t ? int(d) : int(n == 0 ? 1 : n);
     rng_ptr rng = make_generator(a.gen);
+    std::string header;
+    for (size_t j = 0; j < d; j++) header += (j ? ",x" : "x") + std::to_string(j + 1);
+    value_writer out(a.out, n, header);
+    out.note_drawing();
     check(tessary_mvn(a.layout.c_str(), mu.empty() ? nullptr : mu.data(), sigma.data(), int(d), size_t(n),
                       x.data(), ld, nullptr, rng.get()),
           rng.get(), "tessary mvn failed");
-    for (uint64_t i = 0; i < n; i++)
-        for (size_t j = 0; j < d; j++) {
-            double v = t ? x[j + i * d] : x[i + j * n];
-            std::printf(j + 1 < d ? "%.17g " : "%.17g\n", v);
-        }
+    // Draw i, component j: x[j + i d] in layout T, x[i + j n] in layout N.
+    if (t)
+        out.write_rows(x.data(), size_t(n), d, d, 1);
+    else
+        out.write_rows(x.data(), size_t(n), d, 1, size_t(n));
+    out.finish();
 }
 
 }  // namespace
@@ -160,6 +167,7 @@ void register_draw_gamma(CLI::App &draw) {
         }
         cmd->add_flag("--bitexact", a.bitexact, "the library's own exp and log (same bits on every platform)");
         cmd->add_flag("--full-mantissa", a.full_mantissa, "53-bit instead of 52-bit uniforms");
+        add_output_options(cmd, a.out);
         add_generator_options(cmd, a.gen, false);
         std::string name = fk.name;
         cmd->callback([name, &a]() { run_family(name, a); });
@@ -175,6 +183,7 @@ void register_draw_gamma(CLI::App &draw) {
     cmd->add_option("--mu", m.mu, "mean vector 'a,b,...' (default zero)");
     cmd->add_option("--layout", m.layout,
                     "N: the normals fill component by component, T: draw by draw (default N)");
+    add_output_options(cmd, m.out);
     add_generator_options(cmd, m.gen, false);
     cmd->callback([]() { run_mvn(m); });
 }

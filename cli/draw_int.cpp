@@ -1,9 +1,10 @@
-// tessary draw int|uint32|uint64|bytes|perm|sample.
+// tessary draw int|long|uint8|uint16|uint32|uint64|bytes|perm|sample.
 #include <cinttypes>
 #include <cstdio>
 #include <vector>
 
 #include "common.h"
+#include "output.h"
 
 namespace {
 
@@ -17,107 +18,137 @@ int32_t parse_i32(const std::string &text, const char *what) {
     return static_cast<int32_t>(v);
 }
 
-template <class T, class Draw, class Print>
-void draw_chunks(uint64_t n, tessary_rng *rng, const char *fallback, Draw draw, Print print) {
+template <class T, class Draw>
+void draw_chunks(uint64_t n, tessary_rng *rng, const char *fallback, Draw draw, value_writer &out) {
     std::vector<T> buf(static_cast<size_t>(n == 0 ? 1 : n < chunk ? n : chunk));
     if (n == 0) check(draw(buf.data(), 0), rng, fallback);
     for (uint64_t done = 0; done < n;) {
         size_t len = static_cast<size_t>(n - done < chunk ? n - done : chunk);
         check(draw(buf.data(), len), rng, fallback);
-        for (size_t i = 0; i < len; i++) print(buf[i]);
+        out.write(buf.data(), len);
         done += len;
     }
+    out.finish();
+}
+
+// Option storage of one integer kind.
+struct int_args {
+    generator_options gen;
+    output_options out;
+    std::string count, a, b;
+};
+
+CLI::App *add_kind(CLI::App &draw, const char *name, const char *help, int_args &a, const char *count_help) {
+    auto *cmd = draw.add_subcommand(name, help);
+    cmd->add_option("N", a.count, count_help)->required();
+    return cmd;
+}
+
+void finish_kind(CLI::App *cmd, int_args &a) {
+    add_output_options(cmd, a.out);
+    add_generator_options(cmd, a.gen, false);
+}
+
+// uint8 .. uint64 below an optional bound B (0 or none: the full range).
+template <class T, bool (*fn)(T *, size_t, T, tessary_rng *)>
+void register_fixed(CLI::App &draw, const char *name, const char *help, const char *fallback, uint64_t max) {
+    static int_args a;
+    auto *cmd = add_kind(draw, name, help, a, "count");
+    cmd->add_option("-b,--bound", a.b, "values in 0..B-1; 0 (default): full range");
+    finish_kind(cmd, a);
+    cmd->callback([fallback, max]() {
+        uint64_t n = parse_u64(a.count, "count");
+        uint64_t b = a.b.empty() ? 0 : parse_u64(a.b, "bound");
+        if (b > max) throw cli_error("bound out of range: '" + a.b + "'");
+        rng_ptr rng = make_generator(a.gen);
+        value_writer out(a.out, n, "value");
+        draw_chunks<T>(
+            n, rng.get(), fallback, [&](T *p, size_t len) { return fn(p, len, static_cast<T>(b), rng.get()); },
+            out);
+    });
 }
 
 }  // namespace
 
 void register_draw_int(CLI::App &draw) {
-    static generator_options o_int, o_u32, o_u64, o_bytes, o_perm, o_sample;
-    static std::string n_int, m1, m2, n_u32, b_u32, n_u64, b_u64, n_bytes, n_perm, n_sample, k_sample;
+    static int_args i32, i64, bytes, perm, sample;
 
-    auto *c_int = draw.add_subcommand("int", "N integers in the closed range M1..M2 (32-bit)");
-    c_int->add_option("N", n_int, "count")->required();
-    c_int->add_option("M1", m1, "smallest value")->required();
-    c_int->add_option("M2", m2, "largest value")->required();
-    add_generator_options(c_int, o_int, false);
-    c_int->callback([]() {
-        uint64_t n = parse_u64(n_int, "count");
-        int32_t lo = parse_i32(m1, "M1"), hi = parse_i32(m2, "M2");
-        rng_ptr rng = make_generator(o_int);
+    auto *c = add_kind(draw, "int", "N integers in the closed range M1..M2 (32-bit)", i32, "count");
+    c->add_option("M1", i32.a, "smallest value")->required();
+    c->add_option("M2", i32.b, "largest value")->required();
+    finish_kind(c, i32);
+    c->callback([]() {
+        uint64_t n = parse_u64(i32.count, "count");
+        int32_t lo = parse_i32(i32.a, "M1"), hi = parse_i32(i32.b, "M2");
+        rng_ptr rng = make_generator(i32.gen);
+        value_writer out(i32.out, n, "value");
         draw_chunks<int32_t>(
             n, rng.get(), "tessary int failed",
-            [&](int32_t *p, size_t len) { return tessary_int(p, len, lo, hi, rng.get()); },
-            [](int32_t v) { std::printf("%" PRId32 "\n", v); });
+            [&](int32_t *p, size_t len) { return tessary_int(p, len, lo, hi, rng.get()); }, out);
     });
 
-    auto *c_u32 = draw.add_subcommand("uint32", "N unsigned 32-bit integers, below B if given");
-    c_u32->add_option("N", n_u32, "count")->required();
-    c_u32->add_option("-b,--bound", b_u32, "values in 0..B-1; 0 (default): full range");
-    add_generator_options(c_u32, o_u32, false);
-    c_u32->callback([]() {
-        uint64_t n = parse_u64(n_u32, "count");
-        uint64_t b = b_u32.empty() ? 0 : parse_u64(b_u32, "bound");
-        if (b > UINT32_MAX) throw cli_error("bound out of range: '" + b_u32 + "'");
-        rng_ptr rng = make_generator(o_u32);
-        draw_chunks<uint32_t>(
-            n, rng.get(), "tessary uint32 failed",
-            [&](uint32_t *p, size_t len) { return tessary_uint32(p, len, static_cast<uint32_t>(b), rng.get()); },
-            [](uint32_t v) { std::printf("%" PRIu32 "\n", v); });
+    c = add_kind(draw, "long", "N integers in the closed range M1..M2 (64-bit)", i64, "count");
+    c->add_option("M1", i64.a, "smallest value")->required();
+    c->add_option("M2", i64.b, "largest value")->required();
+    finish_kind(c, i64);
+    c->callback([]() {
+        uint64_t n = parse_u64(i64.count, "count");
+        long long lo = parse_i64(i64.a, "M1"), hi = parse_i64(i64.b, "M2");
+        rng_ptr rng = make_generator(i64.gen);
+        value_writer out(i64.out, n, "value");
+        draw_chunks<long long>(
+            n, rng.get(), "tessary long_long failed",
+            [&](long long *p, size_t len) { return tessary_long_long(p, len, lo, hi, rng.get()); }, out);
     });
 
-    auto *c_u64 = draw.add_subcommand("uint64", "N unsigned 64-bit integers, below B if given");
-    c_u64->add_option("N", n_u64, "count")->required();
-    c_u64->add_option("-b,--bound", b_u64, "values in 0..B-1; 0 (default): full range");
-    add_generator_options(c_u64, o_u64, false);
-    c_u64->callback([]() {
-        uint64_t n = parse_u64(n_u64, "count");
-        uint64_t b = b_u64.empty() ? 0 : parse_u64(b_u64, "bound");
-        rng_ptr rng = make_generator(o_u64);
-        draw_chunks<uint64_t>(
-            n, rng.get(), "tessary uint64 failed",
-            [&](uint64_t *p, size_t len) { return tessary_uint64(p, len, b, rng.get()); },
-            [](uint64_t v) { std::printf("%" PRIu64 "\n", v); });
-    });
+    register_fixed<uint8_t, tessary_uint8>(draw, "uint8", "N unsigned 8-bit integers, below B if given",
+                                           "tessary uint8 failed", UINT8_MAX);
+    register_fixed<uint16_t, tessary_uint16>(draw, "uint16", "N unsigned 16-bit integers, below B if given",
+                                             "tessary uint16 failed", UINT16_MAX);
+    register_fixed<uint32_t, tessary_uint32>(draw, "uint32", "N unsigned 32-bit integers, below B if given",
+                                             "tessary uint32 failed", UINT32_MAX);
+    register_fixed<uint64_t, tessary_uint64>(draw, "uint64", "N unsigned 64-bit integers, below B if given",
+                                             "tessary uint64 failed", UINT64_MAX);
 
-    auto *c_bytes = draw.add_subcommand("bytes", "N raw bytes in hexadecimal, 32 bytes per line");
-    c_bytes->add_option("N", n_bytes, "count")->required();
-    add_generator_options(c_bytes, o_bytes, false);
-    c_bytes->callback([]() {
-        uint64_t n = parse_u64(n_bytes, "count");
-        rng_ptr rng = make_generator(o_bytes);
-        uint64_t printed = 0;
-        draw_chunks<unsigned char>(
+    c = add_kind(draw, "bytes", "N raw bytes (text: hexadecimal, 32 bytes per line)", bytes, "count");
+    finish_kind(c, bytes);
+    c->callback([]() {
+        uint64_t n = parse_u64(bytes.count, "count");
+        rng_ptr rng = make_generator(bytes.gen);
+        value_writer out(bytes.out, n, "value");
+        out.set_hex_bytes(true);
+        draw_chunks<uint8_t>(
             n, rng.get(), "tessary raw failed",
-            [&](unsigned char *p, size_t len) { return tessary_raw(p, len, rng.get()); },
-            [&](unsigned char v) {
-                std::printf("%02x", v);
-                if (++printed % 32 == 0 || printed == n) std::putchar('\n');
-            });
+            [&](uint8_t *p, size_t len) { return tessary_raw(p, len, rng.get()); }, out);
     });
 
-    auto *c_perm = draw.add_subcommand("perm", "a random permutation of 0..N-1");
-    c_perm->add_option("N", n_perm, "length")->required();
-    add_generator_options(c_perm, o_perm, false);
-    c_perm->callback([]() {
-        int32_t n = parse_i32(n_perm, "length");
-        rng_ptr rng = make_generator(o_perm);
+    c = add_kind(draw, "perm", "a random permutation of 0..N-1", perm, "length");
+    finish_kind(c, perm);
+    c->callback([]() {
+        int32_t n = parse_i32(perm.count, "length");
+        rng_ptr rng = make_generator(perm.gen);
+        value_writer out(perm.out, n > 0 ? uint64_t(n) : 0, "value");
         // The library refuses n = 2^31 - 1 before writing: no room needed then.
-        std::vector<int32_t> out(n > 0 && n < INT32_MAX ? static_cast<size_t>(n) : 1);
-        check(tessary_perm(out.data(), n, rng.get()), rng.get(), "tessary perm failed");
-        for (int32_t i = 0; i < n; i++) std::printf("%" PRId32 "\n", out[i]);
+        std::vector<int32_t> v(n > 0 && n < INT32_MAX ? static_cast<size_t>(n) : 1);
+        out.note_drawing();
+        check(tessary_perm(v.data(), n, rng.get()), rng.get(), "tessary perm failed");
+        out.write(v.data(), n > 0 ? size_t(n) : 0);
+        out.finish();
     });
 
-    auto *c_sample = draw.add_subcommand("sample", "K distinct values of 0..N-1, in the order drawn");
-    c_sample->add_option("N", n_sample, "population size")->required();
-    c_sample->add_option("K", k_sample, "sample size")->required();
-    add_generator_options(c_sample, o_sample, false);
-    c_sample->callback([]() {
-        int32_t n = parse_i32(n_sample, "population size");
-        int32_t k = parse_i32(k_sample, "sample size");
-        rng_ptr rng = make_generator(o_sample);
+    c = add_kind(draw, "sample", "K distinct values of 0..N-1, in the order drawn", sample, "population size");
+    c->add_option("K", sample.a, "sample size")->required();
+    finish_kind(c, sample);
+    c->callback([]() {
+        int32_t n = parse_i32(sample.count, "population size");
+        int32_t k = parse_i32(sample.a, "sample size");
+        rng_ptr rng = make_generator(sample.gen);
+        value_writer out(sample.out, k > 0 ? uint64_t(k) : 0, "value");
         // Checked by the library first, so a bad K gives its message.
-        std::vector<int32_t> out(k > 0 && k <= n ? static_cast<size_t>(k) : 1);
-        check(tessary_sample(out.data(), n, k, rng.get()), rng.get(), "tessary sample failed");
-        for (int32_t i = 0; i < k; i++) std::printf("%" PRId32 "\n", out[i]);
+        std::vector<int32_t> v(k > 0 && k <= n ? static_cast<size_t>(k) : 1);
+        out.note_drawing();
+        check(tessary_sample(v.data(), n, k, rng.get()), rng.get(), "tessary sample failed");
+        out.write(v.data(), k > 0 ? size_t(k) : 0);
+        out.finish();
     });
 }

@@ -7,20 +7,36 @@ int main(int argc, char **argv) {
     CLI::App app{"tessary: fast, reproducible random numbers"};
     app.require_subcommand(1);
     app.footer(
+        "Subcommands:\n"
+        "  engines   list the engines\n"
+        "  words     an engine's 64-bit words in hexadecimal\n"
+        "  stream    raw engine output without end, for test batteries\n"
+        "  draw      values from a sampler ('tessary draw --help' lists the kinds)\n"
+        "  save      write a generator image, restored with --load\n"
+        "  bench     throughput table of the engines and samplers\n"
+        "\n"
         "Examples:\n"
         "  tessary engines\n"
         "  tessary words 5 --engine pcg64 --seed 42\n"
         "  tessary words 3 --seed 42 --spawn-key 1,2\n"
         "  tessary words 3 --engine pcg64 --seed 42 --jump 64\n"
         "  tessary words 2 --engine x128+ --state 1,2\n"
+        "  tessary draw int 10 1 6 --seed 1\n"
+        "  tessary draw norm 5 10 2 --seed 1\n"
+        "  tessary draw gamma 1000000 2.5 --seed 1 --format binary --output gamma.bin\n"
+        "  tessary draw mvn 3 --sigma '1,0.5;0.5,2' --seed 1 --format csv\n"
         "  tessary save gen.img --engine chacha20 --seed 7 --skip 100\n"
         "  tessary words 5 --load gen.img\n"
-        "  tessary stream --engine sfc64simd --seed 1 | dieharder -g 200 -a");
+        "  tessary stream --engine sfc64simd --seed 1 | dieharder -g 200 -a\n"
+        "  tessary bench --size 1000000\n"
+        "\n"
+        "Bad input exits with status 2 and a message on standard error.");
     register_engines(app);
     register_words(app);
     register_stream(app);
     register_draw(app);
     register_save(app);
+    register_bench(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {

@@ -54,7 +54,28 @@ expect 0 "sample" -- "$cli" draw sample 1000000 50 -s 3
 [ "$(sort -n $out | uniq | wc -l)" = 50 ] || { echo "FAIL: sample not distinct"; fail=1; }
 [ "$("$cli" draw sample 10 10 -s 4)" = "$("$cli" draw perm 10 -s 4)" ] || { echo "FAIL: sample of all is the perm"; fail=1; }
 
+# 64-bit ranges: the full range is the engine's words read as signed values.
+expect 0 "long" -- "$cli" draw long 1000 -3 3 --seed 5
+[ "$(sort -n $out | uniq | tr '\n' ' ')" = "-3 -2 -1 0 1 2 3 " ] || { echo "FAIL: long values"; fail=1; }
+l=$("$cli" draw long 2 -9223372036854775808 9223372036854775807 --engine x128+ --seed 7 |
+    while read -r v; do printf '0x%016x\n' "$v"; done)
+[ "$l" = "$w" ] || { echo "FAIL: full-range long '$l' vs words '$w'"; fail=1; }
+# uint8 and uint16: full-range values are the bytes in order, bounded ones stay below the bound.
+[ "$("$cli" draw uint8 8 --engine x128+ --seed 7 | awk '{ printf "%02x", $1 }')" = "$b" ] ||
+    { echo "FAIL: uint8 full range vs bytes"; fail=1; }
+[ "$("$cli" draw uint16 4 --engine x128+ --seed 7 | awk '{ printf "%02x%02x", $1 % 256, int($1 / 256) }')" = "$b" ] ||
+    { echo "FAIL: uint16 full range vs bytes"; fail=1; }
+for row in "uint8:200" "uint16:1000" "uint8:1"; do
+    kind=${row%%:*}; bound=${row#*:}
+    expect 0 "$kind below $bound" -- "$cli" draw $kind 500 -b $bound -s 2
+    awk -v b=$bound '$1 >= b || $1 < 0 { exit 1 }' $out || { echo "FAIL: $kind bound $bound"; fail=1; }
+    [ "$(wc -l <$out)" = 500 ] || { echo "FAIL: $kind count"; fail=1; }
+done
+
 bad "int m > n" "tessary int: m must be <= n" -- "$cli" draw int 3 5 4 -s 1
+bad "long m > n" "tessary long long: m must be <= n" -- "$cli" draw long 3 5 4 -s 1
+bad "uint8 bound too big" "bound out of range" -- "$cli" draw uint8 3 -b 256 -s 1
+bad "uint16 bound too big" "bound out of range" -- "$cli" draw uint16 3 -b 65536 -s 1
 bad "int m > n, no values" "tessary int: m must be <= n" -- "$cli" draw int 0 5 4 -s 1
 bad "sample k > n" "invalid arguments to tessary_sample" -- "$cli" draw sample 3 4 -s 1
 bad "sample k < 0" "invalid arguments to tessary_sample" -- "$cli" draw sample 3 -1 -s 1

@@ -13,6 +13,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/internal.h"
 
 constexpr uint32_t buffer_bytes = 8u * buffer_words;  // 1152
@@ -183,6 +187,31 @@ __attribute__((noinline)) bool accept_block(const read_cursor &cur, uint32_t at,
     }
     return rejected == 0;
 }
+
+#if defined(__SSE2__)
+// The same pass for 16-bit units into 32-bit values (widths up to 1000, the
+// common case), written with SSE2 so that it stays vectorised where the
+// compiler does not vectorise on its own (-O2, as R builds packages): eight
+// units per step, pmulhuw for the values, pmullw for the low halves, and a
+// saturating t - low that is nonzero exactly when low < t.
+template <>
+__attribute__((noinline)) inline bool accept_block<uint16_t, int32_t>(const read_cursor &cur, uint32_t at,
+                                                                    uint16_t b, uint16_t t, int32_t *out,
+                                                                    uint32_t base) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(cur.rng->buf) + at;
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b)), vt = _mm_set1_epi16(static_cast<short>(t));
+    const __m128i vbase = _mm_set1_epi32(static_cast<int>(base)), zero = _mm_setzero_si128();
+    __m128i rejected = zero;
+    for (uint32_t k = 0; k < block_units; k += 8) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 2 * k));
+        __m128i hi = _mm_mulhi_epu16(x, vb);
+        rejected = _mm_or_si128(rejected, _mm_subs_epu16(vt, _mm_mullo_epi16(x, vb)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), _mm_add_epi32(vbase, _mm_unpacklo_epi16(hi, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k + 4), _mm_add_epi32(vbase, _mm_unpackhi_epi16(hi, zero)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(rejected, zero)) == 0xffff;
+}
+#endif
 
 // Fills out[0..n) with offset + (value below b), each value from units of
 // type U taken at an already aligned cursor. The threshold is computed once.

@@ -64,6 +64,14 @@ void report_failure(const tessary_rng *rng, const char *fallback) {
     Rf_error("%s", msg ? msg : fallback);
 }
 
+#if defined(__linux__)
+#if defined(MADV_POPULATE_WRITE)
+constexpr int populate_write = MADV_POPULATE_WRITE;
+#else
+constexpr int populate_write = 23;  // the Linux value, for older headers
+#endif
+#endif
+
 SEXP alloc_result(SEXPTYPE type, R_xlen_t n) {
     SEXP x = Rf_allocVector(type, n);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -76,11 +84,19 @@ SEXP alloc_result(SEXPTYPE type, R_xlen_t n) {
     case RAWSXP: data = RAW(x); bytes = static_cast<size_t>(n); break;
     default: break;
     }
-    if (bytes >= 2 * huge) {
+    // A large vector is usually fresh memory: every first write to a page
+    // would trap into the kernel. Huge pages make the traps few; prefaulting
+    // the whole range in one call (MADV_POPULATE_WRITE, Linux 5.14 and
+    // later; older kernels refuse it harmlessly) removes the rest. Neither
+    // changes the vector's contents.
+    if (bytes >= (256u << 10)) {
         const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
         uintptr_t lo = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
         uintptr_t hi = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
-        if (hi > lo) madvise(reinterpret_cast<void *>(lo), hi - lo, MADV_HUGEPAGE);  // a hint only
+        if (hi > lo) {
+            if (bytes >= 2 * huge) madvise(reinterpret_cast<void *>(lo), hi - lo, MADV_HUGEPAGE);  // a hint only
+            madvise(reinterpret_cast<void *>(lo), hi - lo, populate_write);
+        }
     }
 #endif
     return x;

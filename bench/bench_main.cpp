@@ -1,0 +1,133 @@
+// tessary_bench: every case of cases.h under Google Benchmark, plus the
+// engines. Names (the side-by-side script selects them with
+// --benchmark_filter and reads the "ns/value" counter of the JSON output):
+//   fill/<case>/<n>     n values into an array reused between iterations
+//   fill/<case>         a fixed request (permutation, sample, mvn)
+//   fresh/<case>/<n>    the same into freshly allocated memory every time,
+//                       huge pages advised as numpy does (fresh/floor/<n>:
+//                       allocating and writing the array)
+//   words/<engine>/<n>  n raw 64-bit words of the engine into an array
+//   refill/<engine>     the engine's refill of one 144-word buffer (in cache)
+// (Google Benchmark appends /real_time to every name.)
+// --sizes=a,b,... (before the Google Benchmark flags) replaces the default
+// sizes 10^6 and 10^7.
+#include <benchmark/benchmark.h>
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cases.h"  // shared with `tessary bench`
+
+namespace {
+
+// Nanoseconds per value, from the real time of all iterations.
+void per_value(benchmark::State &state, double values) {
+    state.counters["ns/value"] = benchmark::Counter(static_cast<double>(state.iterations()) * values / 1e9,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Fresh memory the way numpy (and the R front end) get it for large arrays:
+// 2 MiB aligned with the advice to back it with huge pages, so that first
+// writes fault once per 2 MiB rather than once per 4 KiB page.
+struct free_deleter {
+    void operator()(void *p) const { std::free(p); }
+};
+std::unique_ptr<unsigned char, free_deleter> fresh_array(size_t bytes) {
+    constexpr size_t huge = size_t(2) << 20;
+    if (bytes < 2 * huge) return std::unique_ptr<unsigned char, free_deleter>(static_cast<unsigned char *>(std::malloc(bytes ? bytes : 1)));
+    void *p = std::aligned_alloc(huge, (bytes + huge - 1) / huge * huge);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (p) madvise(p, (bytes + huge - 1) / huge * huge, MADV_HUGEPAGE);
+#endif
+    return std::unique_ptr<unsigned char, free_deleter>(static_cast<unsigned char *>(p));
+}
+
+// The one benchmark loop: `fill` on an array reused between iterations, or
+// on fresh memory each time.
+void run_fill(benchmark::State &state, bench::fill_fn fill, const char *engine, size_t bytes, size_t n,
+              size_t values, bool fresh) {
+    tessary_rng *rng = bench::seeded(engine);
+    std::unique_ptr<unsigned char[]> keep(fresh ? nullptr : new unsigned char[bytes ? bytes : 1]());
+    for (auto _ : state) {
+        auto tmp = fresh ? fresh_array(bytes) : nullptr;
+        void *out = fresh ? tmp.get() : keep.get();
+        fill(out, n, rng);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    per_value(state, static_cast<double>(values));
+    tessary_free(rng);
+}
+
+std::vector<size_t> parse_sizes(int &argc, char **argv) {
+    std::vector<size_t> sizes = {1000000, 10000000};
+    for (int i = 1; i < argc; i++) {
+        if (std::strncmp(argv[i], "--sizes=", 8) != 0) continue;
+        sizes.clear();
+        for (char *p = argv[i] + 8; *p;) {
+            char *end = nullptr;
+            unsigned long long v = std::strtoull(p, &end, 10);
+            if (end == p || v == 0) break;
+            sizes.push_back(static_cast<size_t>(v));
+            p = *end == ',' ? end + 1 : end;
+        }
+        for (int j = i; j + 1 < argc; j++) argv[j] = argv[j + 1];
+        argc--;
+        i--;
+    }
+    return sizes;
+}
+
+void register_all(const std::vector<size_t> &sizes) {
+    const std::vector<std::string> engines = bench::engine_names();
+    for (const bench::fill_case &c : bench::fill_cases()) {
+        if (c.fixed) {
+            benchmark::RegisterBenchmark(("fill/" + std::string(c.name)).c_str(), [&c](benchmark::State &s) {
+                run_fill(s, c.fill, nullptr, bench::bytes_needed(c, 0), 0, c.fixed, false);
+            })->UseRealTime();
+            continue;
+        }
+        for (size_t n : sizes) {
+            const std::string tail = std::string(c.name) + "/" + std::to_string(n);
+            benchmark::RegisterBenchmark(("fill/" + tail).c_str(), [&c, n](benchmark::State &s) {
+                run_fill(s, c.fill, nullptr, bench::bytes_needed(c, n), n, n, false);
+            })->UseRealTime();
+            benchmark::RegisterBenchmark(("fresh/" + tail).c_str(), [&c, n](benchmark::State &s) {
+                run_fill(s, c.fill, nullptr, bench::bytes_needed(c, n), n, n, true);
+            })->UseRealTime();
+        }
+    }
+    for (const std::string &e : engines) {
+        for (size_t n : sizes)
+            benchmark::RegisterBenchmark(("words/" + e + "/" + std::to_string(n)).c_str(),
+                                         [e, n](benchmark::State &s) {
+                                             run_fill(s, bench::fill_words, e.c_str(), n * 8, n, n, false);
+                                         })
+                ->UseRealTime();
+        benchmark::RegisterBenchmark(("refill/" + e).c_str(), [e](benchmark::State &s) {
+            tessary_rng *rng = bench::seeded(e.c_str());
+            for (auto _ : s) {
+                rng->refill(rng->buf, TESSARY_BUFFER_WORDS, rng);
+                benchmark::DoNotOptimize(rng->buf);
+                benchmark::ClobberMemory();
+            }
+            per_value(s, TESSARY_BUFFER_WORDS);
+            tessary_free(rng);
+        })->UseRealTime();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    register_all(parse_sizes(argc, argv));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,119 @@
+// The benchmark cases, shared by the Google Benchmark binary (tessary_bench)
+// and the command-line tool's `tessary bench`: one row per sampler with the
+// call that fills an array, so both measure exactly the same calls.
+//
+// A case either fills n values into a caller's array (fixed == 0) or makes
+// a fixed request (a permutation of 10^6, 1000 of 10^7, 10^5 draws of a
+// 10-dimensional normal) whose cost is divided by `fixed` values.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tessary.h"
+
+namespace bench {
+
+// 10-dimensional covariance: 1 on the diagonal, 0.3 elsewhere.
+constexpr int mvn_dim = 10;
+inline const double *mvn_sigma() {
+    static const std::vector<double> s = [] {
+        std::vector<double> m(mvn_dim * mvn_dim, 0.3);
+        for (int i = 0; i < mvn_dim; i++) m[i + i * mvn_dim] = 1.0;
+        return m;
+    }();
+    return s.data();
+}
+
+using fill_fn = bool (*)(void *out, size_t n, tessary_rng *rng);
+
+struct fill_case {
+    const char *name;      // benchmark name: fill/<name>/<n>
+    const char *label;     // what is drawn
+    size_t width;          // bytes per value written
+    size_t fixed;          // 0: n values; otherwise the fixed request's value count
+    size_t per_value;      // output slots per value (mvn: d doubles per draw)
+    fill_fn fill;
+};
+
+#define BENCH_D(expr) [](void *o, size_t n, tessary_rng *g) { double *x = static_cast<double *>(o); (void)x; (void)n; return expr; }
+#define BENCH_I(expr) [](void *o, size_t n, tessary_rng *g) { int32_t *x = static_cast<int32_t *>(o); (void)x; (void)n; return expr; }
+
+inline const std::vector<fill_case> &fill_cases() {
+    static const std::vector<fill_case> cases = {
+        {"u01", "uniform doubles [0,1)", 8, 0, 1, BENCH_D(tessary_u01(x, n, g))},
+        {"norm", "standard normal", 8, 0, 1, BENCH_D(tessary_norm(x, n, g))},
+        {"exp", "standard exponential", 8, 0, 1, BENCH_D(tessary_exp(x, n, 1.0, g))},
+        {"lognormal", "lognormal(0, 1)", 8, 0, 1, BENCH_D(tessary_lognormal(x, n, 0.0, 1.0, g))},
+        {"gumbel", "Gumbel(0, 1)", 8, 0, 1, BENCH_D(tessary_gumbel(x, n, 0.0, 1.0, g))},
+        {"pareto", "Pareto(1, 3)", 8, 0, 1, BENCH_D(tessary_pareto(x, n, 1.0, 3.0, g))},
+        {"weibull", "Weibull(1.5, 1)", 8, 0, 1, BENCH_D(tessary_weibull(x, n, 1.5, 1.0, g))},
+        {"skew_normal", "skew normal(0, 1, 2)", 8, 0, 1, BENCH_D(tessary_skew_normal(x, n, 0.0, 1.0, 2.0, g))},
+        {"gamma_2", "gamma(2)", 8, 0, 1, BENCH_D(tessary_gamma(x, n, 2.0, 1.0, g))},
+        {"gamma_0.5", "gamma(0.5)", 8, 0, 1, BENCH_D(tessary_gamma(x, n, 0.5, 1.0, g))},
+        {"chi2_3", "chi-square(3)", 8, 0, 1, BENCH_D(tessary_chi2(x, n, 3.0, g))},
+        {"beta_2_3", "beta(2, 3)", 8, 0, 1, BENCH_D(tessary_beta(x, n, 2.0, 3.0, g))},
+        {"beta_0.5_0.5", "beta(0.5, 0.5)", 8, 0, 1, BENCH_D(tessary_beta(x, n, 0.5, 0.5, g))},
+        {"t_5", "Student t(5)", 8, 0, 1, BENCH_D(tessary_t(x, n, 5.0, g))},
+        {"f_5_7", "F(5, 7)", 8, 0, 1, BENCH_D(tessary_f(x, n, 5.0, 7.0, g))},
+        {"int_100", "int32 in 0..99", 4, 0, 1, BENCH_I(tessary_int(x, n, 0, 99, g))},
+        {"int_1e9", "int32 in 0..10^9-1", 4, 0, 1, BENCH_I(tessary_int(x, n, 0, 999999999, g))},
+        {"uint64_1e9", "uint64 below 10^9", 8, 0, 1,
+         [](void *o, size_t n, tessary_rng *g) { return tessary_uint64(static_cast<uint64_t *>(o), n, 1000000000, g); }},
+        {"bytes", "raw bytes (per byte)", 1, 0, 1,
+         [](void *o, size_t n, tessary_rng *g) { return tessary_raw(static_cast<unsigned char *>(o), n, g); }},
+        {"perm_1e6", "permutation of 10^6", 4, 1000000, 1, BENCH_I(tessary_perm(x, 1000000, g))},
+        {"sample_1e3_of_1e7", "1000 of 10^7 without replacement", 4, 1000, 1,
+         BENCH_I(tessary_sample(x, 10000000, 1000, g))},
+        {"mvn_d10", "normal d = 10 (per 10-vector)", 8, 100000, mvn_dim,
+         BENCH_D(tessary_mvn("N", nullptr, mvn_sigma(), mvn_dim, 100000, x, 100000, nullptr, g))},
+        // The memory-write floor: the same array filled with a constant.
+        {"floor", "memory-write floor (constant fill)", 8, 0, 1,
+         [](void *o, size_t n, tessary_rng *) {
+             std::fill(static_cast<double *>(o), static_cast<double *>(o) + n, 1.0);
+             return true;
+         }},
+    };
+    return cases;
+}
+
+#undef BENCH_D
+#undef BENCH_I
+
+// Bytes the output array of a case needs for a request of n values.
+inline size_t bytes_needed(const fill_case &c, size_t n) {
+    size_t values = c.fixed ? c.fixed : n;
+    return values * c.per_value * c.width;
+}
+
+// Values a call produces (the divisor of its time).
+inline size_t values_per_call(const fill_case &c, size_t n) { return c.fixed ? c.fixed : n; }
+
+// A generator of the named engine (nullptr: the default) with a fixed seed.
+inline tessary_rng *seeded(const char *engine) {
+    tessary_rng *rng = tessary_create(engine);
+    if (rng) tessary_seed(12345, nullptr, 0, rng);
+    return rng;
+}
+
+// Every engine's name, in the table's order.
+inline std::vector<std::string> engine_names() {
+    int count = 0, nw = 0, dw = 0;
+    tessary_engines(nullptr, nullptr, &count, &nw, &dw);
+    std::vector<char> names(static_cast<size_t>(count) * nw), descs(static_cast<size_t>(count) * dw);
+    tessary_engines(names.data(), descs.data(), &count, &nw, &dw);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; i++) out.emplace_back(&names[static_cast<size_t>(i) * nw]);
+    return out;
+}
+
+// Raw 64-bit words of an engine into an array: the full-range uint64 fill.
+inline bool fill_words(void *out, size_t n, tessary_rng *rng) {
+    return tessary_uint64(static_cast<uint64_t *>(out), n, 0, rng);
+}
+
+}  // namespace bench

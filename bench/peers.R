@@ -1,0 +1,99 @@
+# The R side of bench/compare: a loop that reads one request per line on
+# standard input, "<system> <case> <n> <seconds>", times the call and answers
+# with the median seconds per call (NA when the system has no such call).
+# Systems: rbase (R's own generators) and rtess (tessary's R front end, when
+# a library path to the installed package is given as the first argument).
+args <- commandArgs(trailingOnly = TRUE)
+lib <- if (length(args) >= 1) args[[1]] else ""
+have_tess <- nzchar(lib)
+if (have_tess) {
+  suppressPackageStartupMessages(library(tessary, lib.loc = lib))
+  g <- tess_rng(seed = 12345)
+}
+set.seed(12345)
+now <- if (requireNamespace("bench", quietly = TRUE)) function() as.numeric(bench::hires_time()) else
+  function() proc.time()[["elapsed"]]
+have_mass <- requireNamespace("MASS", quietly = TRUE)
+d <- 10L
+Sigma <- matrix(0.3, d, d)
+diag(Sigma) <- 1
+mu <- rep(0, d)
+
+# The memory-write floor: a vector of n doubles overwritten in place.
+floor_fn <- local({
+  x <- numeric(0)
+  function(n) {
+    if (length(x) != n) x <<- numeric(n)
+    x[] <<- 1
+    invisible(NULL)
+  }
+})
+
+calls <- list(
+  rbase = list(
+    u01 = function(n) runif(n),
+    norm = function(n) rnorm(n),
+    exp = function(n) rexp(n),
+    gamma_2 = function(n) rgamma(n, 2),
+    "gamma_0.5" = function(n) rgamma(n, 0.5),
+    beta_2_3 = function(n) rbeta(n, 2, 3),
+    "beta_0.5_0.5" = function(n) rbeta(n, 0.5, 0.5),
+    t_5 = function(n) rt(n, 5),
+    int_100 = function(n) sample.int(100L, n, replace = TRUE),
+    int_1e9 = function(n) sample.int(1e9, n, replace = TRUE),
+    perm_1e6 = function(n) sample.int(1e6),
+    sample_1e3_of_1e7 = function(n) sample.int(1e7, 1000L),
+    mvn_d10 = if (have_mass) function(n) MASS::mvrnorm(1e5, mu, Sigma),
+    floor = floor_fn,
+    alloc_write = function(n) rep.int(1, n),
+    u01_fresh = function(n) runif(n),
+    norm_fresh = function(n) rnorm(n)
+  ),
+  rtess = if (have_tess) list(
+    u01 = function(n) tess_unif(g, n),
+    norm = function(n) tess_norm(g, n),
+    exp = function(n) tess_exp(g, n),
+    gamma_2 = function(n) tess_gamma(g, n, 2),
+    "gamma_0.5" = function(n) tess_gamma(g, n, 0.5),
+    beta_2_3 = function(n) tess_beta(g, n, 2, 3),
+    "beta_0.5_0.5" = function(n) tess_beta(g, n, 0.5, 0.5),
+    t_5 = function(n) tess_t(g, n, 5),
+    int_100 = function(n) tess_int(g, n, 1L, 100L),
+    int_1e9 = function(n) tess_int(g, n, 1L, 1000000000L),
+    perm_1e6 = function(n) tess_perm(g, 1000000L),
+    sample_1e3_of_1e7 = function(n) tess_sample(g, 10000000L, 1000L),
+    mvn_d10 = function(n) tess_mvnorm(g, 100000L, Sigma, mu),
+    u01_fresh = function(n) tess_unif(g, n),
+    norm_fresh = function(n) tess_norm(g, n)
+  ) else list()
+)
+
+con <- file("stdin")
+open(con)
+cat("ready\n")
+flush(stdout())
+repeat {
+  line <- readLines(con, n = 1)
+  if (length(line) == 0 || line == "quit") break
+  p <- strsplit(line, " ", fixed = TRUE)[[1]]
+  f <- calls[[p[[1]]]][[p[[2]]]]
+  if (is.null(f)) {
+    cat("NA\n")
+    flush(stdout())
+    next
+  }
+  n <- as.integer(p[[3]])
+  budget <- as.numeric(p[[4]])
+  f(n)  # warm-up
+  times <- numeric(0)
+  total <- 0
+  while (length(times) < 3 || (total < budget && length(times) < 10000)) {
+    t0 <- now()
+    f(n)
+    t <- now() - t0
+    times <- c(times, t)
+    total <- total + t
+  }
+  cat(sprintf("%.9g\n", median(times)))
+  flush(stdout())
+}

@@ -1,0 +1,72 @@
+// Output of 'tessary draw': --format text|csv|binary and --output FILE, with
+// a progress line on standard error for long draws to a file.
+//
+//   text    one value per line (integers in decimal, doubles with 17
+//           significant digits so they read back exactly, raw bytes in hex,
+//           32 per line, a multivariate draw's components separated by blanks)
+//   csv     a header line, then one value (or one draw, comma-separated) per line
+//   binary  the values themselves in the machine's native layout: int32_t,
+//           uint64_t... or IEEE doubles, little-endian on every supported
+//           target; a multivariate draw is its d doubles in a row
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "common.h"
+
+enum class out_format { text, csv, binary };
+
+struct output_options {
+    std::string format = "text";
+    std::string file;  // empty: standard output
+};
+
+// --format (-f) and --output (-o) on a draw subcommand.
+void add_output_options(CLI::App *cmd, output_options &o);
+
+// Checks the format name; throws cli_error.
+out_format parse_format(const std::string &name);
+
+class value_writer {
+public:
+    // Opens the output (throws cli_error) and writes the csv header.
+    // total: values (or draws) to come, for the progress line.
+    value_writer(const output_options &o, uint64_t total, const std::string &csv_header);
+    ~value_writer();
+    value_writer(const value_writer &) = delete;
+    value_writer &operator=(const value_writer &) = delete;
+
+    void write(const int32_t *x, size_t n);
+    void write(const uint8_t *x, size_t n);  // 'bytes' in text: hex, 32 per line
+    void write(const uint16_t *x, size_t n);
+    void write(const uint32_t *x, size_t n);
+    void write(const uint64_t *x, size_t n);
+    void write(const long long *x, size_t n);
+    void write(const double *x, size_t n);
+    // n draws of dimension d, component j of draw i at x[i * row + j * col].
+    void write_rows(const double *x, size_t n, size_t d, size_t row, size_t col);
+    // Small integers of 8 bits are printed as numbers, except by 'bytes'.
+    void set_hex_bytes(bool on) { hex_bytes_ = on; }
+    // Before a long single library call: says what is being drawn.
+    void note_drawing();
+    // Flushes and closes; throws cli_error when a write failed.
+    void finish();
+
+private:
+    template <class T>
+    void write_values(const T *x, size_t n, const char *fmt);
+    void begin();
+    void advance(uint64_t n);
+    void fail();
+
+    out_format format_;
+    std::FILE *f_ = nullptr;
+    std::string path_, header_;
+    bool own_ = false, finished_ = false, hex_bytes_ = false;
+    uint64_t total_, done_ = 0, bytes_in_line_ = 0;
+    bool progress_;
+    std::chrono::steady_clock::time_point start_, last_;
+};

@@ -198,8 +198,9 @@ TEST(SetState, FailureTableInOrder) {
         expect_refused(g.get(), [&](tessary_rng *t) { return tessary_set_state(zero, n, t); },
                        "tessary set_state: all-zero state is invalid");
     }
-    // Engines without a zero check take zeros as given.
-    for (const char *name : {"sfc64simd", "sfc64", "squares", "philox", "chacha20"}) {
+    // Engines without a zero check take zeros as given (squares refuses a zero
+    // key, see test_fuzz_regressions.cpp).
+    for (const char *name : {"sfc64simd", "sfc64", "philox", "chacha20"}) {
         rng_ptr g = drawn(name);
         EXPECT_TRUE(tessary_set_state(zero, engine_by_id(g->engine_id)->state_words, g.get())) << name;
     }

@@ -18,6 +18,7 @@ const char msg_chacha_engine[] = "tessary chacha_set_nonce: engine is not chacha
 const char msg_philox_args[] = "tessary philox_set_key: invalid arguments";
 const char msg_philox_engine[] = "tessary philox_set_key: engine is not philox";
 const char msg_squares_engine[] = "tessary squares_set_key: engine is not squares64";
+const char msg_squares_zero[] = "tessary squares_set_key: key must be non-zero";
 const char msg_sfc_args[] = "tessary sfc64_set_abc: invalid arguments";
 const char msg_sfc_engine[] = "tessary sfc64_set_abc: engine is not sfc64";
 const char msg_state_args[] = "tessary set_state: invalid arguments";
@@ -26,6 +27,7 @@ const char msg_state_count[] = "tessary set_state: wrong nstate for this engine"
 const char msg_state_cwg_even[] = "tessary set_state: cwg128 increment must be odd";
 const char msg_state_pcg_even[] = "tessary set_state: pcg64 increment must be odd";
 const char msg_state_zero[] = "tessary set_state: all-zero state is invalid";
+const char msg_state_squares_zero[] = "tessary set_state: squares key must be non-zero";
 const char msg_mantissa_invalid[] = "tessary full_mantissa: invalid rng";
 const char msg_bitexact_invalid[] = "tessary bitexact: invalid rng";
 
@@ -115,6 +117,11 @@ bool tessary_squares_set_key(uint64_t key, tessary_rng *rng) {
         rng->msg = msg_squares_engine;
         return false;
     }
+    // Key 0 makes every squares64 word 0: bounded draws would reject for ever.
+    if (key == 0) {
+        rng->msg = msg_squares_zero;
+        return false;
+    }
     rng->state[1] = key;
     return setter_done(rng);
 }
@@ -163,6 +170,12 @@ bool tessary_set_state(const uint64_t *words, int n, tessary_rng *rng) {
     case eng_x256ss_simd: case eng_ranluxpp: case eng_x256pp_simd:
         if (all_zero(words, n)) {
             rng->msg = msg_state_zero;
+            return false;
+        }
+        break;
+    case eng_squares:
+        if (words[1] == 0) {
+            rng->msg = msg_state_squares_zero;
             return false;
         }
         break;

@@ -70,6 +70,7 @@ void postfill_fixups(tessary_rng *rng) {
     switch (rng->engine_id) {
     case eng_pcg64: s[2] |= 1; break;
     case eng_cwg128: s[0] |= 1; break;
+    case eng_squares: if (s[1] == 0) s[1] = 1; break;  // key 0 yields only zeros
     case eng_x256pp_simd: case eng_x256ss_simd: spread_xoshiro_lanes(s); break;
     case eng_sfc64_simd: spread_sfc64_lanes(s); break;
     default: break;

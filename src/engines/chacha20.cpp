@@ -69,9 +69,10 @@ inline void chacha_block4(const uint32_t in[16], uint64_t *out) {
     }
     for (int j = 0; j < 8; j++) {
         const v4 lo = x[2 * j] + start[2 * j], hi = x[2 * j + 1] + start[2 * j + 1];
-        // Interleaved, lo and hi give the 64-bit word j of two blocks each.
-        const v4 w01 = __builtin_shuffle(lo, hi, v4{0, 4, 1, 5});
-        const v4 w23 = __builtin_shuffle(lo, hi, v4{2, 6, 3, 7});
+        // Interleaved, lo and hi give the 64-bit word j of two blocks each
+        // (__builtin_shufflevector: both g++ 12 and clang have it).
+        const v4 w01 = __builtin_shufflevector(lo, hi, 0, 4, 1, 5);
+        const v4 w23 = __builtin_shufflevector(lo, hi, 2, 6, 3, 7);
         std::memcpy(out + j, &w01, 8);
         std::memcpy(out + 8 + j, reinterpret_cast<const char *>(&w01) + 8, 8);
         std::memcpy(out + 16 + j, &w23, 8);

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Command-line tool with bad input: every case ends with status 2 and a
+# message on standard error, never with a signal or a partial success.
+set -u
+cli="$1"
+fail=0
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+# bad TEXT DESCRIPTION -- ARGS...: status 2, TEXT (fixed string) on stderr.
+# A hang counts as a failure too (60 s).
+bad() {
+    local text=$1 what=$2; shift 3
+    timeout 60 "$cli" "$@" >"$dir/out" 2>"$dir/err" </dev/null
+    local got=$?
+    if [ "$got" = 124 ]; then echo "FAIL ($what): no answer within 60 s"; fail=1; return; fi
+    if [ "$got" -ge 128 ]; then echo "FAIL ($what): killed by signal $((got - 128))"; fail=1; return; fi
+    if [ "$got" != 2 ]; then echo "FAIL ($what): status $got, want 2"; cat "$dir/err"; fail=1; return; fi
+    [ -s "$dir/err" ] || { echo "FAIL ($what): nothing on stderr"; fail=1; }
+    grep -qF -- "$text" "$dir/err" || { echo "FAIL ($what): stderr lacks '$text':"; cat "$dir/err"; fail=1; }
+}
+
+# Images: a good one, and damaged copies of it.
+"$cli" save "$dir/good.img" --engine pcg64 --seed 3 || { echo "FAIL: save"; exit 1; }
+: >"$dir/empty.img"
+head -c 100 "$dir/good.img" >"$dir/short.img"
+head -c 1431 "$dir/good.img" >"$dir/1431.img"
+# patch NAME OFFSET HEXBYTES: a copy of the good image with bytes replaced.
+patch() {
+    cp "$dir/good.img" "$dir/$1.img"
+    printf "$(echo "$3" | sed 's/../\\x&/g')" | dd of="$dir/$1.img" bs=1 seek="$2" conv=notrunc status=none
+}
+patch version2 0 02000000
+patch engine0 4 00000000
+patch engine15 4 0f000000
+patch pos145 264 91000000
+patch offset8 268 08000000
+patch offset-1 268 ffffffff
+patch even-increment 24 00          # pcg64 increment made even
+patch zero-x128 4 01000000          # an x128+ image whose state words are 0
+dd if=/dev/zero of="$dir/zero-x128.img" bs=1 seek=8 count=256 conv=notrunc status=none
+corrupt="tessary deserialize: corrupt state buffer"
+
+unknown="unknown engine name (spelling error in requested engine)"
+bad "$unknown" "unknown engine" -- words 1 --engine nope --seed 1
+bad "$unknown" "engine name with a blank" -- words 1 --engine "pcg64 " --seed 1
+bad "$unknown" "empty engine name" -- words 1 --engine "" --seed 1
+bad "$unknown" "overlong engine name" -- words 1 --engine "$(printf 'x%.0s' {1..300})" --seed 1
+bad "abc" "seed not a number" -- words 1 --seed abc
+bad "4294967296" "seed beyond 32 bits" -- words 1 --seed 4294967296
+bad "1.5" "fractional seed" -- words 1 --seed 1.5
+bad "-1" "negative count" -- words -1 --seed 1
+bad "abc" "count not a number" -- words abc --seed 1
+bad "99999999999999999999" "count beyond 64 bits" -- words 99999999999999999999 --seed 1
+bad "-1" "negative spawn key word" -- words 1 --seed 1 --spawn-key -1
+bad "invalid spawn key" "empty spawn key word" -- words 1 --seed 1 --spawn-key 1,,2
+bad "tessary int: m must be <= n" "range upside down" -- draw int 5 3 1 --seed 1
+bad "x" "range bound not a number" -- draw int 5 1 x --seed 1
+bad "invalid arguments to tessary_sample" "sample larger than population" -- draw sample 10 11 --seed 1
+bad "invalid arguments to tessary_unif" "empty interval" -- draw unif 3 1 1 --seed 1
+bad "invalid arguments to tessary_gamma" "negative shape" -- draw gamma 3 -1 --seed 1
+bad "unsupported jump exponent (must be 32/64/96/128/192)" "jump exponent" -- words 1 --engine x256++ --seed 1 --jump 999
+bad "tessary_jump: only supported for pcg64, xor-family engines and ranlux++" "jump on sfc64" -- \
+    words 1 --engine sfc64 --seed 1 --jump 32
+bad "tessary set_state: all-zero state is invalid" "zero state" -- words 1 --engine x128+ --state 0,0
+bad "tessary set_state: squares key must be non-zero" "squares key 0" -- draw int 3 1 3 --engine squares --state 5,0
+bad "required" "words without a count" -- words
+bad "required" "range without bounds" -- draw int 5
+bad "required" "save without a file" -- save
+bad "required" "no subcommand" --
+bad "required" "--load without a file" -- words 1 --load
+bad "nonexistent" "missing image file" -- words 1 --load "$dir/nonexistent.img"
+bad "$dir" "a directory as image" -- words 1 --load "$dir"
+bad "empty" "empty image file" -- words 1 --load "$dir/empty.img"
+for img in short 1431 version2 engine0 engine15 pos145 offset8 offset-1 even-increment zero-x128; do
+    bad "$corrupt" "image $img" -- words 2 --load "$dir/$img.img"
+done
+bad "tessary deserialize: engine mismatch" "image of another engine" -- words 1 --load "$dir/good.img" --engine sfc64
+head -c 1432 /dev/urandom >"$dir/random.img"
+timeout 60 "$cli" words 1 --load "$dir/random.img" >/dev/null 2>&1
+st=$?
+[ "$st" = 2 ] || [ "$st" = 0 ] || { echo "FAIL (random image): status $st"; fail=1; }
+
+exit $fail

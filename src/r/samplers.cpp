@@ -6,18 +6,29 @@ namespace {
 
 const char n_msg[] = "n must be non-negative";
 
-// Shared frame of the double-valued samplers: lookup, count, parameters
-// (read by the caller before allocation), allocation, one call.
+// Shared frame of the samplers after the lookup, the count and the
+// parameters: allocate the result, make one call into it, report a refusal
+// (the protection released first).
 template <typename Call>
-SEXP draw_doubles(tessary_rng *rng, size_t n, const char *fallback, Call call) {
-    SEXP x = PROTECT(alloc_result(REALSXP, static_cast<R_xlen_t>(n)));
-    bool ok = call(REAL(x), n);
-    if (!ok) {
+SEXP draw_into(tessary_rng *rng, SEXPTYPE type, size_t n, const char *fallback, Call call) {
+    SEXP x = PROTECT(alloc_result(type, static_cast<R_xlen_t>(n)));
+    if (!call(x)) {
         UNPROTECT(1);
         report_failure(rng, fallback);
     }
     UNPROTECT(1);
     return x;
+}
+
+template <typename Call>
+SEXP draw_doubles(tessary_rng *rng, size_t n, const char *fallback, Call call) {
+    return draw_into(rng, REALSXP, n, fallback, [&](SEXP x) { return call(REAL(x), n); });
+}
+
+// R indices are 1-based.
+void one_based(SEXP x) {
+    int *p = INTEGER(x);
+    for (R_xlen_t i = 0, n = XLENGTH(x); i < n; i++) p[i] += 1;
 }
 
 }  // namespace
@@ -86,26 +97,17 @@ SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
     tessary_rng *rng = rng_arg(ptr);
     size_t n = count_arg(n_, n_msg);
     int m = Rf_asInteger(m_), upper = Rf_asInteger(upper_);  // NA arrives as INT_MIN
-    SEXP x = PROTECT(alloc_result(INTSXP, static_cast<R_xlen_t>(n)));
-    if (!tessary_int(INTEGER(x), n, m, upper, rng)) {
-        UNPROTECT(1);
-        report_failure(rng, "tessary_int failed");
-    }
-    UNPROTECT(1);
-    return x;
+    return draw_into(rng, INTSXP, n, "tessary_int failed",
+                     [&](SEXP x) { return tessary_int(INTEGER(x), n, m, upper, rng); });
 }
 
 SEXP tessary_perm_R(SEXP ptr, SEXP n_) {
     tessary_rng *rng = rng_arg(ptr);
     size_t n = count_arg(n_, n_msg);
-    SEXP x = PROTECT(alloc_result(INTSXP, static_cast<R_xlen_t>(n)));
-    int *p = INTEGER(x);
-    if (!tessary_perm(p, static_cast<int32_t>(n), rng)) {
-        UNPROTECT(1);
-        report_failure(rng, "tessary_perm failed");
-    }
-    for (size_t i = 0; i < n; i++) p[i] += 1;  // R indices are 1-based
-    UNPROTECT(1);
+    SEXP x = draw_into(rng, INTSXP, n, "tessary_perm failed", [&](SEXP x) {
+        return tessary_perm(INTEGER(x), static_cast<int32_t>(n), rng);
+    });
+    one_based(x);
     return x;
 }
 
@@ -113,27 +115,19 @@ SEXP tessary_sample_R(SEXP ptr, SEXP n_, SEXP k_) {
     tessary_rng *rng = rng_arg(ptr);
     size_t n = count_arg(n_, n_msg);
     size_t k = count_arg(k_, "k must be non-negative");
-    SEXP x = PROTECT(alloc_result(INTSXP, static_cast<R_xlen_t>(k)));
-    int *p = INTEGER(x);
-    if (!tessary_sample(p, static_cast<int32_t>(n), static_cast<int32_t>(k), rng)) {
-        UNPROTECT(1);
-        report_failure(rng, "tessary_sample failed");
-    }
-    for (size_t i = 0; i < k; i++) p[i] += 1;
-    UNPROTECT(1);
+    SEXP x = draw_into(rng, INTSXP, k, "tessary_sample failed", [&](SEXP x) {
+        return tessary_sample(INTEGER(x), static_cast<int32_t>(n), static_cast<int32_t>(k), rng);
+    });
+    one_based(x);
     return x;
 }
 
 SEXP tessary_raw_R(SEXP ptr, SEXP n_) {
     tessary_rng *rng = rng_arg(ptr);
     size_t n = count_arg(n_, n_msg);
-    SEXP x = PROTECT(alloc_result(RAWSXP, static_cast<R_xlen_t>(n)));
-    if (!tessary_uint8(RAW(x), n, 0, rng)) {  // bound 0: full-range bytes
-        UNPROTECT(1);
-        report_failure(rng, "tessary_uint8 failed");
-    }
-    UNPROTECT(1);
-    return x;
+    // bound 0: full-range bytes
+    return draw_into(rng, RAWSXP, n, "tessary_uint8 failed",
+                     [&](SEXP x) { return tessary_uint8(RAW(x), n, 0, rng); });
 }
 
 SEXP tessary_mvn_R(SEXP ptr, SEXP n_, SEXP Sigma, SEXP mu) {

@@ -27,7 +27,7 @@ int main(int argc, char **argv) {
         "  tessary draw mvn 3 --sigma '1,0.5;0.5,2' --seed 1 --format csv\n"
         "  tessary save gen.img --engine chacha20 --seed 7 --skip 100\n"
         "  tessary words 5 --load gen.img\n"
-        "  tessary stream --engine sfc64simd --seed 1 | dieharder -g 200 -a\n"
+        "  tessary stream --engine x256++simd --seed 1 | dieharder -g 200 -a\n"
         "  tessary bench --size 1000000\n"
         "\n"
         "Bad input exits with status 2 and a message on standard error.");

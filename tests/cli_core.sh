@@ -1,27 +1,21 @@
 #!/usr/bin/env bash
 # Command-line tool: listing, words, stream, and status 2 on bad input.
 set -u
-cli="$1"
-fail=0
-expect() {  # expect STATUS DESCRIPTION -- command...
-    local want=$1 what=$2; shift 3
-    "$@" >/tmp/cli_out.$$ 2>/tmp/cli_err.$$; local got=$?
-    if [ "$got" != "$want" ]; then echo "FAIL ($what): status $got, want $want"; cat /tmp/cli_err.$$; fail=1; fi
-}
+. "$(dirname "$0")/cli_common.bash"
 expect 0 "engines" -- "$cli" engines
-[ "$(wc -l </tmp/cli_out.$$)" = 14 ] || { echo "FAIL: engines lists $(wc -l </tmp/cli_out.$$) rows"; fail=1; }
-head -1 /tmp/cli_out.$$ | grep -q '^x256++simd  *xoshiro256++, SIMD accelerated (8x4x64)$' || { echo "FAIL: first engine row"; fail=1; }
+[ "$(wc -l <$out)" = 14 ] || { echo "FAIL: engines lists $(wc -l <$out) rows"; fail=1; }
+head -1 $out | grep -q '^x256++simd  *xoshiro256++, SIMD accelerated (8x4x64)$' || { echo "FAIL: first engine row"; fail=1; }
 
 # x256++ seeded with 42: state words are the hash words; first output is
 # rotl(s0 + s3, 23) + s0.
 expect 0 "words" -- "$cli" words 2 --engine x256++ --seed 42
-[ "$(head -1 /tmp/cli_out.$$)" = "$("$cli" words 1 -e X256++ -s 42)" ] || { echo "FAIL: words not reproducible"; fail=1; }
-[ "$(wc -l </tmp/cli_out.$$)" = 2 ] || { echo "FAIL: words count"; fail=1; }
+[ "$(head -1 $out)" = "$("$cli" words 1 -e X256++ -s 42)" ] || { echo "FAIL: words not reproducible"; fail=1; }
+[ "$(wc -l <$out)" = 2 ] || { echo "FAIL: words count"; fail=1; }
 a=$("$cli" words 3 --seed 42 --spawn-key 1,2); b=$("$cli" words 3 --seed 42 --spawn-key 2,1)
 [ "$a" != "$b" ] || { echo "FAIL: spawn key ignored"; fail=1; }
 
 expect 2 "unknown engine" -- "$cli" words 3 --engine nope --seed 1
-grep -q "unknown engine name" /tmp/cli_err.$$ || { echo "FAIL: unknown engine message"; fail=1; }
+grep -q "unknown engine name" $err || { echo "FAIL: unknown engine message"; fail=1; }
 expect 2 "bad count" -- "$cli" words 3x --seed 1
 expect 2 "negative count" -- "$cli" words -3 --seed 1
 expect 2 "bad seed" -- "$cli" words 3 --seed 4294967296
@@ -37,5 +31,4 @@ w=$("$cli" words 2 --engine x128+ --seed 7 | sed 's/^0x//' | tr '\n' ' ')
 "$cli" stream --seed 1 | head -c 1000000 >/dev/null
 st=${PIPESTATUS[0]}
 [ "$st" = 0 ] || { echo "FAIL: stream status $st on closed pipe"; fail=1; }
-rm -f /tmp/cli_out.$$ /tmp/cli_err.$$
 exit $fail

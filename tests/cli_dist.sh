@@ -1,15 +1,7 @@
 #!/usr/bin/env bash
 # Command-line tool: continuous draws, their switches and refused parameters.
 set -u
-cli="$1"
-fail=0
-out=/tmp/cli_dist_out.$$
-err=/tmp/cli_dist_err.$$
-expect() {  # expect STATUS DESCRIPTION -- command...
-    local want=$1 what=$2; shift 3
-    "$@" >$out 2>$err; local got=$?
-    if [ "$got" != "$want" ]; then echo "FAIL ($what): status $got, want $want"; cat $err; fail=1; fi
-}
+. "$(dirname "$0")/cli_common.bash"
 same() {  # same DESCRIPTION GOT WANT
     [ "$2" = "$3" ] || { echo "FAIL ($1): got '$2', want '$3'"; fail=1; }
 }
@@ -61,5 +53,4 @@ expect 2 "bad count" -- "$cli" draw exp 1.5 --seed 1
 expect 2 "missing count" -- "$cli" draw weibull
 expect 2 "too many parameters" -- "$cli" draw exp 3 1 2 --seed 1
 expect 2 "unknown engine" -- "$cli" draw unif 3 --engine nope
-rm -f $out $err
 exit $fail

@@ -1,14 +1,7 @@
 #!/usr/bin/env bash
 # Command-line tool: draw gamma|chi2|beta|t|f|mvn.
 set -u
-cli="$1"
-fail=0
-out=/tmp/cli_gamma_out.$$ err=/tmp/cli_gamma_err.$$ tmpd=$(mktemp -d)
-expect() {  # expect STATUS DESCRIPTION -- command...
-    local want=$1 what=$2; shift 3
-    "$@" >"$out" 2>"$err"; local got=$?
-    if [ "$got" != "$want" ]; then echo "FAIL ($what): status $got, want $want"; cat "$err"; fail=1; fi
-}
+. "$(dirname "$0")/cli_common.bash"
 lines() { [ "$(wc -l <"$out")" = "$1" ] || { echo "FAIL ($2): $(wc -l <"$out") lines, want $1"; fail=1; }; }
 
 expect 0 "gamma" -- "$cli" draw gamma 5 2.5 3 --seed 1
@@ -41,8 +34,8 @@ expect 2 "bad df" -- "$cli" draw t 3 x -s 1
 expect 2 "df 0" -- "$cli" draw chi2 3 0 -s 1
 
 # mvn: inline and file forms agree; one draw per line, d components.
-printf '2 0.5 0\n0.5, 1, 0.3\n0 0.3 1.5\n' >"$tmpd/sigma.txt"
-expect 0 "mvn file" -- "$cli" draw mvn 10 --sigma "$tmpd/sigma.txt" --mu 1,2,3 -s 4
+printf '2 0.5 0\n0.5, 1, 0.3\n0 0.3 1.5\n' >"$dir/sigma.txt"
+expect 0 "mvn file" -- "$cli" draw mvn 10 --sigma "$dir/sigma.txt" --mu 1,2,3 -s 4
 lines 10 "mvn file"
 awk 'NF != 3 { exit 1 }' "$out" || { echo "FAIL: mvn fields"; fail=1; }
 [ "$("$cli" draw mvn 10 --sigma '2,0.5,0;0.5,1,0.3;0,0.3,1.5' --mu 1,2,3 -s 4)" = "$(cat "$out")" ] ||
@@ -56,5 +49,4 @@ expect 2 "mvn mu length" -- "$cli" draw mvn 3 --sigma '1,0;0,1' --mu 1 -s 1
 expect 2 "mvn layout" -- "$cli" draw mvn 3 --sigma '1' --layout t -s 1
 expect 2 "mvn bad entry" -- "$cli" draw mvn 3 --sigma '1,a;0,1' -s 1
 expect 2 "mvn no sigma" -- "$cli" draw mvn 3 -s 1
-rm -rf "$out" "$err" "$tmpd"
 exit $fail

@@ -2,15 +2,7 @@
 # Command-line tool: explicit states, jumps, and generator images saved with
 # 'save' and restored with --load.
 set -u
-cli="$1"
-fail=0
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-expect() {  # expect STATUS DESCRIPTION -- command...
-    local want=$1 what=$2; shift 3
-    "$@" >"$dir/out" 2>"$dir/err"; local got=$?
-    if [ "$got" != "$want" ]; then echo "FAIL ($what): status $got, want $want"; cat "$dir/err"; fail=1; fi
-}
+. "$(dirname "$0")/cli_common.bash"
 expect_err() {  # expect_err TEXT DESCRIPTION -- command...: status 2 and TEXT on stderr
     local text=$1 what=$2; shift 3
     expect 2 "$what" -- "$@"

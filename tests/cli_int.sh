@@ -2,14 +2,7 @@
 # Command-line integer draws: ranges, reproducibility, agreement with the
 # engine words, chunked long runs, and status 2 with the library's message.
 set -u
-cli="$1"
-fail=0
-out=/tmp/cli_int_out.$$ err=/tmp/cli_int_err.$$
-expect() {  # expect STATUS DESCRIPTION -- command...
-    local want=$1 what=$2; shift 3
-    "$@" >$out 2>$err; local got=$?
-    if [ "$got" != "$want" ]; then echo "FAIL ($what): status $got, want $want"; cat $err; fail=1; fi
-}
+. "$(dirname "$0")/cli_common.bash"
 bad() {  # bad DESCRIPTION MESSAGE -- command...: status 2 and the message on stderr
     local what=$1 msg=$2; shift 2
     expect 2 "$what" "$@"
@@ -85,5 +78,4 @@ bad "int range too big" "out of range" -- "$cli" draw int 3 0 2147483648 -s 1
 expect 2 "negative count" -- "$cli" draw uint64 -3 -s 1
 expect 2 "missing M2" -- "$cli" draw int 3 1 -s 1
 expect 2 "unknown engine" -- "$cli" draw perm 3 --engine nope -s 1
-rm -f $out $err
 exit $fail

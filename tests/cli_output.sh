@@ -2,15 +2,7 @@
 # Command-line tool: draw's --format text|csv|binary and --output, the help
 # texts, and the bench table.
 set -u
-cli="$1"
-fail=0
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-expect() {  # expect STATUS DESCRIPTION -- command...
-    local want=$1 what=$2; shift 3
-    "$@" >"$dir/out" 2>"$dir/err"; local got=$?
-    if [ "$got" != "$want" ]; then echo "FAIL ($what): status $got, want $want"; cat "$dir/err"; fail=1; fi
-}
+. "$(dirname "$0")/cli_common.bash"
 same() {  # same DESCRIPTION GOT WANT
     [ "$2" = "$3" ] || { echo "FAIL ($1):"; echo "  got  $2" | head -3; echo "  want $3" | head -3; fail=1; }
 }

@@ -17,6 +17,17 @@ void words64_arg(SEXP v, const char *name, R_xlen_t max_len, uint64_t *out, int 
         out[i / 2] |= static_cast<uint64_t>(word_from_R(v, i, name)) << (32 * (i % 2));
 }
 
+// The frame of the parameter routines: generator, the multi-word argument,
+// one call, the failure reported with the routine's fallback text.
+template <int Words, typename Call>
+SEXP set_words(SEXP ptr, SEXP v, const char *name, R_xlen_t max_len, const char *fallback, Call call) {
+    tessary_rng *rng = rng_arg(ptr);
+    uint64_t w[Words];
+    words64_arg(v, name, max_len, w, Words);
+    if (!call(w, rng)) report_failure(rng, fallback);
+    return R_NilValue;
+}
+
 }  // namespace
 
 extern "C" {
@@ -38,11 +49,7 @@ SEXP tessary_jump_R(SEXP ptr, SEXP p) {
 }
 
 SEXP tessary_advance_R(SEXP ptr, SEXP delta) {
-    tessary_rng *rng = rng_arg(ptr);
-    uint64_t d[2];
-    words64_arg(delta, "delta", 4, d, 2);
-    if (!tessary_advance(d, rng)) report_failure(rng, "tessary_advance failed");
-    return R_NilValue;
+    return set_words<2>(ptr, delta, "delta", 4, "tessary_advance failed", tessary_advance);
 }
 
 SEXP tessary_set_state_R(SEXP ptr, SEXP state) {
@@ -61,27 +68,15 @@ SEXP tessary_set_state_R(SEXP ptr, SEXP state) {
 }
 
 SEXP tessary_pcg64_set_inc_R(SEXP ptr, SEXP inc) {
-    tessary_rng *rng = rng_arg(ptr);
-    uint64_t w[2];
-    words64_arg(inc, "inc", 4, w, 2);
-    if (!tessary_pcg64_set_inc(w, rng)) report_failure(rng, "tessary_pcg64_set_inc failed");
-    return R_NilValue;
+    return set_words<2>(ptr, inc, "inc", 4, "tessary_pcg64_set_inc failed", tessary_pcg64_set_inc);
 }
 
 SEXP tessary_cwg128_set_weyl_R(SEXP ptr, SEXP weyl) {
-    tessary_rng *rng = rng_arg(ptr);
-    uint64_t w[2];
-    words64_arg(weyl, "weyl", 4, w, 2);
-    if (!tessary_cwg128_set_weyl(w, rng)) report_failure(rng, "tessary_cwg128_set_weyl failed");
-    return R_NilValue;
+    return set_words<2>(ptr, weyl, "weyl", 4, "tessary_cwg128_set_weyl failed", tessary_cwg128_set_weyl);
 }
 
 SEXP tessary_sfc64_set_abc_R(SEXP ptr, SEXP abc) {
-    tessary_rng *rng = rng_arg(ptr);
-    uint64_t w[3];
-    words64_arg(abc, "abc", 6, w, 3);
-    if (!tessary_sfc64_set_abc(w, rng)) report_failure(rng, "tessary_sfc64_set_abc failed");
-    return R_NilValue;
+    return set_words<3>(ptr, abc, "abc", 6, "tessary_sfc64_set_abc failed", tessary_sfc64_set_abc);
 }
 
 SEXP tessary_chacha_set_nonce_R(SEXP ptr, SEXP nonce) {
@@ -96,19 +91,12 @@ SEXP tessary_chacha_set_nonce_R(SEXP ptr, SEXP nonce) {
 }
 
 SEXP tessary_philox_set_key_R(SEXP ptr, SEXP key) {
-    tessary_rng *rng = rng_arg(ptr);
-    uint64_t w[2];
-    words64_arg(key, "key", 4, w, 2);
-    if (!tessary_philox_set_key(w, rng)) report_failure(rng, "tessary_philox_set_key failed");
-    return R_NilValue;
+    return set_words<2>(ptr, key, "key", 4, "tessary_philox_set_key failed", tessary_philox_set_key);
 }
 
 SEXP tessary_squares_set_key_R(SEXP ptr, SEXP key) {
-    tessary_rng *rng = rng_arg(ptr);
-    uint64_t w[1];
-    words64_arg(key, "key", 2, w, 1);
-    if (!tessary_squares_set_key(w[0], rng)) report_failure(rng, "tessary_squares_set_key failed");
-    return R_NilValue;
+    return set_words<1>(ptr, key, "key", 2, "tessary_squares_set_key failed",
+                        [](const uint64_t *w, tessary_rng *rng) { return tessary_squares_set_key(w[0], rng); });
 }
 
 SEXP tessary_serialize_R(SEXP ptr) {

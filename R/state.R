@@ -11,7 +11,9 @@
 #' 0..127; xor-family engines and `ranlux++`: 32, 64, 96, and for the
 #' 256-bit engines also 128 and 192). `tess_advance()` moves a `pcg64`
 #' generator any number of steps ahead. `tess_set_state()` loads an explicit
-#' engine state given as 32-bit words, lowest first.
+#' engine state given as 32-bit words, lowest first; it refuses a state the
+#' engine cannot run from (all zeros, an even increment, a `ranlux++` state
+#' equal to its modulus, a `squares` key that is a multiple of 2^57).
 #'
 #' @param rng a generator.
 #' @param p jump exponent.
@@ -52,7 +54,8 @@ tess_set_state <- function(rng, state) {
 #'
 #' Set an engine's free parameter: the `pcg64` increment (odd), the `cwg128`
 #' Weyl increment (odd), the `sfc64` words a, b, c, the `chacha20` nonce, or
-#' the `philox` or `squares` key. Values are 32-bit words, lowest first.
+#' the `philox` or `squares` key (not 0, nor a multiple of 2^57). Values are
+#' 32-bit words, lowest first.
 #' `tess_full_mantissa()` switches uniform doubles between 52 and 53 random
 #' bits.
 #'

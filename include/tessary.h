@@ -91,7 +91,16 @@ TESSARY_API bool tessary_seed(int32_t seed, const uint32_t *spawn_key,
                               int spawn_key_len, tessary_rng *rng);
 TESSARY_API bool tessary_randomize(tessary_rng *rng);
 
-/* ---- Engine parameters, explicit state, mode switches ------------------- */
+/* ---- Engine parameters, explicit state, mode switches -------------------
+ * tessary_set_state takes the engine's state words (lane 0's four for the
+ * eight-lane engines). It refuses the states an engine cannot run from, on
+ * which the stream would be constant or repeat within a few words and
+ * bounded draws would never finish: an all-zero xor-family or ranlux++
+ * state, a ranlux++ state that is a multiple of its modulus 2^576 - 2^240 + 1
+ * (0 and the modulus itself), an even pcg64 or cwg128 increment, and a
+ * squares key of 0 or a multiple of 2^57 (tessary_squares_set_key refuses
+ * those keys too). An image holding such a state is corrupt; seeding and
+ * randomizing never leave one. */
 TESSARY_API bool tessary_pcg64_set_inc(const uint64_t inc[2], tessary_rng *rng);
 TESSARY_API bool tessary_cwg128_set_weyl(const uint64_t weyl[2], tessary_rng *rng);
 TESSARY_API bool tessary_chacha_set_nonce(const uint32_t nonce[3], tessary_rng *rng);

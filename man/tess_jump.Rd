@@ -31,7 +31,9 @@ per 64-bit state word).}
 0..127; xor-family engines and \verb{ranlux++}: 32, 64, 96, and for the
 256-bit engines also 128 and 192). \code{tess_advance()} moves a \code{pcg64}
 generator any number of steps ahead. \code{tess_set_state()} loads an explicit
-engine state given as 32-bit words, lowest first.
+engine state given as 32-bit words, lowest first; it refuses a state the
+engine cannot run from (all zeros, an even increment, a \verb{ranlux++} state
+equal to its modulus, a \code{squares} key that is a multiple of 2^57).
 }
 \examples{
 a <- tess_rng("pcg64", seed = 3)

@@ -34,7 +34,8 @@ tess_full_mantissa(rng, enable = TRUE)
 \description{
 Set an engine's free parameter: the \code{pcg64} increment (odd), the \code{cwg128}
 Weyl increment (odd), the \code{sfc64} words a, b, c, the \code{chacha20} nonce, or
-the \code{philox} or \code{squares} key. Values are 32-bit words, lowest first.
+the \code{philox} or \code{squares} key (not 0, nor a multiple of 2^57). Values are
+32-bit words, lowest first.
 \code{tess_full_mantissa()} switches uniform doubles between 52 and 53 random
 bits.
 }

@@ -206,6 +206,68 @@ TEST(SetState, FailureTableInOrder) {
     }
 }
 
+// States whose stream is constant or repeats within a few words: ranlux++ at
+// the modulus m = 2^576 - 2^240 + 1 (residue 0: only zeros), squares keys
+// that are multiples of 2^57 (words repeat within 128 counters; with key 2^63
+// tessary_uint16 below 8960 never finished). State setting and image loading
+// refuse them, the key setter refuses the keys, seeding repairs them; their
+// neighbours stay accepted.
+TEST(SetState, RefusesStatesWhoseStreamCannotServeABoundedDraw) {
+    const uint64_t ones = ~0ULL, top = 0xffff000000000000ULL;
+    const char *ranlux_msg = "tessary set_state: ranlux++ state must not be a multiple of the modulus";
+    const char *squares_msg = "tessary set_state: squares key must not be a multiple of 2^57";
+    struct row {
+        const char *engine;
+        std::vector<uint64_t> words;
+        const char *msg;  // nullptr: accepted
+    };
+    const std::vector<row> rows = {
+        {"ranlux++", {1, 0, 0, top, ones, ones, ones, ones, ones}, ranlux_msg},
+        {"ranlux++", {0, 0, 0, 0, 0, 0, 0, 0, 0}, "tessary set_state: all-zero state is invalid"},
+        {"ranlux++", {2, 0, 0, top, ones, ones, ones, ones, ones}, nullptr},     // m + 1
+        {"ranlux++", {0, 0, 0, top, ones, ones, ones, ones, ones}, nullptr},     // m - 1
+        {"ranlux++", {1, 0, 0, top, ones, ones, ones, ones, ones >> 1}, nullptr},
+        {"squares", {5, 1ULL << 63}, squares_msg},
+        {"squares", {5, 3ULL << 57}, squares_msg},
+        {"squares", {5, 0}, "tessary set_state: squares key must be non-zero"},
+        {"squares", {5, 1ULL << 56}, nullptr},
+        {"squares", {5, (1ULL << 63) | 1}, nullptr},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.engine) + " word 1 " + std::to_string(r.words[1]));
+        const int n = static_cast<int>(r.words.size());
+        rng_ptr g = drawn(r.engine);
+        // The same state in an image, and seeding's fix-up of it.
+        rng_ptr src = drawn(r.engine);
+        std::memcpy(src->state, r.words.data(), sizeof(uint64_t) * r.words.size());
+        unsigned char img[TESSARY_IMAGE_BYTES];
+        int len = TESSARY_IMAGE_BYTES;
+        ASSERT_TRUE(tessary_serialize(img, &len, src.get()));
+        postfill_fixups(src.get());
+        if (!r.msg) {
+            EXPECT_TRUE(tessary_set_state(r.words.data(), n, g.get()));
+            EXPECT_TRUE(tessary_deserialize(img, len, g.get()));
+            EXPECT_EQ(0, std::memcmp(src->state, r.words.data(), sizeof(uint64_t) * r.words.size()));
+            uint16_t x[64];
+            EXPECT_TRUE(tessary_uint16(x, 64, 8960, g.get()));
+            continue;
+        }
+        expect_refused(g.get(), [&](tessary_rng *t) { return tessary_set_state(r.words.data(), n, t); }, r.msg);
+        expect_refused(g.get(), [&](tessary_rng *t) { return tessary_deserialize(img, len, t); },
+                       "tessary deserialize: corrupt state buffer");
+        EXPECT_EQ(state_fault(src->engine_id, src->state, false), nullptr);
+        EXPECT_EQ(src->state[0], r.engine[0] == 'r' ? 1u : 5u);  // ranlux++: x = 1
+        if (r.engine[0] == 's') EXPECT_EQ(src->state[1], r.words[1] | 1);  // an odd key
+        else
+            for (int i = 1; i < 9; i++) EXPECT_EQ(src->state[i], 0u);
+    }
+    rng_ptr sq = drawn("squares");
+    for (uint64_t key : {1ULL << 63, 1ULL << 57, 127ULL << 57})
+        expect_refused(sq.get(), [&](tessary_rng *t) { return tessary_squares_set_key(key, t); },
+                       "tessary squares_set_key: key must not be a multiple of 2^57");
+    EXPECT_TRUE(tessary_squares_set_key(1ULL << 56, sq.get()));
+}
+
 TEST(SetState, CopiesTheWordsAndDiscardsTheBuffer) {
     const uint64_t w[9] = {11, 12, 13, 14, 15, 16, 17, 18, 19};
     for (const engine_row &row : engine_table) {

@@ -44,29 +44,6 @@ uint64_t get64(const unsigned char *p) {
     return v;
 }
 
-// An engine state that seeding and state setting can never produce and on
-// which the engine would misbehave (a constant zero stream, on which bounded
-// draws reject for ever, or an even increment) marks an image as corrupt.
-bool state_usable(int32_t engine_id, int state_words, const uint64_t *s) {
-    auto zero = [&](int first, int stride, int n) {
-        for (int i = 0; i < n; i++)
-            if (s[first + i * stride] != 0) return false;
-        return true;
-    };
-    switch (engine_id) {
-    case eng_x128p: case eng_xoropp: case eng_x256ss: case eng_x256pp: case eng_ranluxpp:
-        return !zero(0, 1, state_words);
-    case eng_x256ss_simd: case eng_x256pp_simd:
-        for (int lane = 0; lane < 8; lane++)
-            if (zero(lane, 8, 4)) return false;
-        return true;
-    case eng_pcg64: return (s[2] & 1) != 0;
-    case eng_cwg128: return (s[0] & 1) != 0;
-    case eng_squares: return s[1] != 0;
-    default: return true;
-    }
-}
-
 }  // namespace
 
 extern "C" {
@@ -122,7 +99,9 @@ bool tessary_deserialize(const unsigned char *image, int len, tessary_rng *rng) 
     }
     uint64_t state[TESSARY_STATE_WORDS];
     for (int i = 0; i < TESSARY_STATE_WORDS; i++) state[i] = get64(work + off_state + 8 * i);
-    if (!state_usable(engine_id, row->state_words, state)) {
+    // A state the engine cannot run from (engines/state_rules.cpp), which
+    // seeding and state setting never leave, marks the image as corrupt.
+    if (state_fault(engine_id, state, true)) {
         rng->msg = msg_de_corrupt;
         return false;
     }

@@ -44,6 +44,22 @@ enum engine_code : int32_t {
     eng_x256pp_simd = 14,
 };
 
+// ---- States an engine cannot run from (engines/state_rules.cpp) -----------
+
+// nullptr when the engine can run from s, else why not, in the words of
+// tessary_set_state. s is the state as set_state takes it and seeding fills
+// it (the row's state_words; lane 0 of the eight-lane engines) or, with
+// stored, the whole state area as a generator holds it (every lane).
+const char *state_fault(int32_t engine_id, const uint64_t *s, bool stored);
+
+// The seeding fix-up: makes a refused state (the set_state form) usable with
+// the smallest change (an all-zero state gets word 0 = 1, an even increment
+// its low bit); a usable state stays as it is.
+void repair_state(int32_t engine_id, uint64_t *s);
+
+// A squares key other than 0 and the multiples of 2^57 (tessary_squares_set_key).
+bool squares_key_usable(uint64_t key);
+
 // Every operation that changes the engine state discards buffered output.
 inline void discard_buffer(tessary_rng *rng) {
     rng->pos = buffer_words;

@@ -19,15 +19,12 @@ const char msg_philox_args[] = "tessary philox_set_key: invalid arguments";
 const char msg_philox_engine[] = "tessary philox_set_key: engine is not philox";
 const char msg_squares_engine[] = "tessary squares_set_key: engine is not squares64";
 const char msg_squares_zero[] = "tessary squares_set_key: key must be non-zero";
+const char msg_squares_period[] = "tessary squares_set_key: key must not be a multiple of 2^57";
 const char msg_sfc_args[] = "tessary sfc64_set_abc: invalid arguments";
 const char msg_sfc_engine[] = "tessary sfc64_set_abc: engine is not sfc64";
 const char msg_state_args[] = "tessary set_state: invalid arguments";
 const char msg_state_invalid[] = "tessary set_state: invalid rng";
 const char msg_state_count[] = "tessary set_state: wrong nstate for this engine";
-const char msg_state_cwg_even[] = "tessary set_state: cwg128 increment must be odd";
-const char msg_state_pcg_even[] = "tessary set_state: pcg64 increment must be odd";
-const char msg_state_zero[] = "tessary set_state: all-zero state is invalid";
-const char msg_state_squares_zero[] = "tessary set_state: squares key must be non-zero";
 const char msg_mantissa_invalid[] = "tessary full_mantissa: invalid rng";
 const char msg_bitexact_invalid[] = "tessary bitexact: invalid rng";
 
@@ -54,12 +51,6 @@ bool setter_may_proceed(tessary_rng *rng, const void *value, int32_t engine, con
 bool setter_done(tessary_rng *rng) {
     discard_buffer(rng);
     rng->msg = nullptr;
-    return true;
-}
-
-bool all_zero(const uint64_t *w, int n) {
-    for (int i = 0; i < n; i++)
-        if (w[i] != 0) return false;
     return true;
 }
 
@@ -122,6 +113,11 @@ bool tessary_squares_set_key(uint64_t key, tessary_rng *rng) {
         rng->msg = msg_squares_zero;
         return false;
     }
+    // A multiple of 2^57 repeats its words within 128 counters.
+    if (!squares_key_usable(key)) {
+        rng->msg = msg_squares_period;
+        return false;
+    }
     rng->state[1] = key;
     return setter_done(rng);
 }
@@ -153,33 +149,10 @@ bool tessary_set_state(const uint64_t *words, int n, tessary_rng *rng) {
         rng->msg = msg_state_count;
         return false;
     }
-    switch (rng->engine_id) {
-    case eng_cwg128:
-        if ((words[0] & 1) == 0) {
-            rng->msg = msg_state_cwg_even;
-            return false;
-        }
-        break;
-    case eng_pcg64:
-        if ((words[2] & 1) == 0) {
-            rng->msg = msg_state_pcg_even;
-            return false;
-        }
-        break;
-    case eng_x128p: case eng_xoropp: case eng_x256ss: case eng_x256pp:
-    case eng_x256ss_simd: case eng_ranluxpp: case eng_x256pp_simd:
-        if (all_zero(words, n)) {
-            rng->msg = msg_state_zero;
-            return false;
-        }
-        break;
-    case eng_squares:
-        if (words[1] == 0) {
-            rng->msg = msg_state_squares_zero;
-            return false;
-        }
-        break;
-    default: break;
+    // The engine's rules on states (engines/state_rules.cpp).
+    if (const char *fault = state_fault(rng->engine_id, words, false)) {
+        rng->msg = fault;
+        return false;
     }
     // chacha20's twelve 32-bit words are the six given words in memory
     // order, so a plain copy places key, nonce and counter.

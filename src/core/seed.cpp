@@ -53,24 +53,11 @@ void spread_sfc64_lanes(uint64_t *state) {
 }
 
 void postfill_fixups(tessary_rng *rng) {
-    const engine_row *row = engine_by_id(rng->engine_id);
-    if (!row) return;
-    const int n = row->state_words;
+    if (!engine_by_id(rng->engine_id)) return;
     uint64_t *s = rng->state;
+    // Zero guard, odd increments, squares key: the engine's rules on states.
+    repair_state(rng->engine_id, s);
     switch (rng->engine_id) {
-    case eng_x128p: case eng_xoropp: case eng_x256ss: case eng_x256pp:
-    case eng_x256ss_simd: case eng_ranluxpp: case eng_x256pp_simd: {
-        bool all_zero = true;
-        for (int i = 0; i < n; i++) all_zero = all_zero && s[i] == 0;
-        if (all_zero) s[0] = 1;
-        break;
-    }
-    default: break;
-    }
-    switch (rng->engine_id) {
-    case eng_pcg64: s[2] |= 1; break;
-    case eng_cwg128: s[0] |= 1; break;
-    case eng_squares: if (s[1] == 0) s[1] = 1; break;  // key 0 yields only zeros
     case eng_x256pp_simd: case eng_x256ss_simd: spread_xoshiro_lanes(s); break;
     case eng_sfc64_simd: spread_sfc64_lanes(s); break;
     default: break;

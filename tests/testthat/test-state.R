@@ -80,3 +80,17 @@ test_that("full_mantissa switches uniforms between 52 and 53 bits", {
   expect_true(all(abs(y - x) <= 2^-53))
   expect_false(identical(x, y))
 })
+
+test_that("a ranlux++ state equal to the modulus is refused and changes nothing", {
+  # m = 2^576 - 2^240 + 1 in 32-bit words, lowest first: its stream is all
+  # zeros, on which bounded draws never finish.
+  m <- c(1, 0, 0, 0, 0, 0, 0, 0xffff0000, rep(0xffffffff, 10))
+  rng <- tess_rng("ranlux++", seed = 4)
+  ref <- tess_copy(rng)
+  expect_error(tess_set_state(rng, m),
+               "tessary set_state: ranlux++ state must not be a multiple of the modulus", fixed = TRUE)
+  expect_identical(tess_raw(rng, 72), tess_raw(ref, 72))
+  m[1] <- 2  # m + 1 is a working state
+  tess_set_state(rng, m)
+  expect_length(tess_int(rng, 5, 1, 3), 5)
+})

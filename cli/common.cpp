@@ -1,4 +1,5 @@
 #include "common.h"
+#include "files.h"
 
 #include <cerrno>
 #include <cmath>
@@ -7,34 +8,101 @@
 #include <cstring>
 #include <sstream>
 
-uint64_t parse_u64(const std::string &text, const char *what) {
-    if (text.empty() || text[0] == '-' || text[0] == '+' || isspace(static_cast<unsigned char>(text[0])))
-        throw cli_error(std::string("invalid ") + what + ": '" + text + "'");
-    errno = 0;
-    char *end = nullptr;
-    unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (errno == ERANGE) throw cli_error(std::string(what) + " out of range: '" + text + "'");
-    if (*end != '\0') throw cli_error(std::string("invalid ") + what + ": '" + text + "'");
+namespace {
+
+[[noreturn]] void invalid(const char *what, const std::string &text) {
+    throw cli_error(std::string("invalid ") + what + ": '" + text + "'");
+}
+
+[[noreturn]] void out_of_range(const char *what, const std::string &text) {
+    throw cli_error(std::string(what) + " out of range: '" + text + "'");
+}
+
+// The magnitude of an integer written from s on: hexadecimal after 0x,
+// otherwise decimal, also as an exact integer in scientific notation
+// (1e6, 2.5e3). A leading zero is decimal, never octal. Values above max
+// are out of range.
+uint64_t parse_magnitude(const char *s, const std::string &text, const char *what, uint64_t max) {
+    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        if (!isxdigit(static_cast<unsigned char>(s[2]))) invalid(what, text);
+        errno = 0;
+        char *end = nullptr;
+        unsigned long long v = std::strtoull(s + 2, &end, 16);
+        if (*end != '\0') invalid(what, text);
+        if (errno == ERANGE || v > max) out_of_range(what, text);
+        return v;
+    }
+    std::string digits;  // all mantissa digits, the point removed
+    long long point = -1, exponent = 0;
+    const char *p = s;
+    for (; isdigit(static_cast<unsigned char>(*p)) || (*p == '.' && point < 0); p++) {
+        if (*p == '.')
+            point = static_cast<long long>(digits.size());
+        else
+            digits += *p;
+    }
+    if (digits.empty()) invalid(what, text);
+    if (*p == 'e' || *p == 'E') {
+        p++;
+        bool negative = *p == '-';
+        if (*p == '+' || *p == '-') p++;
+        if (!isdigit(static_cast<unsigned char>(*p))) invalid(what, text);
+        for (; isdigit(static_cast<unsigned char>(*p)); p++)
+            if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+        if (negative) exponent = -exponent;
+    }
+    if (*p != '\0') invalid(what, text);
+    // value = digits * 10^(exponent - fraction digits)
+    long long scale = exponent - (point < 0 ? 0 : static_cast<long long>(digits.size()) - point);
+    size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return 0;
+    digits.erase(0, first);
+    while (scale < 0) {
+        if (digits.back() != '0') throw cli_error(std::string(what) + " must be a whole number: '" + text + "'");
+        digits.pop_back();
+        scale++;
+    }
+    if (static_cast<long long>(digits.size()) + scale > 20) out_of_range(what, text);
+    uint64_t v = 0;
+    for (char c : digits) {
+        uint64_t d = static_cast<uint64_t>(c - '0');
+        if (v > (UINT64_MAX - d) / 10) out_of_range(what, text);
+        v = v * 10 + d;
+    }
+    for (; scale > 0; scale--) {
+        if (v > UINT64_MAX / 10) out_of_range(what, text);
+        v *= 10;
+    }
+    if (v > max) out_of_range(what, text);
     return v;
+}
+
+}  // namespace
+
+uint64_t parse_u64(const std::string &text, const char *what) {
+    if (text.empty()) invalid(what, text);
+    if (text[0] == '-') throw cli_error(std::string(what) + " must not be negative: '" + text + "'");
+    return parse_magnitude(text.c_str(), text, what, UINT64_MAX);
 }
 
 int64_t parse_i64(const std::string &text, const char *what) {
-    if (text.empty() || isspace(static_cast<unsigned char>(text[0])))
-        throw cli_error(std::string("invalid ") + what + ": '" + text + "'");
-    errno = 0;
-    char *end = nullptr;
-    long long v = std::strtoll(text.c_str(), &end, 0);
-    if (errno == ERANGE) throw cli_error(std::string(what) + " out of range: '" + text + "'");
-    if (*end != '\0') throw cli_error(std::string("invalid ") + what + ": '" + text + "'");
-    return v;
+    if (text.empty()) invalid(what, text);
+    const bool negative = text[0] == '-';
+    const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
+    uint64_t m = parse_magnitude(text.c_str() + (negative ? 1 : 0), text, what, limit);
+    if (!negative) return static_cast<int64_t>(m);
+    return m == uint64_t(1) << 63 ? INT64_MIN : -static_cast<int64_t>(m);
 }
 
 double parse_double(const std::string &text, const char *what) {
-    if (text.empty() || isspace(static_cast<unsigned char>(text[0])))
-        throw cli_error(std::string("invalid ") + what + ": '" + text + "'");
+    if (text.empty() || isspace(static_cast<unsigned char>(text[0]))) invalid(what, text);
+    errno = 0;
     char *end = nullptr;
     double v = std::strtod(text.c_str(), &end);
-    if (*end != '\0') throw cli_error(std::string("invalid ") + what + ": '" + text + "'");
+    if (*end != '\0') invalid(what, text);
+    // Too large for a double: refused rather than read as infinity (a
+    // literal "inf" is taken as written). Tiny values round as strtod rounds.
+    if (errno == ERANGE && std::isinf(v)) out_of_range(what, text);
     return v;
 }
 
@@ -107,11 +175,9 @@ void write_image_file(const std::string &path, tessary_rng *rng) {
     unsigned char img[TESSARY_IMAGE_BYTES];
     int len = TESSARY_IMAGE_BYTES;
     check(tessary_serialize(img, &len, rng), rng, "serialization failed");
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) throw cli_error("cannot write image '" + path + "': " + std::strerror(errno));
-    bool ok = std::fwrite(img, 1, sizeof img, f) == sizeof img;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) throw cli_error("cannot write image '" + path + "'");
+    output_file f(path, "image ");
+    if (std::fwrite(img, 1, sizeof img, f.get()) != sizeof img) write_failed(errno, "'" + path + "'");
+    f.commit();
 }
 
 rng_ptr make_generator(const generator_options &opts) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,6 +53,20 @@ int64_t parse_i64(const std::string &text, const char *what);
 double parse_double(const std::string &text, const char *what);
 std::vector<uint32_t> parse_u32_list(const std::string &text, const char *what);
 
+// Room for n values of per_value elements each (at least one element, so
+// that data() is never null); throws cli_error when it cannot be had.
+template <class T>
+std::vector<T> allocate_values(uint64_t n, size_t per_value, const std::string &count_text) {
+    try {
+        if (n > SIZE_MAX / sizeof(T) / per_value) throw std::bad_alloc();
+        return std::vector<T>(n == 0 ? 1 : static_cast<size_t>(n) * per_value);
+    } catch (const std::bad_alloc &) {
+        throw cli_error("out of memory for " + count_text + " values");
+    } catch (const std::length_error &) {
+        throw cli_error("out of memory for " + count_text + " values");
+    }
+}
+
 // Throws cli_error with the generator's message (or fallback) when ok is false.
 void check(bool ok, const tessary_rng *rng, const char *fallback);
 
@@ -64,5 +79,5 @@ void register_save(CLI::App &app);
 void register_bench(CLI::App &app);
 // Kinds of 'draw', added by each sampler family to the draw subcommand.
 void register_draw_int(CLI::App &draw);
-void register_draw_dist(CLI::App &draw);
-void register_draw_gamma(CLI::App &draw);
+void register_draw_real(CLI::App &draw);
+void register_draw_mvn(CLI::App &draw);

@@ -23,6 +23,6 @@ void register_draw(CLI::App &app) {
         "  tessary draw mvn 3 --sigma '1,0.5;0.5,2' --mu 1,2 --seed 1\n"
         "  tessary draw exp 10000000 --seed 1 --format binary --output exp.bin");
     register_draw_int(*draw);
-    register_draw_dist(*draw);
-    register_draw_gamma(*draw);
+    register_draw_real(*draw);
+    register_draw_mvn(*draw);
 }

@@ -18,6 +18,13 @@ int32_t parse_i32(const std::string &text, const char *what) {
     return static_cast<int32_t>(v);
 }
 
+// A count that the library takes as int32_t: 0..2^31-1.
+int32_t parse_count32(const std::string &text, const char *what) {
+    uint64_t v = parse_u64(text, what);
+    if (v > uint64_t(INT32_MAX)) throw cli_error(std::string(what) + " out of range: '" + text + "'");
+    return static_cast<int32_t>(v);
+}
+
 template <class T, class Draw>
 void draw_chunks(uint64_t n, tessary_rng *rng, const char *fallback, Draw draw, value_writer &out) {
     std::vector<T> buf(static_cast<size_t>(n == 0 ? 1 : n < chunk ? n : chunk));
@@ -125,30 +132,40 @@ void register_draw_int(CLI::App &draw) {
     c = add_kind(draw, "perm", "a random permutation of 0..N-1", perm, "length");
     finish_kind(c, perm);
     c->callback([]() {
-        int32_t n = parse_i32(perm.count, "length");
+        int32_t n = parse_count32(perm.count, "length");
         rng_ptr rng = make_generator(perm.gen);
-        value_writer out(perm.out, n > 0 ? uint64_t(n) : 0, "value");
+        value_writer out(perm.out, uint64_t(n), "value");
         // The library refuses n = 2^31 - 1 before writing: no room needed then.
-        std::vector<int32_t> v(n > 0 && n < INT32_MAX ? static_cast<size_t>(n) : 1);
+        std::vector<int32_t> v = allocate_values<int32_t>(n < INT32_MAX ? uint64_t(n) : 0, 1, perm.count);
         out.note_drawing();
         check(tessary_perm(v.data(), n, rng.get()), rng.get(), "tessary perm failed");
-        out.write(v.data(), n > 0 ? size_t(n) : 0);
+        out.write(v.data(), size_t(n));
         out.finish();
     });
 
-    c = add_kind(draw, "sample", "K distinct values of 0..N-1, in the order drawn", sample, "population size");
+    c = add_kind(draw, "sample", "K distinct values of 0..N-1 in a uniformly random order", sample,
+                 "population size");
     c->add_option("K", sample.a, "sample size")->required();
+    c->footer(
+        "Like R's sample.int(N, K) and numpy's choice(N, K, replace=False), every ordered K-tuple of\n"
+        "distinct values is equally likely. The values come from tessary_sample, whose own order is not\n"
+        "uniform, and are then put in the order of a permutation of 0..K-1 from tessary_perm, drawn from\n"
+        "the same generator right after: the words are those of tessary_sample(N, K), then tessary_perm(K).");
     finish_kind(c, sample);
     c->callback([]() {
-        int32_t n = parse_i32(sample.count, "population size");
-        int32_t k = parse_i32(sample.a, "sample size");
+        int32_t n = parse_count32(sample.count, "population size");
+        int32_t k = parse_count32(sample.a, "sample size");
         rng_ptr rng = make_generator(sample.gen);
-        value_writer out(sample.out, k > 0 ? uint64_t(k) : 0, "value");
+        value_writer out(sample.out, uint64_t(k), "value");
         // Checked by the library first, so a bad K gives its message.
-        std::vector<int32_t> v(k > 0 && k <= n ? static_cast<size_t>(k) : 1);
+        const uint64_t room = k <= n ? uint64_t(k) : 0;
+        std::vector<int32_t> chosen = allocate_values<int32_t>(room, 1, sample.a);
+        std::vector<int32_t> order = allocate_values<int32_t>(room, 1, sample.a);
         out.note_drawing();
-        check(tessary_sample(v.data(), n, k, rng.get()), rng.get(), "tessary sample failed");
-        out.write(v.data(), k > 0 ? size_t(k) : 0);
+        check(tessary_sample(chosen.data(), n, k, rng.get()), rng.get(), "tessary sample failed");
+        check(tessary_perm(order.data(), k, rng.get()), rng.get(), "tessary perm failed");
+        for (int32_t i = 0; i < k; i++) order[size_t(i)] = chosen[size_t(order[size_t(i)])];
+        out.write(order.data(), size_t(k));
         out.finish();
     });
 }

@@ -1,8 +1,10 @@
 // tessary engines: the engine table, name and description.
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
 #include "common.h"
+#include "files.h"
 
 void register_engines(CLI::App &app) {
     auto *cmd = app.add_subcommand("engines", "list the engines: name and description");
@@ -12,6 +14,8 @@ void register_engines(CLI::App &app) {
         std::vector<char> names(static_cast<size_t>(count) * nw), descs(static_cast<size_t>(count) * dw);
         tessary_engines(names.data(), descs.data(), &count, &nw, &dw);
         for (int i = 0; i < count; i++)
-            std::printf("%-*s  %s\n", nw - 1, &names[static_cast<size_t>(i) * nw], &descs[static_cast<size_t>(i) * dw]);
+            if (std::printf("%-*s  %s\n", nw - 1, &names[static_cast<size_t>(i) * nw],
+                            &descs[static_cast<size_t>(i) * dw]) < 0)
+                write_failed(errno, "standard output");
     });
 }

@@ -1,7 +1,38 @@
 // tessary: command-line front end of the library.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <new>
 
 #include "common.h"
+#include "files.h"
+
+namespace {
+
+int report(const std::string &message) {
+    std::fprintf(stderr, "tessary: %s\n", message.c_str());
+    return 2;
+}
+
+// Everything written to standard output must have arrived: the last flush
+// decides between success, a quiet end on a closed pipe, and a failure.
+int finish_stdout(int status) {
+    errno = 0;
+    const bool flush_failed = std::fflush(stdout) != 0;
+    const int err = errno;
+    std::cout.flush();  // help texts go through std::cout
+    if (flush_failed || std::ferror(stdout) || !std::cout) {
+        errno = err;
+        if (errno == EPIPE) return status;
+        return report(std::string("write failed on standard output") +
+                      (errno ? std::string(": ") + std::strerror(errno) : std::string()));
+    }
+    return status;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     CLI::App app{"tessary: fast, reproducible random numbers"};
@@ -37,18 +68,26 @@ int main(int argc, char **argv) {
     register_draw(app);
     register_save(app);
     register_bench(app);
+    // A reader that goes away shows up as EPIPE on the next write, which
+    // ends the command quietly (pipe_closed) instead of by a signal.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
-        return app.exit(e);
+        return finish_stdout(app.exit(e));
     } catch (const CLI::CallForAllHelp &e) {
-        return app.exit(e);
+        return finish_stdout(app.exit(e));
     } catch (const CLI::ParseError &e) {
         app.exit(e);  // prints the message
         return 2;
+    } catch (const pipe_closed &) {
+        return 0;
     } catch (const cli_error &e) {
-        std::fprintf(stderr, "tessary: %s\n", e.what());
-        return 2;
+        return report(e.what());
+    } catch (const std::bad_alloc &) {
+        return report("out of memory");
+    } catch (const std::exception &e) {
+        return report(e.what());
     }
-    return 0;
+    return finish_stdout(0);
 }

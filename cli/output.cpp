@@ -27,14 +27,13 @@ value_writer::value_writer(const output_options &o, uint64_t total, const std::s
         if (format_ == out_format::binary && isatty(STDOUT_FILENO))
             throw cli_error("binary output to a terminal refused: use --output FILE or a pipe");
     } else {
-        f_ = std::fopen(path_.c_str(), "wb");
-        if (!f_) throw cli_error("cannot write '" + path_ + "': " + std::strerror(errno));
-        own_ = true;
+        file_.reset(new output_file(path_));
+        f_ = file_->get();
+        static char buffer[1 << 16];
+        std::setvbuf(f_, buffer, _IOFBF, sizeof buffer);
     }
-    static char buffer[1 << 16];
-    if (own_) std::setvbuf(f_, buffer, _IOFBF, sizeof buffer);
     // Progress only for a file, with a terminal to show it on.
-    progress_ = own_ && isatty(STDERR_FILENO);
+    progress_ = file_ && isatty(STDERR_FILENO);
     start_ = last_ = std::chrono::steady_clock::now();
     // The header goes out with the first values, so a refused draw prints nothing.
     if (format_ == out_format::csv) header_ = csv_header;
@@ -48,17 +47,13 @@ void value_writer::begin() {
 
 value_writer::~value_writer() {
     if (finished_) return;
-    // A failed draw leaves no partial file behind.
+    // A failed draw leaves no partial file behind (file_ removes only its
+    // temporary file).
     if (progress_) std::fprintf(stderr, "\r\033[K");
-    if (own_) {
-        std::fclose(f_);
-        std::remove(path_.c_str());
-    }
 }
 
 void value_writer::fail() {
-    int e = errno;
-    throw cli_error("write failed" + (own_ ? " on '" + path_ + "'" : std::string()) + ": " + std::strerror(e));
+    write_failed(errno, file_ ? "'" + path_ + "'" : std::string("standard output"));
 }
 
 void value_writer::note_drawing() {
@@ -140,10 +135,9 @@ void value_writer::write_rows(const double *x, size_t n, size_t d, size_t row, s
 
 void value_writer::finish() {
     begin();
-    if (std::fflush(f_) != 0) fail();
-    if (own_ && std::fclose(f_) != 0) {
-        f_ = nullptr;
-        own_ = false;
+    if (file_) {
+        file_->commit();
+    } else if (std::fflush(f_) != 0) {
         fail();
     }
     if (progress_) std::fprintf(stderr, "\r\033[K");

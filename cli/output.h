@@ -11,11 +11,13 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "common.h"
+#include "files.h"
 
 enum class out_format { text, csv, binary };
 
@@ -32,8 +34,10 @@ out_format parse_format(const std::string &name);
 
 class value_writer {
 public:
-    // Opens the output (throws cli_error) and writes the csv header.
-    // total: values (or draws) to come, for the progress line.
+    // Opens the output (throws cli_error); the csv header goes out with the
+    // first values. total: values (or draws) to come, for the progress line.
+    // A file given by --output is put in place by finish(); a writer
+    // destroyed before that leaves whatever was at the path untouched.
     value_writer(const output_options &o, uint64_t total, const std::string &csv_header);
     ~value_writer();
     value_writer(const value_writer &) = delete;
@@ -64,8 +68,9 @@ private:
 
     out_format format_;
     std::FILE *f_ = nullptr;
+    std::unique_ptr<output_file> file_;  // null: standard output
     std::string path_, header_;
-    bool own_ = false, finished_ = false, hex_bytes_ = false;
+    bool finished_ = false, hex_bytes_ = false;
     uint64_t total_, done_ = 0, bytes_in_line_ = 0;
     bool progress_;
     std::chrono::steady_clock::time_point start_, last_;

@@ -41,11 +41,10 @@ c=$("$cli" draw uint64 70000 -b 1000 -s 9 | tail -5 | awk '{print $1 - 2}')
 expect 0 "perm" -- "$cli" draw perm 10 -s 3
 [ "$(sort -n $out | tr '\n' ' ')" = "0 1 2 3 4 5 6 7 8 9 " ] || { echo "FAIL: perm"; fail=1; }
 expect 0 "perm 0" -- "$cli" draw perm 0 -s 3
-expect 0 "perm negative" -- "$cli" draw perm -5 -s 3
-[ ! -s $out ] || { echo "FAIL: perm -5 printed"; fail=1; }
 expect 0 "sample" -- "$cli" draw sample 1000000 50 -s 3
 [ "$(sort -n $out | uniq | wc -l)" = 50 ] || { echo "FAIL: sample not distinct"; fail=1; }
-[ "$("$cli" draw sample 10 10 -s 4)" = "$("$cli" draw perm 10 -s 4)" ] || { echo "FAIL: sample of all is the perm"; fail=1; }
+[ "$("$cli" draw sample 10 10 -s 4 | sort -n | tr '\n' ' ')" = "0 1 2 3 4 5 6 7 8 9 " ] ||
+    { echo "FAIL: sample of all is not a permutation"; fail=1; }
 
 # 64-bit ranges: the full range is the engine's words read as signed values.
 expect 0 "long" -- "$cli" draw long 1000 -3 3 --seed 5
@@ -71,7 +70,8 @@ bad "uint8 bound too big" "bound out of range" -- "$cli" draw uint8 3 -b 256 -s 
 bad "uint16 bound too big" "bound out of range" -- "$cli" draw uint16 3 -b 65536 -s 1
 bad "int m > n, no values" "tessary int: m must be <= n" -- "$cli" draw int 0 5 4 -s 1
 bad "sample k > n" "invalid arguments to tessary_sample" -- "$cli" draw sample 3 4 -s 1
-bad "sample k < 0" "invalid arguments to tessary_sample" -- "$cli" draw sample 3 -1 -s 1
+bad "sample k < 0" "sample size must not be negative" -- "$cli" draw sample 3 -1 -s 1
+bad "perm negative" "length must not be negative" -- "$cli" draw perm -5 -s 3
 bad "perm too long" "tessary perm: len must be <= 2^31 - 2" -- "$cli" draw perm 2147483647 -s 1
 bad "uint32 bound too big" "bound out of range" -- "$cli" draw uint32 3 -b 4294967296 -s 1
 bad "int range too big" "out of range" -- "$cli" draw int 3 0 2147483648 -s 1

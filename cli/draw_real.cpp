@@ -1,0 +1,134 @@
+// tessary draw KIND N [params]: the continuous samplers, one row each in the
+// table below, printed one value per line with 17 significant digits so
+// that every value reads back as the same double.
+//
+// All N values come from one library call: the normal and exponential fills
+// take their slow-path words after the whole block, so drawing in chunks
+// would give other values than a program asking for N at once.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "common.h"
+#include "output.h"
+
+namespace {
+
+constexpr double required = NAN;  // a parameter without a default
+constexpr int max_params = 3;
+
+struct real_param {
+    const char *name;
+    const char *help;
+    double fallback;  // value when not given; NaN: must be given
+};
+
+struct real_kind {
+    const char *name;
+    const char *description;
+    int nparams;
+    real_param params[max_params];
+    bool (*sample)(double *x, size_t n, const double *p, tessary_rng *rng);
+};
+
+const real_kind kinds[] = {
+    {"unif", "N uniform doubles on [A,B)", 2,
+     {{"A", "lower bound", 0.0}, {"B", "upper bound", 1.0}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_unif(x, n, p[0], p[1], g); }},
+    {"norm", "N normal variates", 2,
+     {{"MU", "mean", 0.0}, {"SIGMA", "standard deviation", 1.0}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_normal(x, n, p[0], p[1], g); }},
+    {"exp", "N exponential variates of mean SCALE (R's rexp takes the rate 1/SCALE)", 1,
+     {{"SCALE", "scale, the mean", 1.0}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_exp(x, n, p[0], g); }},
+    {"lognormal", "N lognormal variates exp(MU + SIGMA Z)", 2,
+     {{"MU", "log-scale mean", 0.0}, {"SIGMA", "log-scale standard deviation", 1.0}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_lognormal(x, n, p[0], p[1], g); }},
+    {"gumbel", "N Gumbel variates", 2,
+     {{"MU", "location", 0.0}, {"BETA", "scale", 1.0}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_gumbel(x, n, p[0], p[1], g); }},
+    {"pareto", "N Pareto variates", 2,
+     {{"XM", "scale, the minimum", 1.0}, {"ALPHA", "shape", 1.0}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_pareto(x, n, p[0], p[1], g); }},
+    {"weibull", "N Weibull variates", 2,
+     {{"K", "shape", 1.0}, {"LAMBDA", "scale", 1.0}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_weibull(x, n, p[0], p[1], g); }},
+    {"skew-normal", "N skew-normal variates", 3,
+     {{"XI", "location", 0.0}, {"OMEGA", "scale", 1.0}, {"ALPHA", "shape", 0.0}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) {
+         return tessary_skew_normal(x, n, p[0], p[1], p[2], g);
+     }},
+    {"gamma", "N gamma variates of shape SHAPE and scale SCALE", 2,
+     {{"SHAPE", "shape", required}, {"SCALE", "scale (R's rgamma takes rate = 1/SCALE)", 1.0}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_gamma(x, n, p[0], p[1], g); }},
+    {"chi2", "N chi-square variates with DF degrees of freedom", 1,
+     {{"DF", "degrees of freedom", required}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_chi2(x, n, p[0], g); }},
+    {"beta", "N beta variates with shapes A and B", 2,
+     {{"A", "first shape", required}, {"B", "second shape", required}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_beta(x, n, p[0], p[1], g); }},
+    {"t", "N Student t variates with DF degrees of freedom", 1,
+     {{"DF", "degrees of freedom", required}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_t(x, n, p[0], g); }},
+    {"f", "N F variates with D1 and D2 degrees of freedom", 2,
+     {{"D1", "numerator degrees of freedom", required}, {"D2", "denominator degrees of freedom", required}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_f(x, n, p[0], p[1], g); }},
+};
+constexpr size_t kind_count = sizeof kinds / sizeof kinds[0];
+
+// Option storage of each kind's subcommand.
+struct real_args {
+    generator_options gen;
+    output_options out;
+    std::string count;
+    std::string params[max_params];
+    CLI::Option *given[max_params] = {};
+    bool bitexact = false;
+    bool full_mantissa = false;
+};
+real_args args[kind_count];
+
+void run(const real_kind &kind, const real_args &a) {
+    const uint64_t n = parse_u64(a.count, "count");
+    double p[max_params];
+    for (int i = 0; i < kind.nparams; i++)
+        // Given means parsed, even when empty: an empty text is no number.
+        p[i] = a.given[i]->count() ? parse_double(a.params[i], kind.params[i].name) : kind.params[i].fallback;
+    rng_ptr rng = make_generator(a.gen);
+    check(tessary_bitexact(rng.get(), a.bitexact), rng.get(), "tessary bitexact failed");
+    check(tessary_full_mantissa(rng.get(), a.full_mantissa), rng.get(), "tessary full mantissa failed");
+    std::vector<double> x = allocate_values<double>(n, 1, a.count);
+    value_writer out(a.out, n, "value");
+    out.note_drawing();
+    check(kind.sample(x.data(), static_cast<size_t>(n), p, rng.get()), rng.get(),
+          (std::string("tessary ") + kind.name + " failed").c_str());
+    out.write(x.data(), static_cast<size_t>(n));
+    out.finish();
+}
+
+}  // namespace
+
+void register_draw_real(CLI::App &draw) {
+    for (size_t k = 0; k < kind_count; k++) {
+        const real_kind &kind = kinds[k];
+        real_args &a = args[k];
+        auto *cmd = draw.add_subcommand(kind.name, kind.description);
+        cmd->add_option("N", a.count, "count")->required();
+        for (int i = 0; i < kind.nparams; i++) {
+            const real_param &p = kind.params[i];
+            std::string help = p.help;
+            if (!std::isnan(p.fallback)) {
+                char text[32];
+                std::snprintf(text, sizeof text, " (default %g)", p.fallback);
+                help += text;
+            }
+            a.given[i] = cmd->add_option(p.name, a.params[i], help);
+            if (std::isnan(p.fallback)) a.given[i]->required();
+        }
+        cmd->add_flag("--bitexact", a.bitexact, "the library's own exp and log (same bits on every platform)");
+        cmd->add_flag("--full-mantissa", a.full_mantissa, "53-bit instead of 52-bit uniform doubles");
+        add_output_options(cmd, a.out);
+        add_generator_options(cmd, a.gen, false);
+        cmd->callback([k]() { run(kinds[k], args[k]); });
+    }
+}

@@ -1,8 +1,6 @@
-# Engine codes in table order, as stored in saved images.
-.engine_ids <- c(14L, 5L, 13L, 4L, 3L, 1L, 2L, 9L, 8L, 7L, 10L, 12L, 6L, 11L)
-
-.new_rng <- function(ptr, engine) {
-  attr(ptr, "engine") <- engine
+# The engine name comes from the library's own table, never from a copy.
+.new_rng <- function(ptr) {
+  attr(ptr, "engine") <- .Call(tessary_engine_R, ptr)
   class(ptr) <- "tessary_rng"
   ptr
 }
@@ -32,7 +30,7 @@
 #' @export
 tess_rng <- function(engine = "x256++simd", seed = NULL, spawn_key = NULL, bitexact = FALSE) {
   ptr <- .Call(tessary_create_R, engine, bitexact)
-  rng <- .new_rng(ptr, tolower(engine))
+  rng <- .new_rng(ptr)
   if (!is.null(seed)) tess_seed(rng, seed, spawn_key)
   else if (!is.null(spawn_key)) stop("spawn_key needs a seed")
   rng
@@ -90,7 +88,7 @@ tess_randomize <- function(rng) {
 
 #' @rdname tess_seed
 #' @export
-tess_copy <- function(rng) .new_rng(.Call(tessary_duplicate_R, rng), .engine_of(rng))
+tess_copy <- function(rng) .new_rng(.Call(tessary_duplicate_R, rng))
 
 #' @rdname tess_seed
 #' @export

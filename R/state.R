@@ -141,11 +141,4 @@ tess_restore <- function(rng, image) {
 
 #' @rdname tess_save
 #' @export
-tess_load <- function(image) {
-  if (!is.raw(image) || length(image) < 8) stop("image must be a raw vector from tess_save()")
-  id <- sum(as.integer(image[5:8]) * 256^(0:3))
-  row <- match(id, .engine_ids)
-  if (is.na(row)) stop("tessary deserialize: corrupt state buffer")
-  rng <- tess_rng(tess_engines()$engine[row])
-  tess_restore(rng, image)
-}
+tess_load <- function(image) .new_rng(.Call(tessary_load_R, image))

@@ -2,7 +2,7 @@
 // restores on any subcommand; the restored generator continues the stream
 // exactly where the saved one stood.
 #include "common.h"
-#include "core/internal.h"
+#include <vector>
 
 void register_save(CLI::App &app) {
     static generator_options opts;
@@ -14,8 +14,13 @@ void register_save(CLI::App &app) {
     cmd->callback([]() {
         const uint64_t n = skip.empty() ? 0 : parse_u64(skip, "skip count");
         rng_ptr rng = make_generator(opts);
-        skip_partial_word(rng.get());
-        for (uint64_t i = 0; i < n; i++) next_word(rng.get());
+        // Whole words, as 'words' prints them.
+        std::vector<uint64_t> words(4096);
+        for (uint64_t done = 0; done < n;) {
+            size_t len = n - done < words.size() ? size_t(n - done) : words.size();
+            check(tessary_uint64(words.data(), len, 0, rng.get()), rng.get(), "tessary uint64 failed");
+            done += len;
+        }
         write_image_file(file, rng.get());
     });
 }

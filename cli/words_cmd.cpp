@@ -4,7 +4,7 @@
 
 #include "common.h"
 #include "files.h"
-#include "core/internal.h"
+#include <vector>
 
 void register_words(CLI::App &app) {
     static generator_options opts;
@@ -15,9 +15,16 @@ void register_words(CLI::App &app) {
     cmd->callback([]() {
         uint64_t n = parse_u64(count, "word count");
         rng_ptr rng = make_generator(opts);
-        skip_partial_word(rng.get());  // a restored image may stand mid-word
-        for (uint64_t i = 0; i < n; i++)
-            if (std::printf("0x%016llx\n", static_cast<unsigned long long>(next_word(rng.get()))) < 0)
-                write_failed(errno, "standard output");
+        // Full-range 64-bit values are the engine's words (a restored image
+        // standing mid-word first drops the partly used word).
+        std::vector<uint64_t> words(4096);
+        for (uint64_t done = 0; done < n;) {
+            size_t len = n - done < words.size() ? size_t(n - done) : words.size();
+            check(tessary_uint64(words.data(), len, 0, rng.get()), rng.get(), "tessary uint64 failed");
+            for (size_t i = 0; i < len; i++)
+                if (std::printf("0x%016llx\n", static_cast<unsigned long long>(words[i])) < 0)
+                    write_failed(errno, "standard output");
+            done += len;
+        }
     });
 }

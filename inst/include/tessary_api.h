@@ -2,9 +2,14 @@
  * tessary_api.h: the tessary functions that other R packages may call.
  *
  * Add "LinkingTo: tessary" and "Imports: tessary" to your DESCRIPTION and
- * include this header. Each function is looked up once, on first use,
- * through R's registry of callable functions; tessary's own library is not
- * linked. Generators made by the R package (tess_rng()) are reached with
+ * include this header. The functions are looked up all at once through
+ * R's registry of callable functions (tessary's own library is not linked):
+ * call tessary_api_init() from your package's R_init_<pkg>() function, on
+ * R's main thread, before any thread of yours uses the generators. Without
+ * it the first call of any tessary_api_ function does the lookup, which is
+ * fine as long as that first call is made from R's main thread. After the
+ * lookup every function may be called from any thread (one generator per
+ * thread). Generators made by the R package (tess_rng()) are reached with
  * tessary_api_rng_from_R().
  */
 #ifndef TESSARY_API_H
@@ -24,41 +29,63 @@ extern "C" {
 
 typedef struct tessary_rng tessary_rng;
 
+/* The resolved functions of this translation unit. The table is filled
+   completely before the ready flag is published with release order; a
+   thread that sees the flag (acquire) sees the whole table. */
+struct tessary_api_table {
+    DL_FUNC create, free_, last_error, seed, u01, mvn, rng_from_R;
+};
+static struct tessary_api_table tessary_api_fns;
+static int tessary_api_ready;
+
+/* Looks every function up (R's main thread only); later calls do nothing. */
+static inline void tessary_api_init(void) {
+    if (__atomic_load_n(&tessary_api_ready, __ATOMIC_ACQUIRE)) return;
+    tessary_api_fns.create = R_GetCCallable("tessary", "tessary_create");
+    tessary_api_fns.free_ = R_GetCCallable("tessary", "tessary_free");
+    tessary_api_fns.last_error = R_GetCCallable("tessary", "tessary_last_error");
+    tessary_api_fns.seed = R_GetCCallable("tessary", "tessary_seed");
+    tessary_api_fns.u01 = R_GetCCallable("tessary", "tessary_u01");
+    tessary_api_fns.mvn = R_GetCCallable("tessary", "tessary_mvn");
+    tessary_api_fns.rng_from_R = R_GetCCallable("tessary", "tessary_rng_from_R");
+    __atomic_store_n(&tessary_api_ready, 1, __ATOMIC_RELEASE);
+}
+
 #define TESSARY_API_LOOKUP(type, name) \
-    static type fn = NULL;             \
-    if (!fn) fn = (type)R_GetCCallable("tessary", #name)
+    tessary_api_init();                \
+    type fn = (type)tessary_api_fns.name
 
 /* A new generator for the named engine (NULL: the default engine). */
 static inline tessary_rng *tessary_api_create(const char *engine) {
     typedef tessary_rng *(*fn_t)(const char *);
-    TESSARY_API_LOOKUP(fn_t, tessary_create);
+    TESSARY_API_LOOKUP(fn_t, create);
     return fn(engine);
 }
 
 static inline void tessary_api_free(tessary_rng *rng) {
     typedef void (*fn_t)(tessary_rng *);
-    TESSARY_API_LOOKUP(fn_t, tessary_free);
+    TESSARY_API_LOOKUP(fn_t, free_);
     fn(rng);
 }
 
 /* The message of the last failed operation, or NULL. */
 static inline const char *tessary_api_last_error(const tessary_rng *rng) {
     typedef const char *(*fn_t)(const tessary_rng *);
-    TESSARY_API_LOOKUP(fn_t, tessary_last_error);
+    TESSARY_API_LOOKUP(fn_t, last_error);
     return fn(rng);
 }
 
 static inline bool tessary_api_seed(int32_t seed, const uint32_t *spawn_key, int spawn_key_len,
                                     tessary_rng *rng) {
     typedef bool (*fn_t)(int32_t, const uint32_t *, int, tessary_rng *);
-    TESSARY_API_LOOKUP(fn_t, tessary_seed);
+    TESSARY_API_LOOKUP(fn_t, seed);
     return fn(seed, spawn_key, spawn_key_len, rng);
 }
 
 /* len uniform doubles in [0,1). */
 static inline bool tessary_api_u01(double *x, size_t len, tessary_rng *rng) {
     typedef bool (*fn_t)(double *, size_t, tessary_rng *);
-    TESSARY_API_LOOKUP(fn_t, tessary_u01);
+    TESSARY_API_LOOKUP(fn_t, u01);
     return fn(x, len, rng);
 }
 
@@ -67,14 +94,14 @@ static inline bool tessary_api_mvn(const char *transp, const double *mu, const d
                                    size_t n, double *X, int ldX, double *L, tessary_rng *rng) {
     typedef bool (*fn_t)(const char *, const double *, const double *, int, size_t, double *, int,
                          double *, tessary_rng *);
-    TESSARY_API_LOOKUP(fn_t, tessary_mvn);
+    TESSARY_API_LOOKUP(fn_t, mvn);
     return fn(transp, mu, Sigma, d, n, X, ldX, L, rng);
 }
 
 /* The generator behind an R object made by tess_rng(), or NULL. */
 static inline tessary_rng *tessary_api_rng_from_R(SEXP obj) {
     typedef tessary_rng *(*fn_t)(SEXP);
-    TESSARY_API_LOOKUP(fn_t, tessary_rng_from_R);
+    TESSARY_API_LOOKUP(fn_t, rng_from_R);
     return fn(obj);
 }
 

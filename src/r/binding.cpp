@@ -2,6 +2,8 @@
 // routines that create, release, seed, randomize, copy and list generators.
 #include "binding.h"
 
+#include "core/internal.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -202,6 +204,29 @@ SEXP tessary_engines_R(void) {
     Rf_setAttrib(df, R_ClassSymbol, cls);
     UNPROTECT(6);
     return df;
+}
+
+// The engine of a generator by its canonical table name: R keeps no copy
+// of the engine table.
+SEXP tessary_engine_R(SEXP ptr) {
+    const engine_row *row = engine_by_id(rng_arg(ptr)->engine_id);
+    return Rf_mkString(row ? row->name : "");
+}
+
+// A new generator restored from an image: it takes the image's engine,
+// which the library reads from the image itself.
+SEXP tessary_load_R(SEXP raw_state) {
+    if (TYPEOF(raw_state) != RAWSXP) Rf_error("image must be a raw vector from tess_save()");
+    tessary_rng *rng = tessary_create("");
+    if (!rng) Rf_error("tessary: out of memory");
+    R_xlen_t len = XLENGTH(raw_state);
+    int n = len > 2147483647 ? 2147483647 : static_cast<int>(len);
+    if (!tessary_deserialize(RAW(raw_state), n, rng)) {
+        const char *msg = tessary_last_error(rng);  // a constant text of the library
+        tessary_free(rng);
+        Rf_error("%s", msg ? msg : "tessary_deserialize failed");
+    }
+    return wrap_rng(rng);
 }
 
 }  // extern "C"

@@ -70,6 +70,8 @@ SEXP tessary_int_R(SEXP ptr, SEXP n, SEXP m, SEXP upper);
 SEXP tessary_perm_R(SEXP ptr, SEXP n);
 SEXP tessary_sample_R(SEXP ptr, SEXP n, SEXP k);
 SEXP tessary_raw_R(SEXP ptr, SEXP n);
+SEXP tessary_engine_R(SEXP ptr);
+SEXP tessary_load_R(SEXP raw_state);
 
 TESSARY_API tessary_rng *tessary_rng_from_R(SEXP obj);
 }

@@ -51,5 +51,6 @@ static const R_CallMethodDef calls[] = {
 
 void R_init_tessaryclient(DllInfo *dll) {
     R_registerRoutines(dll, NULL, calls, NULL, NULL);
+    tessary_api_init();
     R_useDynamicSymbols(dll, FALSE);
 }

@@ -7,7 +7,8 @@
 #'
 #' @param rng a generator from [tess_rng()].
 #' @param n number of values.
-#' @param min,max interval of the uniform distribution, `min < max`.
+#' @param min,max interval of the uniform distribution, `min < max`; the
+#'   values lie in `[min, max)`.
 #' @param mean,sd mean and standard deviation of the normal distribution.
 #' @param rate,scale rate or scale (`scale = 1 / rate`).
 #' @param meanlog,sdlog mean and standard deviation on the log scale.

@@ -136,13 +136,25 @@ TESSARY_API bool tessary_long_long(long long *out, size_t len, long long m, long
                                    tessary_rng *rng);
 /* A permutation of 0..n-1 (nothing for n <= 0). */
 TESSARY_API bool tessary_perm(int32_t *out, int32_t n, tessary_rng *rng);
-/* k distinct values of 0..n-1, in the order chosen. */
+/* k distinct values of 0..n-1, written in the order the method chooses them.
+   Every set of k values is equally likely, but the order is not a uniform
+   shuffle when k < n/2 (Floyd's method): the value at position i is drawn
+   from 0..n-k+i (or is n-k+i itself), so it never exceeds n-k+i and the
+   largest values come late; e.g. a sample of 3 from 10 never starts with 8
+   or 9. For k >= n/2 (the reservoir method, also the fallback when Floyd's
+   table cannot be allocated) the order is uniform. Shuffle the result when
+   the order matters. */
 TESSARY_API bool tessary_sample(int32_t *out, int32_t n, int32_t k, tessary_rng *rng);
 
 /* ---- Continuous distributions --------------------------------------------
  * Parameters are refused when "parameter <= 0" holds, so NaN parameters pass
  * the checks and give NaN values. */
 TESSARY_API bool tessary_u01(double *x, size_t len, tessary_rng *rng);
+/* u * (b - a) + a for each uniform u, refused for a >= b. With finite bounds
+   the values lie in [a, b): when b - a overflows the same map is taken at
+   half scale and doubled, and a value that rounding makes b (an interval
+   only a few doubles wide for its position, such as [1e15, 1e15 + 1)) is a
+   instead, so that evenly spaced doubles all keep the same share. */
 TESSARY_API bool tessary_unif(double *x, size_t len, double a, double b, tessary_rng *rng);
 TESSARY_API bool tessary_norm(double *x, size_t len, tessary_rng *rng);
 TESSARY_API bool tessary_normal(double *x, size_t len, double mu, double sigma,

@@ -48,7 +48,8 @@ tess_f(rng, n, df1, df2)
 
 \item{n}{number of values.}
 
-\item{min, max}{interval of the uniform distribution, \code{min < max}.}
+\item{min, max}{interval of the uniform distribution, \code{min < max}; the
+values lie in \verb{[min, max)}.}
 
 \item{mean, sd}{mean and standard deviation of the normal distribution.}
 

@@ -661,6 +661,23 @@ TEST(Statistics, SamplesAreDistinctAndEachValueEquallyLikely) {
         // Counts are multinomial-like with variance below reps*k/n.
         EXPECT_LT(chi_square(count, double(reps) * k / n), 45.0) << k;
     }
+    // The documented order: with k < n/2 position i never holds a value
+    // above n - k + i; with k >= n/2 the first position is uniform.
+    for (int32_t k : {3, 7}) {
+        const int n = 10, reps = 50000;
+        std::vector<double> first(n);
+        int32_t out[7];
+        for (int r = 0; r < reps; r++) {
+            ASSERT_TRUE(tessary_sample(out, n, k, rng.get()));
+            first[out[0]]++;
+            if (k < n / 2) {
+                for (int i = 0; i < k; i++) ASSERT_LE(out[i], n - k + i);
+            }
+        }
+        if (k >= n / 2) {
+            EXPECT_LT(chi_square(first, double(reps) / n), 30.0);  // 9 degrees of freedom
+        }
+    }
 }
 
 // ---- Known answers shared with the R tests -----------------------------------------

@@ -82,12 +82,13 @@ TEST(Uniform, IntervalsAndRefusals) {
     ASSERT_TRUE(tessary_unif(y.data(), y.size(), -3.0, 7.5, b.get()));
     for (size_t i = 0; i < x.size(); i++) ASSERT_EQ(y[i], x[i] * 10.5 + -3.0);
 
-    // Rounding can reach b: 53-bit u = 1 - 2^-53 on [1,2) gives 2.
+    // Rounding can reach b: 53-bit u = 1 - 2^-53 on [1,2) gives 2, which
+    // becomes a.
     dist_rng top = scripted_rng({~0ULL});
     top->full_mantissa = true;
     double v;
     ASSERT_TRUE(tessary_unif(&v, 1, 1.0, 2.0, top.get()));
-    EXPECT_EQ(v, 2.0);
+    EXPECT_EQ(v, 1.0);
 
     // A NaN bound passes the a >= b test and gives NaN.
     ASSERT_TRUE(tessary_unif(&v, 1, std::nan(""), 1.0, a.get()));
@@ -119,4 +120,50 @@ TEST(Uniform, KolmogorovSmirnovInBothModes) {
         ASSERT_TRUE(tessary_unif(x.data(), x.size(), -2.0, 3.0, rng.get()));
         EXPECT_LT(ks_statistic(x, [](double v) { return (v + 2.0) / 5.0; }), 1.95);
     }
+}
+
+// Intervals the plain map u * (b - a) + a gets wrong: b - a beyond the
+// double range (before: every value +inf), and intervals so narrow for
+// their position that rounding reaches b (before: b in 1/16 of the draws
+// on [1e15, 1e15 + 1), and in half of them on [0, 2^-1074)). Values stay in
+// [a, b); every value the plain map puts below b keeps its bits.
+TEST(Uniform, IntervalsBeyondTheRangeOrNarrowerThanTheirPosition) {
+    const double big = std::numeric_limits<double>::max();
+    struct row {
+        double a, b;
+    } rows[] = {{-1e308, 1e308}, {-big, big}, {1e15, 1e15 + 1}, {0, 0x1p-1074}, {-2.5, -2.5 + 0x1p-50}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(testing::Message() << "[" << r.a << ", " << r.b << ")");
+        for (bool full : {false, true}) {
+            dist_rng g = seeded_rng(77), ref = seeded_rng(77);
+            g->full_mantissa = ref->full_mantissa = full;
+            std::vector<double> x(80000), u(80000);
+            ASSERT_TRUE(tessary_unif(x.data(), x.size(), r.a, r.b, g.get()));
+            ASSERT_TRUE(tessary_u01(u.data(), u.size(), ref.get()));
+            const bool overflow = std::isinf(r.b - r.a);
+            double mean = 0;
+            for (size_t i = 0; i < x.size(); i++) {
+                ASSERT_TRUE(x[i] >= r.a && x[i] < r.b) << x[i];
+                mean += (x[i] / x.size()) * 0.5 - (r.a / x.size()) * 0.5;  // no overflow
+                if (!overflow) {
+                    const double plain = u[i] * (r.b - r.a) + r.a;
+                    ASSERT_EQ(x[i], plain < r.b ? plain : r.a) << i;
+                }
+            }
+            if (overflow) {
+                // Mean of (x - a) / 2 against (b - a) / 4, and the whole law.
+                EXPECT_NEAR(mean / (r.b * 0.25 - r.a * 0.25), 1.0, 0.01);
+                EXPECT_LT(ks_statistic(x, [&](double v) { return (v * 0.5 - r.a * 0.5) / (r.b * 0.5 - r.a * 0.5); }),
+                          1.95);
+            }
+        }
+    }
+    // On [1e15, 1e15 + 1) the doubles are 1/8 apart: each of the eight gets
+    // an eighth of the draws.
+    dist_rng g = seeded_rng(78);
+    std::vector<double> x(80000);
+    ASSERT_TRUE(tessary_unif(x.data(), x.size(), 1e15, 1e15 + 1, g.get()));
+    int count[8] = {0};
+    for (double v : x) count[int((v - 1e15) * 8)]++;
+    for (int c : count) EXPECT_NEAR(c, 10000, 400);
 }

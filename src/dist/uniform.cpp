@@ -4,6 +4,7 @@
 // number in [1,2), then 1 is subtracted (a shift, an or and a subtraction,
 // which the compiler turns into vector instructions). 53-bit conversion: the
 // top 53 bits as an integer, times 2^-53. Both are exact.
+#include <cmath>
 #include <cstring>
 
 #include "dist/dist.h"
@@ -97,7 +98,22 @@ bool tessary_unif(double *x, size_t len, double a, double b, tessary_rng *rng) {
     fill_u01(x, len, rng);
     if (a == 0.0 && b == 1.0) return true;
     const double width = b - a;
-    for (size_t i = 0; i < len; i++) x[i] = x[i] * width + a;
+    if (!(std::isinf(width) && std::isfinite(a) && std::isfinite(b))) {
+        for (size_t i = 0; i < len; i++) x[i] = x[i] * width + a;
+    } else {
+        // b - a overflowed: the same affine map at half scale, where it
+        // cannot overflow, doubled exactly.
+        const double half_width = b * 0.5 - a * 0.5, half_a = a * 0.5;
+        for (size_t i = 0; i < len; i++) x[i] = (x[i] * half_width + half_a) * 2.0;
+    }
+    if (std::isfinite(b)) {
+        // Rounding can give b itself (an interval only a few doubles wide
+        // compared with its position, e.g. [1e15, 1e15 + 1)). Such a value
+        // becomes a: the interval is read as a circle, so on doubles spaced
+        // evenly across [a, b] each of them keeps the same share.
+        for (size_t i = 0; i < len; i++)
+            if (x[i] >= b) x[i] = a;
+    }
     return true;
 }
 

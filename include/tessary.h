@@ -168,14 +168,27 @@ TESSARY_API bool tessary_pareto(double *x, size_t len, double xm, double alpha,
                                 tessary_rng *rng);
 TESSARY_API bool tessary_weibull(double *x, size_t len, double k, double lambda,
                                  tessary_rng *rng);
+/* xi + omega * (delta |Z1| + c Z0), delta = alpha / sqrt(1 + alpha^2),
+   c = 1 / sqrt(1 + alpha^2); where alpha^2 overflows, delta = sign(alpha)
+   and c = 1 / |alpha|, their values to double precision. */
 TESSARY_API bool tessary_skew_normal(double *x, size_t len, double xi, double omega,
                                      double alpha, tessary_rng *rng);
 /* Gamma family. A NaN shape, df, a, b, d1 or d2 never hangs: the call draws
    the normals of its first stage (what tessary_norm draws for n values) and
    returns true with every value NaN. Infinite parameters keep the
    arithmetic's results (gamma and chi2 give +inf; t, F and beta with a = inf
-   give inf/inf = NaN). A beta value whose two gammas both underflowed is
-   0/0 = NaN, which the clamp to [2^-1022, 1 - 2^-52] lets through. */
+   give inf/inf = NaN). With a scale near the top of the range a gamma value
+   is infinite only where the true value lies beyond it.
+   Beta, t and F are the ratios X / (X + Y) (clamped to [2^-1022, 1 - 2^-52]),
+   Z / sqrt(W / df) and (X d2) / (Y d1). A ratio with a gamma variate below
+   2^-1022 (tiny shapes, where it has lost its digits or become 0) is taken
+   in log space from the same words; an F ratio whose products leave the
+   normal range (huge or tiny degrees of freedom) is taken on mantissas and
+   exponents apart, a beta sum X + Y that overflows at half scale. Every
+   other value is the plain formula's. So finite parameters never give a NaN
+   beta or F value, beta(0.001, 0.001) is about half 2^-1022 and half
+   1 - 2^-52, and a t or F value is infinite or 0 only where the true value
+   lies beyond the double range. */
 TESSARY_API bool tessary_gamma(double *x, uint64_t n, double shape, double scale,
                                tessary_rng *rng);
 TESSARY_API bool tessary_chi2(double *x, uint64_t n, double df, tessary_rng *rng);

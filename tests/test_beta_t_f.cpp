@@ -98,9 +98,9 @@ TEST(BetaTF, BetaClampAndUnderflow) {
     // Y underflows: ratio 1 becomes 1 - 2^-52.
     ASSERT_TRUE(tessary_beta(x.data(), n, 1, 1e-300, g.get()));
     for (double v : x) ASSERT_EQ(v, beta_high);
-    // Both underflow: 0/0, which the clamp lets through as NaN.
+    // Both underflow: compared in log space (before, 0/0 let NaN through).
     ASSERT_TRUE(tessary_beta(x.data(), n, 1e-300, 1e-300, g.get()));
-    for (double v : x) ASSERT_TRUE(std::isnan(v));
+    for (double v : x) ASSERT_TRUE(v == beta_low || v == beta_high) << v;
     // Otherwise every value lies within the bounds.
     ASSERT_TRUE(tessary_beta(x.data(), n, 0.01, 0.01, g.get()));
     for (double v : x) ASSERT_TRUE(v >= beta_low && v <= beta_high) << v;
@@ -198,5 +198,112 @@ TEST(BetaTFDistribution, MatchesTheExactCdf) {
         double d1 = dd.first, d2 = dd.second;
         EXPECT_LT(ks_scaled(sample(k_f, d1, d2), [&](double v) { return f_cdf(d1, d2, v); }), 1.95)
             << "f " << d1 << "," << d2;
+    }
+}
+
+// Ratios the plain formulas cannot make: gammas below the normal range
+// (tiny shapes; before, beta gave 0/0 = NaN, t gave +-inf, F NaN) and
+// products beyond it (F with huge degrees of freedom; before inf/inf = NaN,
+// or x / inf = 0). Every value whose plain formula stays in range keeps its
+// bits: the stages drawn apart with the exported samplers show which.
+TEST(BetaTF, RatiosBeyondTheDoubleRange) {
+    const double lo = 0x1p-1022, hi = std::numeric_limits<double>::max();
+    auto in_range = [&](double v) { return v >= lo && v <= hi; };
+    struct row {
+        kind k;
+        double p1, p2;
+        bool some_plain;  // some values keep the plain formula
+    } rows[] = {{k_beta, 0.005, 0.005, true}, {k_beta, 0.004, 2, true}, {k_t, 0.01, 0, true},
+                {k_f, 0.01, 0.01, true},      {k_f, 1e160, 1e160, false}, {k_f, 1, 1e308, true},
+                {k_f, 1e308, 1, true},        {k_f, 1e-310, 4, false}};
+    const uint64_t n = 1000;
+    for (const row &r : rows) {
+        SCOPED_TRACE(testing::Message() << "kind " << r.k << " p " << r.p1 << "," << r.p2);
+        rng_ptr g = seeded(51), ref = seeded(51);
+        std::vector<double> x(n), X(n), Y(n);
+        ASSERT_TRUE(call(r.k, x.data(), n, r.p1, r.p2, g.get()));
+        if (r.k == k_t)
+            tessary_norm(X.data(), n, ref.get());
+        else
+            tessary_gamma(X.data(), n, r.k == k_beta ? r.p1 : r.p1 * 0.5, 1, ref.get());
+        for (uint64_t done = 0; done < n; done += 128) {
+            const uint64_t m = std::min<uint64_t>(128, n - done);
+            if (r.k == k_t)
+                tessary_chi2(Y.data() + done, m, r.p1, ref.get());
+            else
+                tessary_gamma(Y.data() + done, m, r.k == k_beta ? r.p2 : r.p2 * 0.5, 1, ref.get());
+        }
+        EXPECT_TRUE(same_stream(g.get(), ref.get()));
+        int plain = 0;
+        for (uint64_t i = 0; i < n; i++) {
+            const double v = x[i];
+            ASSERT_FALSE(std::isnan(v)) << i;
+            if (r.k == k_beta) {
+                ASSERT_TRUE(v >= beta_low && v <= beta_high) << i;
+                if (in_range(X[i]) && in_range(Y[i]) && in_range(X[i] + Y[i])) {
+                    const double q = X[i] / (X[i] + Y[i]);
+                    ASSERT_EQ(v, q < beta_low ? beta_low : q > beta_high ? beta_high : q) << i;
+                    plain++;
+                }
+            } else if (r.k == k_t) {
+                if (in_range(Y[i])) {
+                    ASSERT_EQ(v, X[i] / std::sqrt(Y[i] / r.p1)) << i;
+                    plain++;
+                }
+            } else {
+                ASSERT_GE(v, 0) << i;
+                if (in_range(X[i] * r.p2) && in_range(Y[i] * r.p1)) {
+                    ASSERT_EQ(v, (X[i] * r.p2) / (Y[i] * r.p1)) << i;
+                    plain++;
+                } else if (r.p1 >= 1 && r.p2 >= 1) {
+                    ASSERT_TRUE(in_range(v)) << i;  // huge degrees of freedom: a finite ratio
+                }
+            }
+        }
+        if (r.some_plain) {
+            EXPECT_GT(plain, 0);
+        }
+        EXPECT_LT(plain, int(n));
+    }
+}
+
+TEST(BetaTFDistribution, TinyShapesAndHugeDegreesOfFreedom) {
+    const uint64_t n = 20000;
+    std::vector<double> x(n);
+    int seed = 300;
+    auto share = [&](const std::function<bool(double)> &pred) {
+        int c = 0;
+        for (double v : x) c += pred(v);
+        return double(c) / n;
+    };
+    // Beta with tiny shapes is nearly Bernoulli(a / (a + b)) on the two
+    // clamp values; the shapes below 2e-307 take the sign comparison.
+    for (auto ab : {std::pair<double, double>{0.001, 0.001}, {0.001, 0.003}, {1e-300, 3e-300}, {1e-310, 3e-310}}) {
+        const double a = ab.first, b = ab.second;
+        rng_ptr g = seeded(seed++);
+        ASSERT_TRUE(tessary_beta(x.data(), n, a, b, g.get()));
+        double mean = 0;
+        for (double v : x) mean += v / n;
+        EXPECT_NEAR(mean, a / (a + b), 0.015) << a << "," << b;
+        EXPECT_LT(share([](double v) { return v > 0.01 && v < 0.99; }), 0.01) << a << "," << b;
+    }
+    // t with df = 0.01: 0.01 log|t| is about a standard exponential (W is
+    // 2 U^200 up to a factor near 1), so about e^-3.57 of the values lie
+    // beyond the point where W leaves the normal range (before: infinite),
+    // and only those beyond e^-7.1 exceed the double range.
+    {
+        rng_ptr g = seeded(seed++);
+        ASSERT_TRUE(tessary_t(x.data(), n, 0.01, g.get()));
+        EXPECT_NEAR(share([](double v) { return std::isfinite(v) && 0.01 * std::log(std::fabs(v)) > 3.54; }),
+                    0.028, 0.005);
+        EXPECT_LT(share([](double v) { return std::isinf(v); }), 0.003);
+    }
+    // F(d, d) and 1 / F(d, d) have the same law; with huge d it is 1.
+    {
+        rng_ptr g = seeded(seed++);
+        ASSERT_TRUE(tessary_f(x.data(), n, 0.01, 0.01, g.get()));
+        EXPECT_NEAR(share([](double v) { return v > 1; }), 0.5, 0.02);
+        ASSERT_TRUE(tessary_f(x.data(), n, 1e160, 1e160, g.get()));
+        for (double v : x) ASSERT_NEAR(v, 1, 1e-6);
     }
 }

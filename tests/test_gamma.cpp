@@ -223,6 +223,35 @@ TEST(Gamma, NonFiniteParameters) {
     for (double v : x) ASSERT_EQ(v, 0.0);
 }
 
+// Scales near the top of the range: the values are those of scale 1 times
+// the scale, infinite only beyond the double range. Before, V * (scale * d)
+// overflowed first: every value was infinite when scale * d overflowed
+// (shape 5), and for shapes below 1 the boost could not bring an overflowed
+// V f back into range.
+TEST(Gamma, ScalesNearTheTopOfTheRange) {
+    const uint64_t n = 300;
+    const double big = std::numeric_limits<double>::max();
+    for (auto [shape, scale] : {std::pair{0.5, big / 2}, std::pair{5.0, big / 4}}) {
+        rng_ptr g = seeded(25), ref = seeded(25);
+        std::vector<double> x(n), y(n);
+        ASSERT_TRUE(tessary_gamma(x.data(), n, shape, scale, g.get()));
+        ASSERT_TRUE(tessary_gamma(y.data(), n, shape, 1, ref.get()));
+        EXPECT_TRUE(same_stream(g.get(), ref.get()));
+        int finite = 0;
+        for (uint64_t i = 0; i < n; i++) {
+            const double want = y[i] * scale;
+            if (std::isfinite(want)) {
+                ASSERT_NEAR(x[i], want, 1e-15 * want) << i;
+                finite++;
+            } else {
+                ASSERT_TRUE(std::isinf(x[i])) << i;
+            }
+        }
+        EXPECT_GT(finite, int(n) / 4) << shape;
+        EXPECT_LT(finite, int(n)) << shape;
+    }
+}
+
 TEST(GammaDistribution, MatchesTheExactCdf) {
     const uint64_t n = 20000;
     struct row {

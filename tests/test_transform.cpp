@@ -173,6 +173,19 @@ TEST(Transforms, EdgeValuesAndRefusals) {
     EXPECT_EQ(tessary_last_error(rng.get()), nullptr);
 }
 
+// Either side of the shape whose square overflows the values agree to
+// double precision: delta is 1 and c = 1 / |alpha| on both.
+TEST(Transforms, SkewNormalShapesAroundTheOverflow) {
+    std::vector<double> below(300), above(300);
+    dist_rng a = seeded_rng(7), b = seeded_rng(7);
+    ASSERT_TRUE(tessary_skew_normal(below.data(), below.size(), 1.0, 2.0, 1.3e154, a.get()));
+    ASSERT_TRUE(tessary_skew_normal(above.data(), above.size(), 1.0, 2.0, 1.4e154, b.get()));
+    for (size_t i = 0; i < below.size(); i++) {
+        EXPECT_GE(above[i], 1.0);
+        EXPECT_NEAR(above[i], below[i], 1e-15 * std::fabs(below[i])) << i;
+    }
+}
+
 // 2 * 10^5 draws each against the exact distribution function. The skew
 // normal with shape 1 has the distribution function Phi(z)^2.
 TEST(Transforms, KolmogorovSmirnov) {
@@ -203,6 +216,12 @@ TEST(Transforms, KolmogorovSmirnov) {
              const double q = 1.0 - normal_cdf(v);
              return 1.0 - q * q;
          }},
+        // Shapes whose square overflows (before: every value xi): the
+        // half-normal laws they tend to.
+        {"skew normal, shape 1e200", [](double *x, size_t n, tessary_rng *g) { return tessary_skew_normal(x, n, 0.0, 1.0, 1e200, g); },
+         [](double v) { return v <= 0 ? 0.0 : 2 * normal_cdf(v) - 1; }},
+        {"skew normal, shape -1e300", [](double *x, size_t n, tessary_rng *g) { return tessary_skew_normal(x, n, 2.0, 3.0, -1e300, g); },
+         [](double v) { return v >= 2.0 ? 1.0 : 2 * normal_cdf((v - 2.0) / 3.0); }},
     };
     for (const row &r : rows) {
         dist_rng rng = seeded_rng(1234);

@@ -2,6 +2,12 @@
 // is made for the whole request directly in the output array; the second in
 // blocks of 128 in a stack array, each block drawing all its words before the
 // next starts, so the block length fixes the order of the words.
+//
+// The gamma variates come with log_tiny: one that fell below the normal range
+// (tiny shapes) arrives as its log, a negative number. A ratio that involves
+// such a variate, or whose plain formula would overflow or underflow on the
+// way, is computed apart (in log space, or on mantissas and exponents); every
+// other value is the plain formula's, bit for bit.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -18,6 +24,8 @@ constexpr uint64_t block_len = 128;
 constexpr double half = 0.5;
 constexpr double beta_low = 0x1p-1022;          // smallest normal double
 constexpr double beta_high = 0x1.ffffffffffffep-1;  // 1 - 2^-52
+constexpr double smallest_normal = 0x1p-1022;
+constexpr double largest = std::numeric_limits<double>::max();
 
 // A NaN parameter would keep a rejection loop going for ever. Such a call
 // draws what the first stage's normal fill draws (n words plus slow-path
@@ -31,56 +39,150 @@ inline uint64_t block_size(uint64_t n, uint64_t done) {
     return n - done < block_len ? n - done : block_len;
 }
 
+// The clamp to [2^-1022, 1 - 2^-52]; a NaN passes (infinite shapes).
+inline double clamp_beta(double r) {
+    if (r < beta_low) return beta_low;
+    if (r > beta_high) return beta_high;
+    return r;
+}
+
+inline double log_of(double v, bool own) {
+    log_kernel(&v, 1, own);
+    return v;
+}
+
+inline double exp_of(double v, bool own) {
+    exp_kernel(&v, 1, own);
+    return v;
+}
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// log(X / Y) for two log_tiny gamma variates of shapes sx and sy (a stored
+// log is shape * log X); +-inf when the ratio lies beyond the double range.
+// When both logs lie beyond it (shapes below about 2e-307), only the sign
+// of X / sx - Y / sy counts; it is that of X sy - Y sx, taken with the
+// shapes scaled up by 2^1000. Two variates that are both exactly 0 (uniforms
+// of 0) count as equal.
+double log_ratio(double X, double sx, double Y, double sy, bool own) {
+    const double lx = X < 0 ? X / sx : log_of(X, own);
+    const double ly = Y < 0 ? Y / sy : log_of(Y, own);
+    const double d = lx - ly;
+    if (!std::isnan(d)) return d;
+    const double cx = X * (sy * 0x1p1000), cy = Y * (sx * 0x1p1000);
+    return cx > cy ? infinity : cx < cy ? -infinity : 0;
+}
+
+// X / (X + Y) where the plain formula fails: a variate given by its log, or
+// a sum beyond the double range. Infinite variates (infinite shapes) keep the
+// plain formula.
+double beta_apart(double X, double a, double Y, double b, bool own) {
+    if (std::isinf(X) || std::isinf(Y)) return X / (X + Y);
+    if (X >= 0 && Y >= 0) {
+        const double hx = X * half, hy = Y * half;
+        return hx / (hx + hy);
+    }
+    const double d = log_ratio(X, a, Y, b, own);
+    if (d < 0) {
+        const double t = exp_of(d, own);
+        return t / (1 + t);
+    }
+    return 1 / (1 + exp_of(-d, own));
+}
+
 // The combining passes. Divisions and square roots dominate them, so they run
 // two lanes at a time where SSE2 is there; every lane does the same
-// correctly rounded operations in the same order as the scalar code.
-void combine_beta(double *x, const double *y, uint64_t m) {
+// correctly rounded operations in the same order as the scalar code. A block
+// with a ratio the plain formula cannot make goes through the scalar loop.
+void combine_beta(double *x, const double *y, uint64_t m, double a, double b, bool own) {
+    bool apart = false;
+    for (uint64_t i = 0; i < m; i++) apart |= !(x[i] >= 0 && y[i] >= 0 && x[i] + y[i] <= largest);
     uint64_t i = 0;
 #if defined(__SSE2__)
-    const __m128d lo = _mm_set1_pd(beta_low), hi = _mm_set1_pd(beta_high);
-    for (; i + 2 <= m; i += 2) {
-        __m128d X = _mm_loadu_pd(x + i);
-        __m128d r = _mm_div_pd(X, _mm_add_pd(X, _mm_loadu_pd(y + i)));
-        __m128d below = _mm_cmplt_pd(r, lo), above = _mm_cmpgt_pd(r, hi);
-        r = _mm_or_pd(_mm_and_pd(below, lo), _mm_andnot_pd(below, r));
-        r = _mm_or_pd(_mm_and_pd(above, hi), _mm_andnot_pd(above, r));
-        _mm_storeu_pd(x + i, r);
+    if (!apart) {
+        const __m128d lo = _mm_set1_pd(beta_low), hi = _mm_set1_pd(beta_high);
+        for (; i + 2 <= m; i += 2) {
+            __m128d X = _mm_loadu_pd(x + i);
+            __m128d r = _mm_div_pd(X, _mm_add_pd(X, _mm_loadu_pd(y + i)));
+            __m128d below = _mm_cmplt_pd(r, lo), above = _mm_cmpgt_pd(r, hi);
+            r = _mm_or_pd(_mm_and_pd(below, lo), _mm_andnot_pd(below, r));
+            r = _mm_or_pd(_mm_and_pd(above, hi), _mm_andnot_pd(above, r));
+            _mm_storeu_pd(x + i, r);
+        }
     }
 #endif
     for (; i < m; i++) {
-        double X = x[i];
-        double r = X / (X + y[i]);
-        // Both gammas underflowed to 0 give 0/0: the NaN passes the clamp.
-        if (r < beta_low)
-            r = beta_low;
-        else if (r > beta_high)
-            r = beta_high;
-        x[i] = r;
+        const double X = x[i], Y = y[i];
+        const double s = X + Y;
+        x[i] = clamp_beta(X >= 0 && Y >= 0 && s <= largest ? X / s : beta_apart(X, a, Y, b, own));
     }
 }
 
-void combine_t(double *x, const double *w, uint64_t m, double df) {
-    uint64_t i = 0;
-#if defined(__SSE2__)
-    const __m128d vdf = _mm_set1_pd(df);
-    for (; i + 2 <= m; i += 2) {
-        __m128d s = _mm_sqrt_pd(_mm_div_pd(_mm_loadu_pd(w + i), vdf));
-        _mm_storeu_pd(x + i, _mm_div_pd(_mm_loadu_pd(x + i), s));
-    }
-#endif
-    for (; i < m; i++) x[i] = x[i] / std::sqrt(w[i] / df);
+// x / sqrt(W / df) with W (shape k = df / 2) given by its log:
+// x * exp((log df - log W) / 2), the exponential taken in two halves so that
+// neither overflows or underflows on its own. W beyond the range (exactly 0,
+// or a tiny shape) gives x / 0 as W = 0 did.
+double t_apart(double x, double w, double k, double df, bool own) {
+    const double e = (log_of(df, own) - w / k) * half * half;
+    if (std::isinf(e)) return x / 0.0;
+    const double h = exp_of(e, own);
+    return (x * h) * h;
 }
 
-void combine_f(double *x, const double *y, uint64_t m, double d1, double d2) {
+void combine_t(double *x, const double *w, uint64_t m, double k, double df, bool own) {
+    bool apart = false;
+    for (uint64_t i = 0; i < m; i++) apart |= w[i] < 0;
     uint64_t i = 0;
 #if defined(__SSE2__)
-    const __m128d v1 = _mm_set1_pd(d1), v2 = _mm_set1_pd(d2);
-    for (; i + 2 <= m; i += 2) {
-        __m128d num = _mm_mul_pd(_mm_loadu_pd(x + i), v2);
-        _mm_storeu_pd(x + i, _mm_div_pd(num, _mm_mul_pd(_mm_loadu_pd(y + i), v1)));
+    if (!apart) {
+        const __m128d vdf = _mm_set1_pd(df);
+        for (; i + 2 <= m; i += 2) {
+            __m128d s = _mm_sqrt_pd(_mm_div_pd(_mm_loadu_pd(w + i), vdf));
+            _mm_storeu_pd(x + i, _mm_div_pd(_mm_loadu_pd(x + i), s));
+        }
     }
 #endif
-    for (; i < m; i++) x[i] = (x[i] * d2) / (y[i] * d1);
+    for (; i < m; i++) x[i] = w[i] < 0 ? t_apart(x[i], w[i], k, df, own) : x[i] / std::sqrt(w[i] / df);
+}
+
+// A product of the plain F formula that left the normal range (overflow to
+// infinity, or underflow that loses digits)?
+inline bool outside_normal(double v) { return !(v >= smallest_normal && v <= largest); }
+
+// (X d2) / (Y d1) where the plain formula fails. Variates in range: the same
+// products and quotient on the mantissas, the exponents added apart, so
+// nothing overflows or underflows before the result. A variate given by its
+// log (shapes d1 / 2 and d2 / 2): in log space. Infinite degrees of freedom
+// keep the plain formula.
+double f_apart(double X, double Y, double d1, double d2, bool own) {
+    if (std::isinf(X) || std::isinf(Y) || std::isinf(d1) || std::isinf(d2)) return (X * d2) / (Y * d1);
+    if (X >= 0 && Y >= 0) {
+        int ex, ey, e1, e2;
+        const double mx = std::frexp(X, &ex), my = std::frexp(Y, &ey);
+        const double m1 = std::frexp(d1, &e1), m2 = std::frexp(d2, &e2);
+        return std::ldexp((mx * m2) / (my * m1), (ex + e2) - (ey + e1));
+    }
+    const double d = log_ratio(X, d1 * half, Y, d2 * half, own);
+    return exp_of(d + (log_of(d2, own) - log_of(d1, own)), own);
+}
+
+void combine_f(double *x, const double *y, uint64_t m, double d1, double d2, bool own) {
+    bool apart = false;
+    for (uint64_t i = 0; i < m; i++) apart |= outside_normal(x[i] * d2) || outside_normal(y[i] * d1);
+    uint64_t i = 0;
+#if defined(__SSE2__)
+    if (!apart) {
+        const __m128d v1 = _mm_set1_pd(d1), v2 = _mm_set1_pd(d2);
+        for (; i + 2 <= m; i += 2) {
+            __m128d num = _mm_mul_pd(_mm_loadu_pd(x + i), v2);
+            _mm_storeu_pd(x + i, _mm_div_pd(num, _mm_mul_pd(_mm_loadu_pd(y + i), v1)));
+        }
+    }
+#endif
+    for (; i < m; i++) {
+        const double num = x[i] * d2, den = y[i] * d1;
+        x[i] = outside_normal(num) || outside_normal(den) ? f_apart(x[i], y[i], d1, d2, own) : num / den;
+    }
 }
 
 }  // namespace
@@ -98,12 +200,12 @@ TESSARY_API bool tessary_beta(double *x, uint64_t n, double a, double b, tessary
         nan_request(x, n, rng);
         return true;
     }
-    gamma_batch(x, n, a, 1.0, rng);
+    gamma_batch(x, n, a, 1.0, rng, true);
     double y[block_len];
     for (uint64_t done = 0; done < n;) {
         uint64_t m = block_size(n, done);
-        gamma_batch(y, m, b, 1.0, rng);
-        combine_beta(x + done, y, m);
+        gamma_batch(y, m, b, 1.0, rng, true);
+        combine_beta(x + done, y, m, a, b, rng->bitexact);
         done += m;
     }
     return true;
@@ -125,8 +227,8 @@ TESSARY_API bool tessary_t(double *x, uint64_t n, double df, tessary_rng *rng) {
     double w[block_len];
     for (uint64_t done = 0; done < n;) {
         uint64_t m = block_size(n, done);
-        gamma_batch(w, m, k, 2.0, rng);  // chi-square with df degrees of freedom
-        combine_t(x + done, w, m, df);
+        gamma_batch(w, m, k, 2.0, rng, true);  // chi-square with df degrees of freedom
+        combine_t(x + done, w, m, k, df, rng->bitexact);
         done += m;
     }
     return true;
@@ -143,12 +245,12 @@ TESSARY_API bool tessary_f(double *x, uint64_t n, double d1, double d2, tessary_
         nan_request(x, n, rng);
         return true;
     }
-    gamma_batch(x, n, d1 * half, 1.0, rng);
+    gamma_batch(x, n, d1 * half, 1.0, rng, true);
     double y[block_len];
     for (uint64_t done = 0; done < n;) {
         uint64_t m = block_size(n, done);
-        gamma_batch(y, m, d2 * half, 1.0, rng);
-        combine_f(x + done, y, m, d1, d2);
+        gamma_batch(y, m, d2 * half, 1.0, rng, true);
+        combine_f(x + done, y, m, d1, d2, rng->bitexact);
         done += m;
     }
     return true;

@@ -33,8 +33,14 @@ double norm_slow(draw_cursor &cur, double x, int j, uint64_t m, uint64_t k, int 
 double exp_slow(draw_cursor &cur, double x, int j, uint64_t m);
 
 // Gamma(shape, scale) variates into y[0..m): normals first, then the
-// squeeze-and-reject loop, then the boost step for shapes below 1.
-void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng *rng);
+// squeeze-and-reject loop, then the boost step for shapes below 1. With
+// log_tiny, a boosted value that falls below 2^-1022 (subnormal or 0, its
+// precision lost) is stored instead as shape times its natural log,
+// log(u) + shape * log(V f) from the same words: a negative number (-inf for
+// a uniform of 0) that stays finite however small the shape, so that the
+// ratio samplers can go on in log space. Every other value is the same.
+void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng *rng,
+                 bool log_tiny = false);
 
 // One standard normal from word w by the ziggurat word conversion, the slow
 // path taking further words through cur: what fill_norm does for each word.

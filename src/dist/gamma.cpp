@@ -18,6 +18,7 @@ constexpr double nine = 9.0;
 constexpr double half = 0.5;
 constexpr double u53_step = 0x1p-53;
 constexpr int boost_chunk = 128;
+constexpr double smallest_normal = 0x1p-1022;
 
 }  // namespace
 
@@ -30,7 +31,8 @@ constexpr int boost_chunk = 128;
 // against most uniforms. A NaN shape makes v NaN in every attempt, so it is
 // answered without a loop: the normals are drawn as usual and every value is
 // NaN.
-void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng *rng) {
+void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng *rng,
+                 bool log_tiny) {
     const bool boost = shape < 1;
     double d, inv = 0;
     if (!boost) {
@@ -48,6 +50,10 @@ void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng 
         return;
     }
 
+    // A product V f that overflows (a scale near the top of the range) is
+    // kept as -(V d) and takes the scale last, after the boost, so that only
+    // values beyond the double range become infinite.
+    bool overflowed = false;
     draw_cursor cur{rng, rng->pos};
     for (uint64_t j = 0; j < m; j++) {
         double x = y[j];
@@ -66,21 +72,50 @@ void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng 
             x = norm_from_word(cur, cur.next());  // a fresh normal
         }
         y[j] = V * f;
+        if (std::isinf(y[j]) && std::isfinite(scale) && std::isfinite(d)) {
+            y[j] = -(V * d);
+            overflowed = true;
+        }
     }
     rng->pos = cur.pos;
 
-    if (!boost) return;
+    if (!boost) {
+        if (overflowed)
+            for (uint64_t j = 0; j < m; j++)
+                if (y[j] < 0) y[j] = -y[j] * scale;
+        return;
+    }
     // Each value becomes (V f) * exp(log(u) * (1 / shape)); a uniform of 0
     // gives 0.
     const bool own = rng->bitexact;
     double u[boost_chunk];
+    double lu[boost_chunk];  // log(u), kept for log_tiny
     for (uint64_t done = 0; done < m;) {
         size_t g = m - done < uint64_t(boost_chunk) ? size_t(m - done) : size_t(boost_chunk);
         fill_u01(u, g, rng);
         log_kernel(u, g, own);
+        if (log_tiny)
+            for (size_t i = 0; i < g; i++) lu[i] = u[i];
         for (size_t i = 0; i < g; i++) u[i] = u[i] * inv;
         exp_kernel(u, g, own);
-        for (size_t i = 0; i < g; i++) y[done + i] = y[done + i] * u[i];
+        if (overflowed) {  // never with log_tiny: its scales are 1 and 2
+            for (size_t i = 0; i < g; i++)
+                if (y[done + i] < 0) y[done + i] = (-y[done + i] * u[i]) * scale;
+                else y[done + i] = y[done + i] * u[i];
+        } else if (!log_tiny) {
+            for (size_t i = 0; i < g; i++) y[done + i] = y[done + i] * u[i];
+        } else {
+            for (size_t i = 0; i < g; i++) {
+                const double p = y[done + i] * u[i];
+                if (p < smallest_normal) {
+                    double l = y[done + i];
+                    log_kernel(&l, 1, own);
+                    y[done + i] = lu[i] + shape * l;  // shape * log(value), negative
+                } else {
+                    y[done + i] = p;
+                }
+            }
+        }
         done += g;
     }
 }

@@ -91,8 +91,14 @@ bool tessary_skew_normal(double *x, size_t len, double xi, double omega, double 
     if (!x || omega <= 0.0 || !can_draw(rng)) return refuse(rng, msg_skew_normal);
     rng->msg = nullptr;
     const double d = std::sqrt(alpha * alpha + 1.0);
-    const double delta = alpha / d;
-    const double c = 1.0 / d;
+    double delta = alpha / d;
+    double c = 1.0 / d;
+    if (std::isinf(d) && std::isfinite(alpha)) {
+        // alpha^2 overflowed (|alpha| above about 1.3e154), where
+        // sqrt(alpha^2 + 1) is |alpha| to double precision.
+        delta = alpha > 0 ? 1.0 : -1.0;
+        c = 1.0 / std::fabs(alpha);
+    }
     // All Z0 first, then the Z1 in blocks of 128 (drawn even when delta is 0).
     fill_norm(x, len, rng);
     double z1[skew_block];

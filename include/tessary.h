@@ -198,7 +198,12 @@ TESSARY_API bool tessary_f(double *x, uint64_t n, double d1, double d2, tessary_
 
 /* Multivariate normal: n draws of dimension d from mean mu (NULL: zero) and
    covariance Sigma (lower triangle read), or from a factor L when Sigma is
-   NULL. transp "N": X is n x d, row i is draw i; "T": X is d x n. */
+   NULL. transp "N": X is n x d, row i is draw i; "T": X is d x n. A NaN or
+   infinite entry in Sigma's lower triangle is refused (invalid arguments).
+   A Sigma that is not positive definite is factorised with pivoting, which
+   stops at the first pivot not above 1e-14 times the largest diagonal entry
+   when that entry is below 1, and not above 1e-14 otherwise; an indefinite
+   Sigma draws from the factor found up to there. */
 TESSARY_API bool tessary_mvn(const char *transp, const double *mu, const double *Sigma,
                              int d, size_t n, double *X, int ldX, double *L,
                              tessary_rng *rng);

@@ -284,3 +284,56 @@ TEST(MvnDistribution, SampleCovarianceIsSigma) {
                 }
         }
 }
+
+// A NaN or infinite entry in the lower triangle of Sigma (the part that is
+// read) is refused before anything is drawn or written; before, the call
+// succeeded with all-zero draws. The upper triangle is never read.
+TEST(Mvn, NonFiniteSigmaIsRefused) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    for (int at : {0, 1, 3}) {  // (0,0), (1,0), (1,1)
+        for (double bad : {nan, inf, -inf}) {
+            mat s = {2, 0.5, 0.5, 1}, X(6, 7.0), L(4, 7.0);
+            s[at] = bad;
+            rng_ptr g = seeded(13);
+            rng_ptr before = copy_of(g.get());
+            EXPECT_FALSE(tessary_mvn("N", nullptr, s.data(), 2, 3, X.data(), 3, L.data(), g.get())) << at;
+            EXPECT_STREQ(tessary_last_error(g.get()), "tessary mvn: invalid arguments");
+            EXPECT_TRUE(same_stream(g.get(), before.get()));
+            EXPECT_EQ(X, mat(6, 7.0));
+            EXPECT_EQ(L, mat(4, 7.0));
+            // Nothing to draw changes nothing.
+            EXPECT_FALSE(tessary_mvn("N", nullptr, s.data(), 2, 0, nullptr, 0, nullptr, g.get()));
+        }
+    }
+    mat s = {2, 0.5, std::nan(""), 1}, X(6);
+    rng_ptr g = seeded(13);
+    EXPECT_TRUE(tessary_mvn("N", nullptr, s.data(), 2, 3, X.data(), 3, nullptr, g.get()));
+}
+
+// The pivoted factorisation stops relative to the scale of a Sigma below 1:
+// a semidefinite Sigma scaled by 2^-60 gives the draws of the unscaled one
+// scaled by 2^-30, bit for bit (before, its second pivot fell under the
+// absolute stopping value and the third component had no variance).
+TEST(Mvn, SmallScaleSemidefiniteSigmaKeepsItsCovariance) {
+    const int d = 3;
+    const size_t n = 200;
+    const mat unit = {1, 1, 0, 1, 1, 0, 0, 0, 0.5};
+    mat small(unit.size());
+    for (size_t i = 0; i < unit.size(); i++) small[i] = unit[i] * 0x1p-60;
+    for (char tr : {'N', 'T'}) {
+        const char t[2] = {tr, 0};
+        const int ld = tr == 'N' ? int(n) : d;
+        mat X1(n * d), X2(n * d);
+        rng_ptr g1 = seeded(14), g2 = seeded(14);
+        ASSERT_TRUE(tessary_mvn(t, nullptr, unit.data(), d, n, X1.data(), ld, nullptr, g1.get()));
+        ASSERT_TRUE(tessary_mvn(t, nullptr, small.data(), d, n, X2.data(), ld, nullptr, g2.get()));
+        EXPECT_TRUE(same_stream(g1.get(), g2.get()));
+        double var2 = 0;
+        for (size_t i = 0; i < X1.size(); i++) ASSERT_EQ(X2[i], X1[i] * 0x1p-30) << i;
+        for (size_t i = 0; i < n; i++) {
+            const double v = tr == 'N' ? X2[i + 2 * n] : X2[2 + i * d];
+            var2 += v * v / n;
+        }
+        EXPECT_NEAR(var2 / (0.5 * 0x1p-60), 1, 0.3);  // the third component varies
+    }
+}

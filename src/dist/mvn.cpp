@@ -4,6 +4,7 @@
 // Sigma's order. All n draws take their normals at once and are transformed
 // by one level-3 BLAS call.
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -17,7 +18,10 @@ const char msg_transp[] = "tessary mvn: transp must begin with 'N' or 'T'";
 const char msg_args[] = "tessary mvn: invalid arguments";
 const char msg_memory[] = "tessary mvn: memory allocation failed";
 
-// Absolute stopping value of the pivoted factorisation (0x3D06849B86A12B9B).
+// Stopping value of the pivoted factorisation (0x3D06849B86A12B9B) for a
+// Sigma whose largest diagonal entry is 1 or more; below, it shrinks with
+// that entry, so that a Sigma of small scale keeps every direction that the
+// same matrix scaled up to 1 keeps.
 const double pivot_tol = 1e-14;
 
 const int ione = 1;
@@ -56,8 +60,12 @@ bool factorise(const double *Sigma, int d, double *L, bool &pivoted) {
             // not needed: the rank scan after the factorisation decides.
             pivoted = true;
             int q = 0;
+            double top = Sigma[0];
+            for (int k = 1; k < d; k++)
+                if (Sigma[size_t(k) * ud + size_t(k)] > top) top = Sigma[size_t(k) * ud + size_t(k)];
+            const double tol = top > 0 && top < 1 ? pivot_tol * top : pivot_tol;
             F77_NAME(dlacpy)("L", &d, &d, Sigma, &d, L, &d, 1);
-            F77_NAME(dpstrf)("L", &d, L, &d, piv, &q, &pivot_tol, work, &info, 1);
+            F77_NAME(dpstrf)("L", &d, L, &d, piv, &q, &tol, work, &info, 1);
             size_t count = ud * size_t(q);
             double *saved = zeroed<double>(count);
             if (!saved) {
@@ -78,6 +86,14 @@ bool factorise(const double *Sigma, int d, double *L, bool &pivoted) {
     std::free(work);
     std::free(piv);
     return ok;
+}
+
+// Every entry of Sigma's lower triangle (the part that is read) finite?
+bool lower_finite(const double *Sigma, int d) {
+    for (int j = 0; j < d; j++)
+        for (int i = j; i < d; i++)
+            if (!std::isfinite(Sigma[size_t(i) + size_t(j) * size_t(d)])) return false;
+    return true;
 }
 
 // Number of columns used for drawing: the last column whose first entry of
@@ -162,7 +178,8 @@ TESSARY_API bool tessary_mvn(const char *transp, const double *mu, const double 
     const bool trans = transp[0] == 'T';
     // An invalid generator cannot draw: refused whenever draws are asked for.
     if ((n > 0 && !X) || d <= 0 || (X && ldX <= 0) ||
-        (n > 0 && X && (trans ? ldX < d : uint64_t(ldX) < n)) || (n > 0 && !can_draw(rng))) {
+        (n > 0 && X && (trans ? ldX < d : uint64_t(ldX) < n)) || (n > 0 && !can_draw(rng)) ||
+        (Sigma && !lower_finite(Sigma, d))) {
         rng->msg = msg_args;
         return false;
     }

@@ -78,6 +78,8 @@ test_that("refused calls raise their error", {
     list(quote(tess_mvnorm(rng, 2, matrix(letters[1:4], 2))), "Sigma must be numeric"),
     list(quote(tess_mvnorm(rng, 2, diag(2), mean = "a")), "mu must be numeric"),
     list(quote(tess_mvnorm(rng, 2, diag(2), mean = 1:3)), "mu length must match Sigma"),
+    list(quote(tess_mvnorm(rng, 2, matrix(c(NaN, 0, 0, 1), 2))), "tessary mvn: invalid arguments"),
+    list(quote(tess_mvnorm(rng, 2, matrix(Inf, 2, 2))), "tessary mvn: invalid arguments"),
     # state operations
     list(quote(tess_jump(rng, NA)), "p must be a single integer"),
     list(quote(tess_jump(rng, 1e10)), "p must be a single integer"),
@@ -139,7 +141,6 @@ test_that("NaN and infinite parameters give values, never a hang", {
     quote(tess_lnorm(rng, 5, Inf, 1)), quote(tess_gumbel(rng, 5, NaN, 1)),
     quote(tess_pareto(rng, 5, Inf, NaN)), quote(tess_weibull(rng, 5, NaN)), quote(tess_weibull(rng, 5, 1e-300)),
     quote(tess_skewnorm(rng, 5, 0, 1, NaN)), quote(tess_skewnorm(rng, 5, 0, 1, Inf)),
-    quote(tess_mvnorm(rng, 5, matrix(c(NaN, 0, 0, 1), 2))), quote(tess_mvnorm(rng, 5, matrix(Inf, 2, 2))),
     quote(tess_mvnorm(rng, 5, matrix(-1, 2, 2), mean = c(NaN, Inf))),
     quote(tess_norm(rng, 5, numeric(), 1)))
   for (case in cases) {

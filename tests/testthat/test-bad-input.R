@@ -116,7 +116,7 @@ test_that("refused calls raise their error", {
     list(quote(tess_restore(rng, patch(img, 268, c(255, 255, 255, 255)))), "tessary deserialize: corrupt state buffer"),
     list(quote(tess_restore(rng, patch(img, 24, 0))), "tessary deserialize: corrupt state buffer"),  # even increment
     list(quote(tess_restore(tess_rng("sfc64"), img)), "tessary deserialize: engine mismatch"),
-    list(quote(tess_load(raw(3))), "image must be a raw vector from tess_save()"),
+    list(quote(tess_load(raw(3))), "tessary deserialize: corrupt state buffer"),
     list(quote(tess_load(1:1432)), "image must be a raw vector from tess_save()"),
     list(quote(tess_load(patch(img, 4, 99))), "tessary deserialize: corrupt state buffer"),
     list(quote(tess_load(patch(img, 0, 0))), "tessary deserialize: corrupt state buffer")

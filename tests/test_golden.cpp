@@ -1,13 +1,15 @@
-// Reproducibility pins: the outputs recorded in tests/data/golden.txt and the
-// committed state images in tests/data/images must never change.
+// Reproducibility pins: every record of tests/data/golden.txt replayed from
+// its own fields through the sampler table of tools/golden_cases.h (so a
+// record written by hand or for a new sampler is checked like the generated
+// ones), and the committed state images in tests/data/images.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
+#include <set>
 
 #include "../tools/golden_cases.h"
 #include "kat.h"
@@ -29,43 +31,74 @@ bool exact_here(const std::string &platform) {
 #if defined(__GLIBC__) && defined(__x86_64__)
     return platform != "blas";
 #else
-    return platform.empty() || platform == "-";
+    return platform == "-";
 #endif
+}
+
+std::vector<std::string> hex_all(const std::vector<uint64_t> &v) {
+    std::vector<std::string> out;
+    for (uint64_t x : v) out.push_back(golden::hex(x));
+    return out;
+}
+
+// Checks one record against its replay; returns its canonical inputs.
+std::string check_record(const golden::record &r) {
+    const std::string inputs = golden::canonical_inputs(r);
+    const golden::outcome o = golden::replay(r);
+    const std::vector<uint64_t> head = golden::to_words(r.at("head"));
+    const std::vector<uint64_t> tail = golden::to_words(r.has("tail") ? r.at("tail") : "-");
+    EXPECT_LE(head.size() + tail.size(), o.values.size()) << "more values listed than the call gives";
+    if (head.size() + tail.size() > o.values.size()) return inputs;
+    std::vector<uint64_t> got_head(o.values.begin(), o.values.begin() + head.size());
+    std::vector<uint64_t> got_tail(o.values.end() - tail.size(), o.values.end());
+
+    // The words consumed never depend on the platform.
+    EXPECT_EQ(golden::hex(o.next), golden::hex(golden::to_unsigned(r.at("next")))) << "next word";
+    const uint64_t words = golden::to_unsigned(r.at("words"));
+    EXPECT_EQ(golden::stream_word(r, words), golden::to_unsigned(r.at("next")))
+        << "the next word is not word " << words << " of the stream";
+
+    if (exact_here(r.has("platform") ? r.at("platform") : "-")) {
+        EXPECT_EQ(hex_all(got_head), hex_all(head));
+        EXPECT_EQ(hex_all(got_tail), hex_all(tail));
+        EXPECT_EQ(golden::hex(golden::hash_of(o.values)), golden::hex(golden::to_unsigned(r.at("hash"))));
+        return inputs;
+    }
+    // Elsewhere the values agree to rounding.
+    EXPECT_EQ(golden::find_sampler(r.at("sampler"))->type, std::string("f64")) << "platform-dependent integers";
+    got_head.insert(got_head.end(), got_tail.begin(), got_tail.end());
+    std::vector<uint64_t> want = head;
+    want.insert(want.end(), tail.begin(), tail.end());
+    for (size_t i = 0; i < want.size(); i++) {
+        const double a = real_of(got_head[i]), b = real_of(want[i]);
+        EXPECT_NEAR(a, b, 1e-12 * (std::fabs(b) + 1)) << "value " << i;
+    }
+    return inputs;
 }
 
 }  // namespace
 
-TEST(Golden, EveryEngineAndSamplerGivesTheRecordedBits) {
-    std::map<std::string, golden::entry> computed;
-    for (golden::entry &e : golden::compute()) computed[e.id] = e;
-    const auto records = read_kat("golden.txt");
-    ASSERT_FALSE(records.empty());
-    size_t seen = 0;
-    for (const kat_record &r : records) {
-        ASSERT_EQ(r.fields.size(), 3u) << "line " << r.line;
-        const std::string &id = r.fields[0], &platform = r.fields[1];
-        const auto it = computed.find(id);
-        if (it == computed.end()) {
-            ADD_FAILURE() << "golden case no longer computed: " << id;
-            continue;
-        }
-        seen++;
-        const std::vector<uint64_t> want = parse_words(r.fields[2]);
-        const std::vector<uint64_t> &got = it->second.values;
-        ASSERT_EQ(got.size(), want.size()) << id;
-        if (exact_here(platform)) {
-            EXPECT_EQ(got, want) << id << " (line " << r.line << ")";
-            continue;
-        }
-        // The words consumed do not depend on the platform; the values agree
-        // to rounding.
-        EXPECT_EQ(got.back(), want.back()) << id << ": next word";
-        for (size_t i = 0; i + 2 < want.size(); i++) {
-            const double a = real_of(got[i]), b = real_of(want[i]);
-            EXPECT_NEAR(a, b, 1e-12 * (std::fabs(b) + 1)) << id << " value " << i;
+TEST(Golden, EveryRecordReplaysBitForBit) {
+    std::ifstream in(std::string(TESSARY_TEST_DATA) + "/golden.txt");
+    ASSERT_TRUE(in) << "golden.txt not found";
+    std::set<std::string> recorded;
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        n++;
+        if (line.empty() || line[0] == '#') continue;
+        SCOPED_TRACE("golden.txt line " + std::to_string(n) + ": " + line.substr(0, 120));
+        try {
+            const std::string inputs = check_record(golden::parse_record(line, n));
+            EXPECT_TRUE(recorded.insert(inputs).second) << "the same inputs twice";
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
         }
     }
-    EXPECT_EQ(seen, computed.size()) << "cases missing from golden.txt: run tools/make_golden";
+    // Every generated case is in the file.
+    for (const golden::case_spec &c : golden::cases()) {
+        const std::string inputs = golden::canonical_inputs(golden::parse_record(c.inputs));
+        EXPECT_TRUE(recorded.count(inputs)) << "not in golden.txt (run tools/make_golden): " << inputs;
+    }
 }
 
 TEST(Golden, CommittedImagesRestoreAndContinueTheStream) {

@@ -1,45 +1,131 @@
-// The reproducibility pins: every case that tests/data/golden.txt records,
-// computed from the library. tools/make_golden writes them once; the test
-// recomputes them and compares bit for bit, so any change of output of any
-// engine or sampler shows up as a changed line.
+// The known answers of tests/data/golden.txt: its record format, the table
+// from sampler name to library call that both tools/make_golden and
+// tests/test_golden.cpp replay records with, and the cases make_golden
+// writes. A record carries everything its replay needs (sampler, engine,
+// seed and key, count, parameters, modes), so a record written by hand or
+// for a new sampler is replayed like the generated ones; the R and
+// command-line front ends replay the same file (tests/testthat/test-golden.R,
+// tests/cli_golden.sh).
 //
-// A case is an id and a list of 64-bit patterns (doubles as their IEEE bits,
-// integers as their unsigned bits). Sampler cases draw count values from a
-// freshly seeded generator and record the first few values, an FNV-1a hash
-// of all values' bit patterns (which covers the rare slow paths), and the
-// next full-range 64-bit word after the call (which pins how many words the
-// call consumed).
+// Values are compared as 64-bit patterns: doubles as their IEEE bits,
+// integers as the two's-complement bits of their own width, zero-extended
+// (an int32 -2 is 0xfffffffe). The hash is FNV-1a over those 64-bit patterns,
+// each taken as 8 bytes, least significant first.
 #pragma once
 
+#include <cerrno>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "tessary.h"
 
 namespace golden {
 
-struct entry {
-    std::string id;
-    std::vector<uint64_t> values;
-    // Whose arithmetic besides the library's own the values depend on:
-    // "" none; "libm" the platform's exp/log (bitexact off); "blas" the
-    // platform's BLAS and LAPACK.
-    std::string platform;
+// ---- Records ----------------------------------------------------------------
+
+// A line of golden.txt: whitespace-separated key=value fields.
+struct record {
+    std::vector<std::pair<std::string, std::string>> fields;  // in file order
+    std::map<std::string, std::string> named;
+    int line = 0;
+
+    bool has(const std::string &key) const { return named.count(key) != 0; }
+    const std::string &at(const std::string &key) const {
+        const auto it = named.find(key);
+        if (it == named.end()) throw std::runtime_error("missing field " + key);
+        return it->second;
+    }
 };
 
-constexpr int32_t engine_seed = 12345;
-constexpr uint32_t engine_key[2] = {7, 11};
-constexpr int32_t sampler_seed = 2024;
-constexpr int head_values = 6;
+inline record parse_record(const std::string &text, int line = 0) {
+    record r;
+    r.line = line;
+    std::istringstream ss(text);
+    for (std::string f; ss >> f;) {
+        const size_t eq = f.find('=');
+        if (eq == std::string::npos || eq == 0) throw std::runtime_error("field without key=: " + f);
+        const std::string key = f.substr(0, eq);
+        if (r.named.count(key)) throw std::runtime_error("field given twice: " + key);
+        r.fields.emplace_back(key, f.substr(eq + 1));
+        r.named[key] = f.substr(eq + 1);
+    }
+    return r;
+}
 
-inline uint64_t bits_of(double d) {
-    uint64_t u;
-    std::memcpy(&u, &d, sizeof u);
-    return u;
+inline std::vector<std::string> split(const std::string &list, char sep = ',') {
+    std::vector<std::string> out;
+    if (list == "-" || list.empty()) return out;
+    std::stringstream ss(list);
+    for (std::string item; std::getline(ss, item, sep);) out.push_back(item);
+    return out;
+}
+
+inline double to_real(const std::string &text) {
+    char *end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0') throw std::runtime_error("not a number: " + text);
+    return v;
+}
+
+inline long long to_int(const std::string &text) {
+    char *end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE) throw std::runtime_error("not an integer: " + text);
+    return v;
+}
+
+inline uint64_t to_unsigned(const std::string &text) {
+    char *end = nullptr;
+    errno = 0;
+    const int base = text.compare(0, 2, "0x") == 0 ? 16 : 10;  // decimal, or 0x hexadecimal
+    const unsigned long long v = std::strtoull(text.c_str(), &end, base);
+    if (text.empty() || text[0] == '-' || *end != '\0' || errno == ERANGE)
+        throw std::runtime_error("not an unsigned integer: " + text);
+    return v;
+}
+
+inline std::vector<uint64_t> to_words(const std::string &list) {
+    std::vector<uint64_t> v;
+    for (const std::string &item : split(list)) v.push_back(to_unsigned(item));
+    return v;
+}
+
+// The shortest decimal that reads back as the same double: how real
+// parameters are written, so that every front end reads them exactly.
+inline std::string shortest(double v) {
+    char text[40];
+    for (int digits = 1; digits <= 17; digits++) {
+        std::snprintf(text, sizeof text, "%.*g", digits, v);
+        if (std::strtod(text, nullptr) == v) break;
+    }
+    return text;
+}
+
+inline std::string hex(uint64_t v, int digits = 16) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%0*" PRIx64, digits, v);
+    return text;
+}
+
+// Width of a value type in hexadecimal digits.
+inline int hex_digits(const std::string &type) {
+    if (type == "u8") return 2;
+    if (type == "u16") return 4;
+    if (type == "u32" || type == "i32") return 8;
+    return 16;  // u64, i64, f64, mixed
 }
 
 struct hasher {
@@ -52,6 +138,256 @@ struct hasher {
     }
 };
 
+inline uint64_t hash_of(const std::vector<uint64_t> &values) {
+    hasher h;
+    for (uint64_t v : values) h.add(v);
+    return h.h;
+}
+
+inline uint64_t bits_of(double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+template <class T>
+std::vector<uint64_t> as_bits(const std::vector<T> &v) {
+    std::vector<uint64_t> out;
+    out.reserve(v.size());
+    for (T x : v) {
+        if constexpr (std::is_same<T, double>::value) out.push_back(bits_of(x));
+        else out.push_back(static_cast<uint64_t>(static_cast<typename std::make_unsigned<T>::type>(x)));
+    }
+    return out;
+}
+
+// ---- The sampler table ----------------------------------------------------------
+
+enum class param_kind { real, integer, reals, text };
+
+struct param {
+    const char *name;
+    param_kind kind;
+};
+
+// Draws the values of a record (its count n and parameters) as 64-bit
+// patterns; false when the library refuses the call.
+using draw_fn = std::function<bool(const record &, tessary_rng *, std::vector<uint64_t> &)>;
+
+struct sampler {
+    const char *name;
+    const char *type;  // u8 u16 u32 u64 i32 i64 f64, or mixed (64-bit patterns)
+    std::vector<param> params;
+    draw_fn draw;
+};
+
+inline uint64_t count_of(const record &r) { return to_unsigned(r.at("n")); }
+
+inline int32_t int32_of(long long v, const char *what) {
+    if (v < INT32_MIN || v > INT32_MAX) throw std::runtime_error(std::string(what) + " out of int32 range");
+    return static_cast<int32_t>(v);
+}
+
+template <class T, bool (*fn)(T *, size_t, T, tessary_rng *)>
+draw_fn bounded() {
+    return [](const record &r, tessary_rng *g, std::vector<uint64_t> &out) {
+        const uint64_t b = to_unsigned(r.at("bound"));
+        if (b > static_cast<uint64_t>(static_cast<T>(~T(0)))) throw std::runtime_error("bound out of range");
+        std::vector<T> x(count_of(r));
+        if (!fn(x.data(), x.size(), static_cast<T>(b), g)) return false;
+        out = as_bits(x);
+        return true;
+    };
+}
+
+// A continuous sampler taking the listed real parameters in order.
+template <class Call>
+draw_fn reals(Call call) {
+    return [call](const record &r, tessary_rng *g, std::vector<uint64_t> &out) {
+        std::vector<double> x(count_of(r));
+        if (!call(r, x.data(), x.size(), g)) return false;
+        out = as_bits(x);
+        return true;
+    };
+}
+
+inline double P(const record &r, const char *key) { return to_real(r.at(key)); }
+
+inline const std::vector<sampler> &samplers() {
+    using R = tessary_rng;
+    using rec = record;
+    constexpr param_kind real = param_kind::real, integer = param_kind::integer;
+    static const std::vector<sampler> table = {
+        // Engine words: what tessary_uint64 with bound 0 gives.
+        {"words", "u64", {}, [](const rec &r, R *g, std::vector<uint64_t> &out) {
+             out.resize(count_of(r));
+             return tessary_uint64(out.data(), out.size(), 0, g);
+         }},
+        {"raw", "u8", {}, [](const rec &r, R *g, std::vector<uint64_t> &out) {
+             std::vector<unsigned char> x(count_of(r));
+             if (!tessary_raw(x.data(), x.size(), g)) return false;
+             out = as_bits(x);
+             return true;
+         }},
+        {"uint8", "u8", {{"bound", integer}}, bounded<uint8_t, tessary_uint8>()},
+        {"uint16", "u16", {{"bound", integer}}, bounded<uint16_t, tessary_uint16>()},
+        {"uint32", "u32", {{"bound", integer}}, bounded<uint32_t, tessary_uint32>()},
+        {"uint64", "u64", {{"bound", integer}}, bounded<uint64_t, tessary_uint64>()},
+        {"int", "i32", {{"min", integer}, {"max", integer}}, [](const rec &r, R *g, std::vector<uint64_t> &out) {
+             std::vector<int32_t> x(count_of(r));
+             if (!tessary_int(x.data(), x.size(), int32_of(to_int(r.at("min")), "min"),
+                              int32_of(to_int(r.at("max")), "max"), g))
+                 return false;
+             out = as_bits(x);
+             return true;
+         }},
+        {"long_long", "i64", {{"min", integer}, {"max", integer}}, [](const rec &r, R *g, std::vector<uint64_t> &out) {
+             std::vector<long long> x(count_of(r));
+             if (!tessary_long_long(x.data(), x.size(), to_int(r.at("min")), to_int(r.at("max")), g)) return false;
+             out = as_bits(x);
+             return true;
+         }},
+        // n is the length of the permutation.
+        {"perm", "i32", {}, [](const rec &r, R *g, std::vector<uint64_t> &out) {
+             const int32_t n = int32_of(static_cast<long long>(count_of(r)), "n");
+             std::vector<int32_t> x(static_cast<size_t>(n));
+             if (!tessary_perm(x.data(), n, g)) return false;
+             out = as_bits(x);
+             return true;
+         }},
+        // n is the population, k the number of values.
+        {"sample", "i32", {{"k", integer}}, [](const rec &r, R *g, std::vector<uint64_t> &out) {
+             const int32_t n = int32_of(static_cast<long long>(count_of(r)), "n");
+             const int32_t k = int32_of(to_int(r.at("k")), "k");
+             if (k < 0) throw std::runtime_error("negative k");
+             std::vector<int32_t> x(static_cast<size_t>(k));
+             if (!tessary_sample(x.data(), n, k, g)) return false;
+             out = as_bits(x);
+             return true;
+         }},
+        // Samplers of different units sharing one word stream, in this fixed
+        // order (n is the number of values, 19): uint8 x3 (full range), uint32
+        // x3 below 100, norm x3, raw x5, long_long x2 in -3..3, int x3 in 0..2000.
+        {"mixed", "mixed", {}, [](const rec &r, R *g, std::vector<uint64_t> &out) {
+             if (count_of(r) != 19) throw std::runtime_error("mixed gives 19 values");
+             uint8_t a[3];
+             uint32_t b[3];
+             double c[3];
+             unsigned char d[5];
+             long long e[2];
+             int32_t f[3];
+             if (!tessary_uint8(a, 3, 0, g) || !tessary_uint32(b, 3, 100, g) || !tessary_norm(c, 3, g) ||
+                 !tessary_raw(d, 5, g) || !tessary_long_long(e, 2, -3, 3, g) || !tessary_int(f, 3, 0, 2000, g))
+                 return false;
+             out.clear();
+             for (uint8_t x : a) out.push_back(x);
+             for (uint32_t x : b) out.push_back(x);
+             for (double x : c) out.push_back(bits_of(x));
+             for (unsigned char x : d) out.push_back(x);
+             for (long long x : e) out.push_back(static_cast<uint64_t>(x));
+             for (int32_t x : f) out.push_back(static_cast<uint32_t>(x));
+             return true;
+         }},
+        {"u01", "f64", {}, reals([](const rec &, double *x, size_t n, R *g) { return tessary_u01(x, n, g); })},
+        {"unif", "f64", {{"a", real}, {"b", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_unif(x, n, P(r, "a"), P(r, "b"), g);
+         })},
+        {"norm", "f64", {}, reals([](const rec &, double *x, size_t n, R *g) { return tessary_norm(x, n, g); })},
+        {"normal", "f64", {{"mu", real}, {"sigma", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_normal(x, n, P(r, "mu"), P(r, "sigma"), g);
+         })},
+        {"exp", "f64", {{"scale", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_exp(x, n, P(r, "scale"), g);
+         })},
+        {"lognormal", "f64", {{"mu", real}, {"sigma", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_lognormal(x, n, P(r, "mu"), P(r, "sigma"), g);
+         })},
+        {"gumbel", "f64", {{"mu", real}, {"beta", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_gumbel(x, n, P(r, "mu"), P(r, "beta"), g);
+         })},
+        {"pareto", "f64", {{"xm", real}, {"alpha", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_pareto(x, n, P(r, "xm"), P(r, "alpha"), g);
+         })},
+        {"weibull", "f64", {{"k", real}, {"lambda", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_weibull(x, n, P(r, "k"), P(r, "lambda"), g);
+         })},
+        {"skew_normal", "f64", {{"xi", real}, {"omega", real}, {"alpha", real}},
+         reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_skew_normal(x, n, P(r, "xi"), P(r, "omega"), P(r, "alpha"), g);
+         })},
+        {"gamma", "f64", {{"shape", real}, {"scale", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_gamma(x, n, P(r, "shape"), P(r, "scale"), g);
+         })},
+        {"chi2", "f64", {{"df", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_chi2(x, n, P(r, "df"), g);
+         })},
+        {"beta", "f64", {{"a", real}, {"b", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_beta(x, n, P(r, "a"), P(r, "b"), g);
+         })},
+        {"t", "f64", {{"df", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_t(x, n, P(r, "df"), g);
+         })},
+        {"f", "f64", {{"d1", real}, {"d2", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_f(x, n, P(r, "d1"), P(r, "d2"), g);
+         })},
+        // n draws of dimension d: layout N gives X as n x d with leading
+        // dimension n (draw i, component j at i + j n), layout T as d x n
+        // (at j + i d); the values are X in memory order. mu: d reals or -
+        // for zero; sigma: d x d reals by columns.
+        {"mvn", "f64", {{"layout", param_kind::text}, {"d", integer}, {"mu", param_kind::reals}, {"sigma", param_kind::reals}},
+         [](const rec &r, R *g, std::vector<uint64_t> &out) {
+             const std::string layout = r.at("layout");
+             if (layout != "N" && layout != "T") throw std::runtime_error("layout must be N or T");
+             const int d = int32_of(to_int(r.at("d")), "d");
+             const size_t n = count_of(r);
+             std::vector<double> mu, sigma;
+             for (const std::string &s : split(r.at("mu"))) mu.push_back(to_real(s));
+             for (const std::string &s : split(r.at("sigma"))) sigma.push_back(to_real(s));
+             if (d < 1 || (!mu.empty() && mu.size() != size_t(d)) || sigma.size() != size_t(d) * size_t(d))
+                 throw std::runtime_error("mu or sigma does not match d");
+             std::vector<double> X(n * size_t(d));
+             const int ld = layout == "N" ? int32_of(static_cast<long long>(n), "n") : d;
+             if (!tessary_mvn(layout.c_str(), mu.empty() ? nullptr : mu.data(), sigma.data(), d, n, X.data(), ld,
+                              nullptr, g))
+                 return false;
+             out = as_bits(X);
+             return true;
+         }},
+    };
+    return table;
+}
+
+inline const sampler *find_sampler(const std::string &name) {
+    for (const sampler &s : samplers())
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
+// ---- Replaying a record -----------------------------------------------------------
+
+// The fields that describe the call, in file order; the parameters of the
+// sampler stand between n and full_mantissa.
+inline const std::vector<std::string> &input_keys_before() {
+    static const std::vector<std::string> k = {"sampler", "type", "engine", "seed", "key", "n"};
+    return k;
+}
+inline const std::vector<std::string> &input_keys_after() {
+    static const std::vector<std::string> k = {"full_mantissa", "bitexact", "platform"};
+    return k;
+}
+// The recorded results, in file order; tail is optional.
+inline const std::vector<std::string> &result_keys() {
+    static const std::vector<std::string> k = {"words", "head", "tail", "hash", "next"};
+    return k;
+}
+
+inline bool flag_of(const record &r, const char *key) {
+    if (!r.has(key)) return false;
+    const std::string &v = r.at(key);
+    if (v != "0" && v != "1") throw std::runtime_error(std::string(key) + " must be 0 or 1");
+    return v == "1";
+}
+
 struct rng_holder {
     tessary_rng *g;
     explicit rng_holder(const char *engine) : g(tessary_create(engine)) {}
@@ -60,210 +396,224 @@ struct rng_holder {
     rng_holder &operator=(const rng_holder &) = delete;
 };
 
-// Values of one sampler call, as 64-bit patterns; empty when the call fails.
-using draw_fn = std::function<std::vector<uint64_t>(tessary_rng *)>;
-
-inline entry sampler_entry(const std::string &id, bool full_mantissa, bool bitexact, const draw_fn &draw,
-                           const std::string &platform = "") {
-    rng_holder r("pcg64");
-    tessary_seed(sampler_seed, nullptr, 0, r.g);
-    tessary_full_mantissa(r.g, full_mantissa);
-    tessary_bitexact(r.g, bitexact);
-    const std::vector<uint64_t> all = draw(r.g);
-    entry e;
-    e.id = id + "/fm" + (full_mantissa ? "1" : "0") + "bx" + (bitexact ? "1" : "0");
-    e.platform = platform;
-    hasher h;
-    for (size_t i = 0; i < all.size(); i++) {
-        if (i < head_values) e.values.push_back(all[i]);
-        h.add(all[i]);
+// A generator of the record's engine, seeded with its seed and key, with its
+// two modes set; throws when any step is refused.
+inline void prepare(const record &r, rng_holder &h) {
+    tessary_rng *g = h.g;
+    if (!g) throw std::runtime_error("out of memory");
+    std::vector<uint32_t> key;
+    for (const std::string &s : split(r.at("key"))) {
+        const uint64_t w = to_unsigned(s);
+        if (w > UINT32_MAX) throw std::runtime_error("key word above 2^32 - 1");
+        key.push_back(static_cast<uint32_t>(w));
     }
-    e.values.push_back(h.h);
-    uint64_t next = 0;
-    tessary_uint64(&next, 1, 0, r.g);
-    e.values.push_back(next);
-    return e;
+    const long long seed = to_int(r.at("seed"));
+    if (seed < INT32_MIN || seed > int64_t(UINT32_MAX)) throw std::runtime_error("seed out of range");
+    if (!tessary_seed(static_cast<int32_t>(static_cast<uint32_t>(seed)), key.data(), static_cast<int>(key.size()), g) ||
+        !tessary_full_mantissa(g, flag_of(r, "full_mantissa")) || !tessary_bitexact(g, flag_of(r, "bitexact")))
+        throw std::runtime_error(tessary_last_error(g) ? tessary_last_error(g) : "setup refused");
 }
 
-template <class T>
-std::vector<uint64_t> as_bits(const std::vector<T> &v) {
-    std::vector<uint64_t> out;
-    for (T x : v) {
-        if constexpr (std::is_same<T, double>::value) out.push_back(bits_of(x));
-        else out.push_back(static_cast<uint64_t>(static_cast<typename std::make_unsigned<T>::type>(x)));
+struct outcome {
+    std::vector<uint64_t> values;
+    uint64_t next = 0;  // the full-range word drawn right after the call
+};
+
+// Replays a record's call; throws on an unknown sampler, a malformed field or
+// a refused call.
+inline outcome replay(const record &r) {
+    const sampler *s = find_sampler(r.at("sampler"));
+    if (!s) throw std::runtime_error("unknown sampler " + r.at("sampler"));
+    rng_holder h(r.at("engine").c_str());
+    prepare(r, h);
+    outcome o;
+    if (!s->draw(r, h.g, o.values) || !tessary_uint64(&o.next, 1, 0, h.g))
+        throw std::runtime_error(std::string("refused: ") + tessary_last_error(h.g));
+    return o;
+}
+
+// Word i (from 0) of the stream of the record's freshly prepared generator.
+inline uint64_t stream_word(const record &r, uint64_t i) {
+    rng_holder h(r.at("engine").c_str());
+    prepare(r, h);
+    std::vector<uint64_t> w(4096);
+    for (uint64_t done = 0;; done += w.size()) {
+        tessary_uint64(w.data(), w.size(), 0, h.g);
+        if (i < done + w.size()) return w[i - done];
+    }
+}
+
+// The words a record's call used: the place of the word that followed it in
+// the fresh stream (searched among the first 2^22 words).
+inline uint64_t words_used(const record &r, uint64_t next) {
+    rng_holder h(r.at("engine").c_str());
+    prepare(r, h);
+    std::vector<uint64_t> w(4096);
+    for (uint64_t done = 0; done < (uint64_t(1) << 22); done += w.size()) {
+        tessary_uint64(w.data(), w.size(), 0, h.g);
+        for (size_t i = 0; i < w.size(); i++)
+            if (w[i] == next) return done + i;
+    }
+    throw std::runtime_error("the next word is not among the first 2^22 words");
+}
+
+// The record's inputs in the order and form the file writes them, with the
+// defaults filled in (type from the table, modes 0, platform -). Throws on a
+// missing or unknown field, and on a real parameter not written in its
+// shortest round-trip form.
+inline std::string canonical_inputs(const record &r) {
+    const sampler *s = find_sampler(r.at("sampler"));
+    if (!s) throw std::runtime_error("unknown sampler " + r.at("sampler"));
+    if (r.has("type") && r.at("type") != s->type)
+        throw std::runtime_error("type " + r.at("type") + " is not the sampler's " + s->type);
+    std::string out = std::string("sampler=") + s->name + " type=" + s->type;
+    for (const char *k : {"engine", "seed", "key", "n"}) out += std::string(" ") + k + "=" + r.at(k);
+    size_t known = 0;
+    for (const param &p : s->params) {
+        const std::string &v = r.at(p.name);
+        if (p.kind == param_kind::real || p.kind == param_kind::reals)
+            for (const std::string &x : split(v))
+                if (shortest(to_real(x)) != x) throw std::runtime_error(std::string(p.name) + " is not written as " + shortest(to_real(x)));
+        out += std::string(" ") + p.name + "=" + v;
+        known++;
+    }
+    out += std::string(" full_mantissa=") + (flag_of(r, "full_mantissa") ? "1" : "0");
+    out += std::string(" bitexact=") + (flag_of(r, "bitexact") ? "1" : "0");
+    const std::string platform = r.has("platform") ? r.at("platform") : "-";
+    if (platform != "-" && platform != "libm" && platform != "blas") throw std::runtime_error("platform " + platform);
+    out += " platform=" + platform;
+    for (const auto &kv : r.fields) {
+        bool listed = false;
+        for (const auto *keys : {&input_keys_before(), &input_keys_after(), &result_keys()})
+            for (const std::string &k : *keys) listed = listed || kv.first == k;
+        for (const param &p : s->params) listed = listed || kv.first == p.name;
+        if (!listed) throw std::runtime_error("unknown field " + kv.first + " for sampler " + s->name);
     }
     return out;
 }
 
-template <class T, class F>
-draw_fn ints(size_t n, F call) {
-    return [n, call](tessary_rng *g) {
-        std::vector<T> x(n);
-        if (!call(x.data(), n, g)) return std::vector<uint64_t>{};
-        return as_bits(x);
-    };
-}
+// ---- The generated cases ------------------------------------------------------------
 
-template <class F>
-draw_fn reals(size_t n, F call) {
-    return [n, call](tessary_rng *g) {
-        std::vector<double> x(n);
-        if (!call(x.data(), n, g)) return std::vector<uint64_t>{};
-        return as_bits(x);
-    };
-}
+// A case: the inputs of a record, and how many of the first and last values
+// the record lists (every value is in its hash).
+struct case_spec {
+    std::string inputs;
+    size_t head = 6;
+    size_t tail = 0;
+};
 
-inline std::vector<entry> compute() {
-    std::vector<entry> out;
+inline std::vector<case_spec> cases() {
+    std::vector<case_spec> out;
+    auto add = [&](const std::string &inputs, size_t head = 6, size_t tail = 0) { out.push_back({inputs, head, tail}); };
 
-    // Engines: the first words after seeding, and words of the third refill.
+    // Engines: words 0-7 and 288-291 (the third refill of a 144-word buffer)
+    // after seeding, without and with a spawn key.
     int count = 0, nw = 0, dw = 0;
     tessary_engines(nullptr, nullptr, &count, &nw, &dw);
     std::vector<char> names(static_cast<size_t>(count * nw)), desc(static_cast<size_t>(count * dw));
     tessary_engines(names.data(), desc.data(), &count, &nw, &dw);
-    for (int i = 0; i < count; i++) {
-        const char *name = names.data() + i * nw;
-        for (int keyed = 0; keyed < 2; keyed++) {
-            rng_holder r(name);
-            tessary_seed(engine_seed, keyed ? engine_key : nullptr, keyed ? 2 : 0, r.g);
-            std::vector<uint64_t> w(292);
-            tessary_uint64(w.data(), w.size(), 0, r.g);
-            entry e;
-            e.id = std::string("engine/") + name + "/seed=12345/key=" + (keyed ? "7,11" : "-");
-            e.values.assign(w.begin(), w.begin() + 8);
-            e.values.insert(e.values.end(), w.begin() + 288, w.end());
-            out.push_back(e);
-        }
-    }
+    std::vector<std::string> engines;
+    for (int i = 0; i < count; i++) engines.push_back(names.data() + i * nw);
+    for (const std::string &e : engines)
+        for (const char *key : {"-", "7,11"}) add("sampler=words engine=" + e + " seed=12345 key=" + key + " n=292", 8, 4);
+    // The first words of every engine for seeds across the 32-bit range and
+    // keys up to 2^32 - 1.
+    for (const std::string &e : engines)
+        for (const char *sk : {"seed=42 key=-", "seed=7 key=1,2", "seed=-1 key=4294967295"})
+            add("sampler=words engine=" + e + " " + sk + " n=6");
 
-    // Integer samplers do not look at the two flags.
-    auto add_int = [&](const std::string &id, const draw_fn &f) { out.push_back(sampler_entry(id, false, false, f)); };
-    add_int("raw/n=1000", ints<unsigned char>(1000, [](unsigned char *x, size_t n, tessary_rng *g) {
-                return tessary_raw(x, n, g);
-            }));
-    for (uint8_t b : {0, 7, 200})
-        add_int("uint8/b=" + std::to_string(b), ints<uint8_t>(1000, [b](uint8_t *x, size_t n, tessary_rng *g) {
-                    return tessary_uint8(x, n, b, g);
-                }));
-    for (uint16_t b : {0, 1000, 40000})
-        add_int("uint16/b=" + std::to_string(b), ints<uint16_t>(1000, [b](uint16_t *x, size_t n, tessary_rng *g) {
-                    return tessary_uint16(x, n, b, g);
-                }));
-    for (uint32_t b : {0u, 6u, 3000000000u})
-        add_int("uint32/b=" + std::to_string(b), ints<uint32_t>(1000, [b](uint32_t *x, size_t n, tessary_rng *g) {
-                    return tessary_uint32(x, n, b, g);
-                }));
-    for (uint64_t b : {0ULL, 10ULL, 0x8000000000000001ULL})
-        add_int("uint64/b=" + std::to_string(b), ints<uint64_t>(1000, [b](uint64_t *x, size_t n, tessary_rng *g) {
-                    return tessary_uint64(x, n, b, g);
-                }));
-    const struct { int32_t m, n; } int_ranges[] = {{1, 6}, {-500, 499}, {-1000, 1000}, {INT32_MIN, INT32_MAX},
-                                                   {INT32_MIN, INT32_MAX - 1}};
-    for (auto rg : int_ranges)
-        add_int("int/" + std::to_string(rg.m) + ".." + std::to_string(rg.n),
-                ints<int32_t>(1000, [rg](int32_t *x, size_t n, tessary_rng *g) { return tessary_int(x, n, rg.m, rg.n, g); }));
-    const struct { long long m, n; } ll_ranges[] = {{1, 10000}, {0, 10000}, {-(1LL << 40), 1LL << 40},
-                                                    {INT64_MIN, INT64_MAX}};
-    for (auto rg : ll_ranges)
-        add_int("long_long/" + std::to_string(rg.m) + ".." + std::to_string(rg.n),
-                ints<long long>(1000, [rg](long long *x, size_t n, tessary_rng *g) {
-                    return tessary_long_long(x, n, rg.m, rg.n, g);
-                }));
-    for (int32_t n : {10, 2000})
-        add_int("perm/n=" + std::to_string(n), ints<int32_t>(static_cast<size_t>(n), [n](int32_t *x, size_t, tessary_rng *g) {
-                    return tessary_perm(x, n, g);
-                }));
-    // The hash-set method (k < n / 2) and the reservoir method.
-    const struct { int32_t n, k; } samples[] = {{100000, 50}, {10, 4}, {10, 5}, {3000, 2500}};
-    for (auto s : samples)
-        add_int("sample/n=" + std::to_string(s.n) + "/k=" + std::to_string(s.k),
-                ints<int32_t>(static_cast<size_t>(s.k), [s](int32_t *x, size_t, tessary_rng *g) {
-                    return tessary_sample(x, s.n, s.k, g);
-                }));
-    // Samplers of different units sharing one word stream.
-    add_int("mixed", [](tessary_rng *g) {
-        std::vector<uint64_t> v;
-        uint8_t a[3];
-        uint32_t b[3];
-        double c[3];
-        unsigned char d[5];
-        long long e[2];
-        int32_t f[3];
-        tessary_uint8(a, 3, 0, g);
-        tessary_uint32(b, 3, 100, g);
-        tessary_norm(c, 3, g);
-        tessary_raw(d, 5, g);
-        tessary_long_long(e, 2, -3, 3, g);
-        tessary_int(f, 3, 0, 2000, g);
-        for (uint8_t x : a) v.push_back(x);
-        for (uint32_t x : b) v.push_back(x);
-        for (double x : c) v.push_back(bits_of(x));
-        for (unsigned char x : d) v.push_back(x);
-        for (long long x : e) v.push_back(static_cast<uint64_t>(x));
-        for (int32_t x : f) v.push_back(static_cast<uint32_t>(x));
-        return v;
-    });
+    // Samplers: a freshly seeded pcg64 and 1000 values unless said otherwise.
+    const std::string base = " engine=pcg64 seed=2024 key=- ";
+    auto add_pcg = [&](const std::string &name, const std::string &rest) { add("sampler=" + name + base + rest); };
+    add_pcg("raw", "n=1000");
+    for (const char *b : {"0", "7", "200"}) add_pcg("uint8", std::string("n=1000 bound=") + b);
+    for (const char *b : {"0", "1000", "40000"}) add_pcg("uint16", std::string("n=1000 bound=") + b);
+    for (const char *b : {"0", "6", "3000000000"}) add_pcg("uint32", std::string("n=1000 bound=") + b);
+    for (const char *b : {"0", "10", "9223372036854775809"}) add_pcg("uint64", std::string("n=1000 bound=") + b);
+    for (const char *mm : {"min=1 max=6", "min=-500 max=499", "min=-1000 max=1000", "min=-2147483648 max=2147483647",
+                           "min=-2147483648 max=2147483646"})
+        add_pcg("int", std::string("n=1000 ") + mm);
+    for (const char *mm : {"min=1 max=10000", "min=0 max=10000", "min=-1099511627776 max=1099511627776",
+                           "min=-9223372036854775808 max=9223372036854775807"})
+        add_pcg("long_long", std::string("n=1000 ") + mm);
+    // perm across the 16/32-bit switch; sample by the hash-set method
+    // (k < n / 2) and the reservoir method.
+    for (const char *n : {"10", "2000"}) add_pcg("perm", std::string("n=") + n);
+    for (const char *nk : {"n=100000 k=50", "n=10 k=4", "n=10 k=5", "n=3000 k=2500"}) add_pcg("sample", nk);
+    add_pcg("mixed", "n=19");
 
-    // Continuous samplers, under both conversions and both kernel choices.
-    // libm: the value depends on the platform's exp/log unless bitexact is set.
-    struct real_case {
-        std::string id;
-        draw_fn f;
-        bool uses_libm;
+    // Continuous samplers under both conversions and both kernel choices;
+    // libm: the values depend on the platform's exp/log unless bitexact is set.
+    const struct {
+        const char *name, *rest;
+        bool libm;
+    } reals_cases[] = {
+        {"u01", "n=1000", false},
+        {"unif", "n=1000 a=-2 b=3", false},
+        {"norm", "n=1000", false},
+        {"normal", "n=1000 mu=1.5 sigma=2", false},
+        {"exp", "n=1000 scale=1", false},
+        {"exp", "n=1000 scale=0.25", false},
+        {"lognormal", "n=1000 mu=0.5 sigma=0.75", true},
+        {"gumbel", "n=1000 mu=1 beta=2", true},
+        {"pareto", "n=1000 xm=1.5 alpha=3", true},
+        {"weibull", "n=1000 k=1 lambda=2", false},
+        {"weibull", "n=1000 k=2 lambda=2", false},
+        {"weibull", "n=1000 k=0.7 lambda=2", true},
+        {"skew_normal", "n=1000 xi=0 omega=1 alpha=3", false},
+        {"skew_normal", "n=1000 xi=1 omega=2 alpha=-0.5", false},
+        {"gamma", "n=1000 shape=0.4 scale=1", true},
+        {"gamma", "n=1000 shape=1 scale=2", false},
+        {"gamma", "n=1000 shape=3.5 scale=0.5", false},
+        {"chi2", "n=1000 df=1", true},
+        {"chi2", "n=1000 df=5", false},
+        {"beta", "n=1000 a=0.5 b=0.7", true},
+        {"beta", "n=1000 a=2 b=3", false},
+        {"t", "n=1000 df=1.5", true},
+        {"t", "n=1000 df=5", false},
+        {"f", "n=1000 d1=1.2 d2=3", true},
+        {"f", "n=1000 d1=4 d2=7", false},
+        // A full block of 128 and a block of 1.
+        {"beta", "n=129 a=2 b=3", false},
     };
-    const size_t n = 1000;
-    using R = tessary_rng;
-    const std::vector<real_case> reals_cases = {
-        {"u01", reals(n, [](double *x, size_t k, R *g) { return tessary_u01(x, k, g); }), false},
-        {"unif/-2,3", reals(n, [](double *x, size_t k, R *g) { return tessary_unif(x, k, -2, 3, g); }), false},
-        {"norm", reals(n, [](double *x, size_t k, R *g) { return tessary_norm(x, k, g); }), false},
-        {"normal/1.5,2", reals(n, [](double *x, size_t k, R *g) { return tessary_normal(x, k, 1.5, 2, g); }), false},
-        {"exp/1", reals(n, [](double *x, size_t k, R *g) { return tessary_exp(x, k, 1, g); }), false},
-        {"exp/0.25", reals(n, [](double *x, size_t k, R *g) { return tessary_exp(x, k, 0.25, g); }), false},
-        {"lognormal/0.5,0.75", reals(n, [](double *x, size_t k, R *g) { return tessary_lognormal(x, k, 0.5, 0.75, g); }), true},
-        {"gumbel/1,2", reals(n, [](double *x, size_t k, R *g) { return tessary_gumbel(x, k, 1, 2, g); }), true},
-        {"pareto/1.5,3", reals(n, [](double *x, size_t k, R *g) { return tessary_pareto(x, k, 1.5, 3, g); }), true},
-        {"weibull/1,2", reals(n, [](double *x, size_t k, R *g) { return tessary_weibull(x, k, 1, 2, g); }), false},
-        {"weibull/2,2", reals(n, [](double *x, size_t k, R *g) { return tessary_weibull(x, k, 2, 2, g); }), false},
-        {"weibull/0.7,2", reals(n, [](double *x, size_t k, R *g) { return tessary_weibull(x, k, 0.7, 2, g); }), true},
-        {"skew_normal/0,1,3", reals(n, [](double *x, size_t k, R *g) { return tessary_skew_normal(x, k, 0, 1, 3, g); }), false},
-        {"skew_normal/1,2,-0.5", reals(n, [](double *x, size_t k, R *g) { return tessary_skew_normal(x, k, 1, 2, -0.5, g); }), false},
-        {"gamma/0.4,1", reals(n, [](double *x, size_t k, R *g) { return tessary_gamma(x, k, 0.4, 1, g); }), true},
-        {"gamma/1,2", reals(n, [](double *x, size_t k, R *g) { return tessary_gamma(x, k, 1, 2, g); }), false},
-        {"gamma/3.5,0.5", reals(n, [](double *x, size_t k, R *g) { return tessary_gamma(x, k, 3.5, 0.5, g); }), false},
-        {"chi2/1", reals(n, [](double *x, size_t k, R *g) { return tessary_chi2(x, k, 1, g); }), true},
-        {"chi2/5", reals(n, [](double *x, size_t k, R *g) { return tessary_chi2(x, k, 5, g); }), false},
-        {"beta/0.5,0.7", reals(n, [](double *x, size_t k, R *g) { return tessary_beta(x, k, 0.5, 0.7, g); }), true},
-        {"beta/2,3", reals(n, [](double *x, size_t k, R *g) { return tessary_beta(x, k, 2, 3, g); }), false},
-        {"t/1.5", reals(n, [](double *x, size_t k, R *g) { return tessary_t(x, k, 1.5, g); }), true},
-        {"t/5", reals(n, [](double *x, size_t k, R *g) { return tessary_t(x, k, 5, g); }), false},
-        {"f/1.2,3", reals(n, [](double *x, size_t k, R *g) { return tessary_f(x, k, 1.2, 3, g); }), true},
-        {"f/4,7", reals(n, [](double *x, size_t k, R *g) { return tessary_f(x, k, 4, 7, g); }), false},
-        // 129 values: a full block of 128 and a block of 1.
-        {"beta/2,3/n=129", reals(129, [](double *x, size_t k, R *g) { return tessary_beta(x, k, 2, 3, g); }), false},
-    };
-    for (const real_case &c : reals_cases)
+    for (const auto &c : reals_cases)
         for (int mode = 0; mode < 4; mode++) {
             const bool fm = mode & 1, bx = (mode & 2) != 0;
-            out.push_back(sampler_entry(c.id, fm, bx, c.f, c.uses_libm && !bx ? "libm" : ""));
+            add_pcg(c.name, std::string(c.rest) + " full_mantissa=" + (fm ? "1" : "0") + " bitexact=" +
+                                (bx ? "1" : "0") + " platform=" + (c.libm && !bx ? "libm" : "-"));
         }
 
     // Multivariate normal, definite and singular covariance, both layouts.
-    const double definite[9] = {4, 1, 0.5, 1, 3, 0.25, 0.5, 0.25, 2};
-    const double singular[9] = {1, 1, 2, 1, 1, 2, 2, 2, 4};
-    const double mu[3] = {1, -2, 0.5};
-    for (int which = 0; which < 2; which++)
-        for (const char *t : {"N", "T"}) {
-            const double *sigma = which ? singular : definite;
-            draw_fn f = [sigma, &mu, t](tessary_rng *g) {
-                std::vector<double> X(3 * 200);
-                const int ld = *t == 'N' ? 200 : 3;
-                if (!tessary_mvn(t, mu, sigma, 3, 200, X.data(), ld, nullptr, g)) return std::vector<uint64_t>{};
-                return as_bits(X);
-            };
-            const std::string id = std::string("mvn/") + (which ? "singular" : "definite") + "/" + t;
-            out.push_back(sampler_entry(id, false, false, f, "blas"));
-        }
+    for (const char *sigma : {"4,1,0.5,1,3,0.25,0.5,0.25,2", "1,1,2,1,1,2,2,2,4"})
+        for (const char *layout : {"N", "T"})
+            add_pcg("mvn", std::string("n=200 layout=") + layout + " d=3 mu=1,-2,0.5 sigma=" + sigma + " platform=blas");
+
+    // Integer draws of other engines and seeds, every value listed.
+    const struct {
+        const char *inputs;
+        size_t values;
+    } listed[] = {
+        {"raw engine=x256++ seed=42 key=- n=20", 20},
+        {"uint32 engine=x256++ seed=42 key=- n=8 bound=0", 8},
+        {"uint32 engine=x256++ seed=42 key=- n=12 bound=100", 12},
+        {"uint32 engine=x256++simd seed=7 key=- n=12 bound=1000", 12},
+        {"uint32 engine=x256++ seed=42 key=- n=8 bound=1001", 8},
+        {"uint32 engine=xoro++ seed=3 key=- n=8 bound=3000000000", 8},
+        {"uint64 engine=x256++ seed=42 key=- n=4 bound=0", 4},
+        {"uint64 engine=x256**simd seed=9 key=- n=12 bound=10000", 12},
+        {"uint64 engine=x256++ seed=42 key=- n=6 bound=10001", 6},
+        {"uint64 engine=x128+ seed=5 key=- n=6 bound=12345678901234567890", 6},
+        {"int engine=x256++ seed=42 key=- n=16 min=-5 max=5", 16},
+        {"int engine=x256++ seed=11 key=- n=6 min=-2147483648 max=2147483647", 6},
+        {"int engine=x256** seed=4 key=- n=6 min=-1000000000 max=1000000000", 6},
+        {"perm engine=x256++ seed=42 key=- n=10", 10},
+        {"perm engine=x256++simd seed=1 key=- n=1003", 1003},
+        {"sample engine=x256++ seed=42 key=- n=10 k=4", 4},
+        {"sample engine=x256++ seed=42 key=- n=10 k=10", 10},
+        {"sample engine=x256++ seed=42 key=- n=10 k=5", 5},
+        {"sample engine=x256++simd seed=2 key=- n=1000000 k=20", 20},
+    };
+    for (const auto &c : listed) add(std::string("sampler=") + c.inputs, c.values);
     return out;
 }
 

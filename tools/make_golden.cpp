@@ -9,31 +9,109 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "golden_cases.h"
 
 namespace {
 
+const char header[] =
+    "# Known answers of every engine and sampler. The C++ tests (tests/test_golden.cpp),\n"
+    "# the R tests (tests/testthat/test-golden.R) and the command-line tests\n"
+    "# (tests/cli_golden.sh) replay each record from its fields alone and compare bit\n"
+    "# for bit. Written by tools/make_golden from the cases in tools/golden_cases.h;\n"
+    "# a record added by hand is replayed too, and make_golden keeps it (recomputed).\n"
+    "#\n"
+    "# One record per line, fields key=value separated by blanks, in this order:\n"
+    "#   sampler   the call: words (64-bit engine words), raw, uint8, uint16, uint32,\n"
+    "#             uint64 (bound=, 0 for the full range), int and long_long (min= max=,\n"
+    "#             the closed range), perm (n is its length), sample (n is the\n"
+    "#             population, k= the number of values), mixed (a fixed sequence of\n"
+    "#             calls sharing one stream, 19 values), u01, unif (a= b=), norm,\n"
+    "#             normal (mu= sigma=), exp (scale=), lognormal (mu= sigma=), gumbel\n"
+    "#             (mu= beta=), pareto (xm= alpha=), weibull (k= lambda=), skew_normal\n"
+    "#             (xi= omega= alpha=), gamma (shape= scale=), chi2 (df=), beta (a= b=),\n"
+    "#             t (df=), f (d1= d2=), mvn (layout=N|T d= mu= sigma=: n draws of\n"
+    "#             dimension d, mu - for zero, sigma by columns; the values are the\n"
+    "#             result matrix in memory order)\n"
+    "#   type      the values' type: u8 u16 u32 u64 i32 i64 f64, or mixed\n"
+    "#   engine, seed, key   a generator of that engine seeded with tessary_seed(seed,\n"
+    "#             key); key: comma-separated 32-bit words, - for none\n"
+    "#   n         the call's count; the parameters follow, named after the C\n"
+    "#             functions' arguments, reals in the shortest decimal that reads\n"
+    "#             back as the same double\n"
+    "#   full_mantissa, bitexact   the two modes, 0 or 1\n"
+    "#   platform  whose arithmetic besides the library's the values depend on: - none,\n"
+    "#             libm the platform's exp/log (bitexact 0), blas its BLAS/LAPACK\n"
+    "#   words     the 64-bit words the call used (a partly used last word counts)\n"
+    "#   head      the first values, tail (some records) the last ones, in hexadecimal:\n"
+    "#             doubles as their IEEE bits, integers as their own width's two's\n"
+    "#             complement (an i32 -2 is 0xfffffffe)\n"
+    "#   hash      FNV-1a (64-bit) of every value's bits, zero-extended to 64 and\n"
+    "#             taken as 8 bytes, least significant first\n"
+    "#   next      the full-range 64-bit word drawn right after the call, which is\n"
+    "#             word number `words` (from 0) of the freshly seeded stream\n";
+
+std::string hex_list(const std::vector<uint64_t> &v, size_t from, size_t to, int digits) {
+    std::string out;
+    for (size_t i = from; i < to; i++) out += (i > from ? "," : "") + golden::hex(v[i], digits);
+    return out;
+}
+
+// Records of the existing file that are no generated case: kept, recomputed
+// with as many head and tail values as they list.
+std::vector<golden::case_spec> hand_written(const char *path, const std::vector<golden::case_spec> &generated) {
+    std::vector<golden::case_spec> out;
+    std::ifstream in(path);
+    std::vector<std::string> known;
+    for (const golden::case_spec &c : generated)
+        known.push_back(golden::canonical_inputs(golden::parse_record(c.inputs)));
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        n++;
+        if (line.empty() || line[0] == '#') continue;
+        const golden::record r = golden::parse_record(line, n);
+        // An old-format line has no sampler field; it is no hand-written record.
+        if (!r.has("sampler")) continue;
+        const std::string inputs = golden::canonical_inputs(r);
+        if (std::find(known.begin(), known.end(), inputs) != known.end()) continue;
+        golden::case_spec c{inputs, golden::split(r.has("head") ? r.at("head") : "").size(),
+                            golden::split(r.has("tail") ? r.at("tail") : "").size()};
+        std::fprintf(stderr, "line %d: kept a record that is no generated case\n", n);
+        out.push_back(c);
+        known.push_back(inputs);
+    }
+    return out;
+}
+
 int write_golden(const char *path) {
+    std::vector<golden::case_spec> cases = golden::cases();
+    const std::vector<golden::case_spec> extra = hand_written(path, cases);
+    cases.insert(cases.end(), extra.begin(), extra.end());
+    std::string text = header;
+    for (const golden::case_spec &c : cases) {
+        const golden::record r = golden::parse_record(c.inputs);
+        const golden::outcome o = golden::replay(r);
+        const std::string type = golden::find_sampler(r.at("sampler"))->type;
+        const int digits = golden::hex_digits(type);
+        const size_t head = std::min(c.head, o.values.size());
+        const size_t tail = std::min(c.tail, o.values.size() - head);
+        text += golden::canonical_inputs(r);
+        text += " words=" + std::to_string(golden::words_used(r, o.next));
+        text += " head=" + (head ? hex_list(o.values, 0, head, digits) : std::string("-"));
+        if (tail) text += " tail=" + hex_list(o.values, o.values.size() - tail, o.values.size(), digits);
+        text += " hash=" + golden::hex(golden::hash_of(o.values));
+        text += " next=" + golden::hex(o.next) + "\n";
+    }
     FILE *f = std::fopen(path, "w");
-    if (!f) {
+    if (!f || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0) {
         std::perror(path);
         return 1;
     }
-    std::fprintf(f,
-                 "# Generated by tools/make_golden (cases in tools/golden_cases.h); do not edit.\n"
-                 "# id platform values: engines list words 0-7 and 288-291 after seeding; samplers\n"
-                 "# list the first values' bit patterns, an FNV-1a hash of all values and the\n"
-                 "# next 64-bit word. platform: '-' for values that depend on this library alone,\n"
-                 "# 'libm' on the platform's exp/log (bitexact off), 'blas' on its BLAS/LAPACK.\n");
-    for (const golden::entry &e : golden::compute()) {
-        std::fprintf(f, "%s %s ", e.id.c_str(), e.platform.empty() ? "-" : e.platform.c_str());
-        for (size_t i = 0; i < e.values.size(); i++)
-            std::fprintf(f, "%s0x%016" PRIx64, i ? "," : "", e.values[i]);
-        std::fprintf(f, "\n");
-    }
-    return std::fclose(f) == 0 ? 0 : 1;
+    return 0;
 }
 
 int write_images(const std::string &dir) {
@@ -86,7 +164,12 @@ int write_images(const std::string &dir) {
 
 int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "--images") == 0) return write_images(argv[2]);
-    if (argc == 2) return write_golden(argv[1]);
+    try {
+        if (argc == 2) return write_golden(argv[1]);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "make_golden: %s\n", e.what());
+        return 1;
+    }
     std::fprintf(stderr, "usage: make_golden FILE | make_golden --images DIR\n");
     return 2;
 }

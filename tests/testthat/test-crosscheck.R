@@ -1,5 +1,6 @@
-# The R front end gives exactly the words the C library gives: the same
-# known-answer files the C++ tests read.
+# The R front end gives exactly the words the C library gives from an
+# explicit state: the known-answer file the C++ tests read. (Seeded words and
+# every sampler: test-golden.R replays tests/data/golden.txt.)
 
 test_that("engine known answers through an explicit state", {
   engines <- tess_engines()$engine
@@ -13,15 +14,5 @@ test_that("engine known answers through an explicit state", {
     if (!ok) next  # e.g. an all-zero state, refused by state setting
     n <- length(strsplit(words, ",", fixed = TRUE)[[1]])
     expect_identical(tess_raw(rng, 8 * n), hex_to_raw(words), info = eng)
-  }
-})
-
-test_that("seeded generators give the CLI's words", {
-  for (r in read_kat("seeded_words.txt")) {
-    key <- if (r$fields[[3]] == "-") NULL else tessary:::.as_key(as.numeric(strsplit(r$fields[[3]], ",")[[1]]))
-    rng <- tess_rng(r$fields[[1]], seed = as.integer(r$fields[[2]]), spawn_key = key)
-    words <- r$fields[[4]]
-    n <- length(strsplit(words, ",", fixed = TRUE)[[1]])
-    expect_identical(tess_raw(rng, 8 * n), hex_to_raw(words), info = paste(r$fields[1:3], collapse = " "))
   }
 })

@@ -1,6 +1,184 @@
-# Committed generator images (tests/data/images) load in this version and
-# continue with the recorded stream: 96 raw bytes from the saved cursor, then
-# four whole 64-bit words (a partly used word is skipped first).
+# Every record of tests/data/golden.txt whose sampler R has is replayed
+# through the tess_* functions from the record's own fields and compared bit
+# for bit: the listed values, the FNV-1a hash of all values, and the word that
+# follows the call (its top 53 bits, read as a full-mantissa uniform, which
+# like every whole-word draw starts at the next whole word). Committed
+# generator images (tests/data/images) load in this version and continue with
+# the recorded stream: 96 raw bytes from the saved cursor, then four whole
+# 64-bit words (a partly used word is skipped first).
+
+# Values as their 64-bit patterns: 8 bytes each, least significant first.
+image_f64 <- function(x) writeBin(as.double(x), raw(), size = 8, endian = "little")
+widen <- function(bytes, width) {
+  m <- matrix(bytes, nrow = width)
+  as.vector(rbind(m, matrix(as.raw(0), 8 - width, ncol(m))))
+}
+image_i32 <- function(x) widen(writeBin(as.integer(x), raw(), size = 4, endian = "little"), 4)
+
+# 64-bit patterns -> "0x" and 16 hexadecimal digits.
+hex64 <- function(image) {
+  if (!length(image)) return(character())
+  d <- matrix(sprintf("%02x", as.integer(image)), nrow = 8)
+  paste0("0x", apply(d[8:1, , drop = FALSE], 2, paste, collapse = ""))
+}
+pad64 <- function(list) {
+  if (is.null(list) || identical(list, "-")) return(character())
+  h <- sub("^0x", "", strsplit(list, ",", fixed = TRUE)[[1]])
+  paste0("0x", strrep("0", 16 - nchar(h)), h)
+}
+
+# FNV-1a (64-bit) of each image, in two 32-bit halves held as doubles (every
+# intermediate stays below 2^53); the images are hashed side by side, one byte
+# position at a time. The prime is 2^40 + 435: the low half times 435, the
+# high half times 435 plus the carry plus the low half's 24 low bits shifted
+# up by 8 (2^40 = 2^32 * 2^8).
+fnv1a <- function(images) {
+  len <- lengths(images)
+  bytes <- matrix(0L, max(len, 1), length(images))
+  for (j in seq_along(images)) bytes[seq_len(len[j]), j] <- as.integer(images[[j]])
+  hi <- rep(0xcbf29ce4, length(images))
+  lo <- rep(0x84222325, length(images))
+  for (i in seq_len(max(len, 0))) {
+    a <- which(len >= i)
+    low <- lo[a] %% 256
+    x <- lo[a] - low + bitwXor(as.integer(low), bytes[i, a])
+    t <- x * 435
+    lo[a] <- t %% 2^32
+    hi[a] <- (hi[a] * 435 + (t - lo[a]) / 2^32 + (x %% 2^24) * 256) %% 2^32
+  }
+  hex8 <- function(v) sprintf("%08x", as.integer(v - (v >= 2^31) * 2^32))
+  paste0("0x", hex8(hi), hex8(lo))
+}
+
+# The top 53 bits of a 64-bit word as the full-mantissa uniform they give.
+u53 <- function(word) {
+  w <- hex_to_words32(word)
+  (w[2] * 2^21 + w[1] %/% 2^11) / 2^53
+}
+
+num <- function(r, key) as.numeric(r$named[[key]])
+int32 <- function(r, key) {
+  v <- num(r, key)
+  if (v < -2147483647 || v > 2147483647) NA_integer_ else as.integer(v)
+}
+
+# Sampler name -> the record's values drawn through R as one 64-bit image, or
+# the reason R cannot replay this record.
+replay <- list(
+  words = function(rng, r) tess_raw(rng, 8 * num(r, "n")),
+  # tess_raw draws full-range bytes (tessary_uint8, bound 0), tessary_raw's bytes.
+  raw = function(rng, r) widen(tess_raw(rng, num(r, "n")), 1),
+  uint8 = function(rng, r) {
+    if (num(r, "bound") != 0) return("tess_raw draws full-range bytes only")
+    widen(tess_raw(rng, num(r, "n")), 1)
+  },
+  int = function(rng, r) {
+    if (is.na(int32(r, "min")) || is.na(int32(r, "max"))) return("R integers have no -2^31 (it is NA)")
+    image_i32(tess_int(rng, num(r, "n"), int32(r, "min"), int32(r, "max")))
+  },
+  perm = function(rng, r) image_i32(tess_perm(rng, num(r, "n")) - 1L),
+  sample = function(rng, r) image_i32(tess_sample(rng, num(r, "n"), num(r, "k")) - 1L),
+  u01 = function(rng, r) image_f64(tess_unif(rng, num(r, "n"))),
+  unif = function(rng, r) image_f64(tess_unif(rng, num(r, "n"), num(r, "a"), num(r, "b"))),
+  norm = function(rng, r) image_f64(tess_norm(rng, num(r, "n"))),
+  normal = function(rng, r) image_f64(tess_norm(rng, num(r, "n"), num(r, "mu"), num(r, "sigma"))),
+  exp = function(rng, r) image_f64(tess_exp(rng, num(r, "n"), scale = num(r, "scale"))),
+  lognormal = function(rng, r) image_f64(tess_lnorm(rng, num(r, "n"), num(r, "mu"), num(r, "sigma"))),
+  gumbel = function(rng, r) image_f64(tess_gumbel(rng, num(r, "n"), num(r, "mu"), num(r, "beta"))),
+  pareto = function(rng, r) image_f64(tess_pareto(rng, num(r, "n"), scale = num(r, "xm"), shape = num(r, "alpha"))),
+  weibull = function(rng, r) image_f64(tess_weibull(rng, num(r, "n"), shape = num(r, "k"), scale = num(r, "lambda"))),
+  skew_normal = function(rng, r) {
+    image_f64(tess_skewnorm(rng, num(r, "n"), num(r, "xi"), num(r, "omega"), num(r, "alpha")))
+  },
+  gamma = function(rng, r) image_f64(tess_gamma(rng, num(r, "n"), num(r, "shape"), scale = num(r, "scale"))),
+  chi2 = function(rng, r) image_f64(tess_chisq(rng, num(r, "n"), num(r, "df"))),
+  beta = function(rng, r) image_f64(tess_beta(rng, num(r, "n"), num(r, "a"), num(r, "b"))),
+  t = function(rng, r) image_f64(tess_t(rng, num(r, "n"), num(r, "df"))),
+  f = function(rng, r) image_f64(tess_f(rng, num(r, "n"), num(r, "d1"), num(r, "d2"))),
+  mvn = function(rng, r) {
+    if (r$named$layout != "N") return("tess_mvnorm returns one draw per row (layout N) only")
+    d <- num(r, "d")
+    mu <- if (r$named$mu == "-") NULL else as.numeric(strsplit(r$named$mu, ",", fixed = TRUE)[[1]])
+    sigma <- matrix(as.numeric(strsplit(r$named$sigma, ",", fixed = TRUE)[[1]]), d, d)
+    image_f64(tess_mvnorm(rng, num(r, "n"), sigma, mean = mu))
+  }
+)
+# Samplers R has no function for.
+not_in_r <- c(
+  uint16 = "R has no 16-bit integers",
+  uint32 = "R has no unsigned 32-bit integers",
+  uint64 = "R has no 64-bit integers",
+  long_long = "R has no 64-bit integers",
+  mixed = "a sequence of C calls, most without an R function"
+)
+
+# Values that depend on the platform's exp/log are exact where the file was
+# made (glibc on x86-64); BLAS results agree to rounding only.
+exact_here <- function(platform) {
+  glibc_x86_64 <- R.version$arch == "x86_64" && grepl("linux-gnu", R.version$os)
+  platform == "-" || (platform == "libm" && glibc_x86_64)
+}
+
+skipped <- character()
+
+test_that("every golden record of a sampler R has replays bit for bit", {
+  records <- read_kat("golden.txt")
+  expect_gt(length(records), 200)
+  images <- list()
+  hashes <- character()
+  replayed <- character()
+  for (i in seq_along(records)) {
+    r <- records[[i]]
+    f <- r$named
+    what <- paste0("record ", i, ": ", paste(r$fields[seq_len(min(12, length(r$fields)))], collapse = " "))
+    s <- f$sampler
+    if (s %in% names(not_in_r)) {
+      skipped <<- c(skipped, paste0(s, ": ", not_in_r[[s]]))
+      next
+    }
+    expect_true(s %in% names(replay), info = paste("sampler unknown to the R table:", what))
+    if (!s %in% names(replay)) next
+    seed <- as.numeric(f$seed)
+    seed <- as.integer(if (seed > 2147483647) seed - 2^32 else seed)
+    key <- if (f$key == "-") NULL else tessary:::.as_key(as.numeric(strsplit(f$key, ",", fixed = TRUE)[[1]]))
+    rng <- tess_rng(f$engine, seed = seed, spawn_key = key, bitexact = identical(f$bitexact, "1"))
+    tess_full_mantissa(rng, identical(f$full_mantissa, "1"))
+    image <- replay[[s]](rng, r)
+    if (is.character(image)) {
+      skipped <<- c(skipped, paste0(s, ": ", image))
+      next
+    }
+    replayed <- c(replayed, s)
+    tess_full_mantissa(rng, TRUE)
+    expect_identical(tess_unif(rng, 1), u53(f$`next`), info = paste("next word:", what))
+
+    head <- pad64(f$head)
+    tail <- pad64(f$tail)
+    count <- length(image) / 8
+    expect_gte(count, length(head) + length(tail))
+    got_head <- hex64(image[seq_len(8 * length(head))])
+    got_tail <- hex64(image[8 * (count - length(tail)) + seq_len(8 * length(tail))])
+    platform <- if (is.null(f$platform)) "-" else f$platform
+    if (exact_here(platform)) {
+      expect_identical(got_head, head, info = what)
+      expect_identical(got_tail, tail, info = what)
+      images[[length(images) + 1]] <- image
+      hashes[[what]] <- pad64(f$hash)
+    } else {
+      as_real <- function(h) readBin(hex_to_raw(paste(h, collapse = ",")), "double", length(h), 8, endian = "little")
+      expect_equal(as_real(c(got_head, got_tail)), as_real(c(head, tail)), tolerance = 1e-12, info = what)
+    }
+  }
+  expect_identical(names(hashes)[fnv1a(images) != hashes], character(), info = "hash of all values")
+  # Every sampler of the table has records to replay.
+  expect_setequal(unique(replayed), names(replay))
+})
+
+test_that("records R cannot replay", {
+  counts <- table(skipped)
+  skip(paste0("not replayed through R: ", paste0(names(counts), " (", counts, ")", collapse = "; ")))
+})
+
 
 hex_bytes <- function(h) as.raw(strtoi(substring(h, seq(1, nchar(h), 2), seq(2, nchar(h), 2)), 16L))
 

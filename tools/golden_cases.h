@@ -1,7 +1,7 @@
-// The known answers of tests/data/golden.txt: its record format, the table
-// from sampler name to library call that both tools/make_golden and
-// tests/test_golden.cpp replay records with, and the cases make_golden
-// writes. A record carries everything its replay needs (sampler, engine,
+// The known answers of tests/data/golden.txt (its header describes the
+// record format): the table from sampler name to library call that both
+// tools/make_golden and tests/test_golden.cpp replay records with, and the
+// cases make_golden writes. A record carries everything its replay needs (sampler, engine,
 // seed and key, count, parameters, modes), so a record written by hand or
 // for a new sampler is replayed like the generated ones; the R and
 // command-line front ends replay the same file (tests/testthat/test-golden.R,
@@ -211,7 +211,7 @@ draw_fn reals(Call call) {
     };
 }
 
-inline double P(const record &r, const char *key) { return to_real(r.at(key)); }
+inline double arg(const record &r, const char *key) { return to_real(r.at(key)); }
 
 inline const std::vector<sampler> &samplers() {
     using R = tessary_rng;
@@ -290,45 +290,45 @@ inline const std::vector<sampler> &samplers() {
          }},
         {"u01", "f64", {}, reals([](const rec &, double *x, size_t n, R *g) { return tessary_u01(x, n, g); })},
         {"unif", "f64", {{"a", real}, {"b", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
-             return tessary_unif(x, n, P(r, "a"), P(r, "b"), g);
+             return tessary_unif(x, n, arg(r, "a"), arg(r, "b"), g);
          })},
         {"norm", "f64", {}, reals([](const rec &, double *x, size_t n, R *g) { return tessary_norm(x, n, g); })},
         {"normal", "f64", {{"mu", real}, {"sigma", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
-             return tessary_normal(x, n, P(r, "mu"), P(r, "sigma"), g);
+             return tessary_normal(x, n, arg(r, "mu"), arg(r, "sigma"), g);
          })},
         {"exp", "f64", {{"scale", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
-             return tessary_exp(x, n, P(r, "scale"), g);
+             return tessary_exp(x, n, arg(r, "scale"), g);
          })},
         {"lognormal", "f64", {{"mu", real}, {"sigma", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
-             return tessary_lognormal(x, n, P(r, "mu"), P(r, "sigma"), g);
+             return tessary_lognormal(x, n, arg(r, "mu"), arg(r, "sigma"), g);
          })},
         {"gumbel", "f64", {{"mu", real}, {"beta", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
-             return tessary_gumbel(x, n, P(r, "mu"), P(r, "beta"), g);
+             return tessary_gumbel(x, n, arg(r, "mu"), arg(r, "beta"), g);
          })},
         {"pareto", "f64", {{"xm", real}, {"alpha", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
-             return tessary_pareto(x, n, P(r, "xm"), P(r, "alpha"), g);
+             return tessary_pareto(x, n, arg(r, "xm"), arg(r, "alpha"), g);
          })},
         {"weibull", "f64", {{"k", real}, {"lambda", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
-             return tessary_weibull(x, n, P(r, "k"), P(r, "lambda"), g);
+             return tessary_weibull(x, n, arg(r, "k"), arg(r, "lambda"), g);
          })},
         {"skew_normal", "f64", {{"xi", real}, {"omega", real}, {"alpha", real}},
          reals([](const rec &r, double *x, size_t n, R *g) {
-             return tessary_skew_normal(x, n, P(r, "xi"), P(r, "omega"), P(r, "alpha"), g);
+             return tessary_skew_normal(x, n, arg(r, "xi"), arg(r, "omega"), arg(r, "alpha"), g);
          })},
         {"gamma", "f64", {{"shape", real}, {"scale", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
-             return tessary_gamma(x, n, P(r, "shape"), P(r, "scale"), g);
+             return tessary_gamma(x, n, arg(r, "shape"), arg(r, "scale"), g);
          })},
         {"chi2", "f64", {{"df", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
-             return tessary_chi2(x, n, P(r, "df"), g);
+             return tessary_chi2(x, n, arg(r, "df"), g);
          })},
         {"beta", "f64", {{"a", real}, {"b", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
-             return tessary_beta(x, n, P(r, "a"), P(r, "b"), g);
+             return tessary_beta(x, n, arg(r, "a"), arg(r, "b"), g);
          })},
         {"t", "f64", {{"df", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
-             return tessary_t(x, n, P(r, "df"), g);
+             return tessary_t(x, n, arg(r, "df"), g);
          })},
         {"f", "f64", {{"d1", real}, {"d2", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
-             return tessary_f(x, n, P(r, "d1"), P(r, "d2"), g);
+             return tessary_f(x, n, arg(r, "d1"), arg(r, "d2"), g);
          })},
         // n draws of dimension d: layout N gives X as n x d with leading
         // dimension n (draw i, component j at i + j n), layout T as d x n
@@ -468,14 +468,13 @@ inline std::string canonical_inputs(const record &r) {
         throw std::runtime_error("type " + r.at("type") + " is not the sampler's " + s->type);
     std::string out = std::string("sampler=") + s->name + " type=" + s->type;
     for (const char *k : {"engine", "seed", "key", "n"}) out += std::string(" ") + k + "=" + r.at(k);
-    size_t known = 0;
     for (const param &p : s->params) {
         const std::string &v = r.at(p.name);
         if (p.kind == param_kind::real || p.kind == param_kind::reals)
             for (const std::string &x : split(v))
-                if (shortest(to_real(x)) != x) throw std::runtime_error(std::string(p.name) + " is not written as " + shortest(to_real(x)));
+                if (shortest(to_real(x)) != x)
+                    throw std::runtime_error(std::string(p.name) + "=" + x + " is not written as " + shortest(to_real(x)));
         out += std::string(" ") + p.name + "=" + v;
-        known++;
     }
     out += std::string(" full_mantissa=") + (flag_of(r, "full_mantissa") ? "1" : "0");
     out += std::string(" bitexact=") + (flag_of(r, "bitexact") ? "1" : "0");

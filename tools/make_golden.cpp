@@ -1,15 +1,17 @@
-// Writes the reproducibility pins of tests/data: the golden outputs of every
-// engine and sampler (golden_cases.h) and, once, the committed state images
-// with the words they continue with.
+// Writes the reproducibility pins of tests/data: the known answers of every
+// engine and sampler (golden.txt, cases in golden_cases.h) and, once, the
+// committed state images with the words they continue with.
 //
-//   make_golden FILE           write the golden outputs to FILE
+//   make_golden FILE           write the known answers to FILE; records
+//                              already in FILE that are no generated case
+//                              (written by hand) are kept, recomputed
 //   make_golden --images DIR   write the images and DIR/images.txt; existing
 //                              images are never overwritten: they pin the
 //                              image format of an earlier version
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>

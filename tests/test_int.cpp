@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/wide.h"
 #include "int/int.h"
 #include "kat.h"
 
@@ -58,12 +59,11 @@ struct model {
         return x;
     }
     uint64_t below(int u, uint64_t b) {
-        using u128 = unsigned __int128;
-        const u128 two_w = u128(1) << (8 * u);
-        const uint64_t t = static_cast<uint64_t>(two_w % b);
+        const uint64_t top = u == 8 ? ~0ULL : (1ULL << (8 * u)) - 1;  // 2^w - 1
+        const uint64_t t = (top % b + 1) % b;                           // 2^w mod b
         for (;;) {
-            u128 m = u128(unit(u)) * b;
-            if (static_cast<uint64_t>(m % two_w) >= t) return static_cast<uint64_t>(m / two_w);
+            const u128 m = u128(unit(u)) * b;
+            if ((static_cast<uint64_t>(m) & top) >= t) return static_cast<uint64_t>(m >> (8 * u));
         }
     }
     cursor_at cursor() const { return c == 1152 ? cursor_at{144, 0} : cursor_at{int(c / 8), int(c % 8)}; }

@@ -20,6 +20,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/wide.h"
 #include "dist/dist.h"
 #include "dist/ziggurat_tables.h"
 
@@ -35,9 +36,7 @@ constexpr uint64_t exp_range = 1ULL << 53;   // M of the exponential
 inline double u53(uint64_t w) { return static_cast<double>(w >> 11) * 0x1p-53; }
 
 // High 64 bits of a * b: a uniform integer in [0, a) from a uniform word b.
-inline uint64_t mul_high(uint64_t a, uint64_t b) {
-    return static_cast<uint64_t>((static_cast<unsigned __int128>(a) * b) >> 64);
-}
+inline uint64_t mul_high(uint64_t a, uint64_t b) { return mul64_high(a, b); }
 
 inline uint64_t word_of(const double *p) {
     uint64_t w;

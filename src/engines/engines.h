@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/wide.h"
 #include "tessary.h"
 
 inline uint64_t rotl64(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
@@ -38,13 +39,9 @@ void xoshiro256_transition(uint64_t *s); // 4 words
 
 // ---- Multiply-, counter-based and ranlux++ engines -----------------------
 
-// 128-bit values live in two state words, low word first.
-__extension__ typedef unsigned __int128 u128;
-inline u128 make_u128(uint64_t lo, uint64_t hi) { return (static_cast<u128>(hi) << 64) | lo; }
-inline void store_u128(uint64_t *w, u128 v) {
-    w[0] = static_cast<uint64_t>(v);
-    w[1] = static_cast<uint64_t>(v >> 64);
-}
+// 128-bit values (u128, make_u128, store_u128, mul64_wide) come from
+// core/wide.h: the native type where the compiler has one, two words
+// elsewhere.
 
 // The PCG64-DXSM multiplier: both the LCG's and the output permutation's.
 constexpr uint64_t pcg64_multiplier = 0xda942042e4dd58b5ULL;

@@ -10,8 +10,6 @@ const uint64_t ranluxpp_multiplier[9] = {
     0x6d8a15a13bee7cb0ULL, 0x20b2ca60cb78c509ULL, 0x256c3d3c662ea36cULL,
     0xff74e54107684ed2ULL, 0x492edfcc0cc8e753ULL, 0xb48c187cf5b22097ULL};
 
-__extension__ typedef __int128 s128;
-
 // P = a * x (1152 bits) = H 2^576 + L, H = Hhi 2^336 + Hlo. Since 2^576 is
 // congruent to 2^240 - 1 modulo m,
 //   V = L - H - Hhi + (Hlo + Hhi) 2^240
@@ -27,9 +25,15 @@ void ranluxpp_mulmod(uint64_t *out, const uint64_t *a, const uint64_t *x) {
         uint64_t carry = 0;
 #pragma GCC unroll 9
         for (int j = 0; j < 9; j++) {
-            const u128 t = static_cast<u128>(a[i]) * x[j] + p[i + j] + carry;
-            p[i + j] = static_cast<uint64_t>(t);
-            carry = static_cast<uint64_t>(t >> 64);
+            // a x + p + carry < 2^128: the carry out fits one word.
+            uint64_t hi;
+            uint64_t lo = mul64_wide(a[i], x[j], &hi);
+            lo += p[i + j];
+            hi += lo < p[i + j];
+            lo += carry;
+            hi += lo < carry;
+            p[i + j] = lo;
+            carry = hi;
         }
         p[i + 9] = carry;
     }
@@ -50,23 +54,26 @@ void ranluxpp_mulmod(uint64_t *out, const uint64_t *a, const uint64_t *x) {
     uint64_t sh[10] = {0, 0, 0, t[0] << 48};
     for (int i = 4; i < 9; i++) sh[i] = (t[i - 3] << 48) | (t[i - 4] >> 16);
     sh[9] = t[5] >> 16;
-    // r = L - H - Hhi + S word by word with a signed running carry.
+    // r = L - H - Hhi + S word by word with a signed running carry, kept
+    // as a 128-bit two's complement value.
     uint64_t r[9];
-    s128 sacc = 0;
+    u128 sacc = 0;
     for (int i = 0; i < 9; i++) {
-        sacc += static_cast<s128>(p[i]) - static_cast<s128>(h[i]) + static_cast<s128>(sh[i]);
-        if (i < 4) sacc -= static_cast<s128>(hhi[i]);
+        sacc += p[i];
+        sacc -= h[i];
+        sacc += sh[i];
+        if (i < 4) sacc -= hhi[i];
         r[i] = static_cast<uint64_t>(sacc);
-        sacc >>= 64;  // arithmetic shift: the signed carry into the next word
+        sacc = u128_sar64(sacc);  // the signed carry into the next word
     }
-    const int64_t c = static_cast<int64_t>(sacc) + static_cast<int64_t>(sh[9]);
+    const int64_t c = static_cast<int64_t>(static_cast<uint64_t>(sacc)) + static_cast<int64_t>(sh[9]);
     // x' = r + c 2^240 - c modulo 2^576 (2^240 is bit 48 of word 3).
-    sacc = -static_cast<s128>(c);
+    sacc = u128_from_signed(-c);
     for (int i = 0; i < 9; i++) {
-        sacc += static_cast<s128>(r[i]);
-        if (i == 3) sacc += static_cast<s128>(c) * (static_cast<s128>(1) << 48);
+        sacc += r[i];
+        if (i == 3) sacc += u128_from_signed(c) << 48;
         out[i] = static_cast<uint64_t>(sacc);
-        sacc >>= 64;
+        sacc = u128_sar64(sacc);
     }
 }
 

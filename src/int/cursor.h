@@ -18,6 +18,7 @@
 #endif
 
 #include "core/internal.h"
+#include "core/wide.h"
 
 constexpr uint32_t buffer_bytes = 8u * buffer_words;  // 1152
 
@@ -145,7 +146,7 @@ struct unit_math<uint32_t> {
 };
 template <>
 struct unit_math<uint64_t> {
-    using wide = unsigned __int128;
+    using wide = u128;
     typedef uint64_t __attribute__((may_alias)) alias;
 };
 

@@ -4,8 +4,6 @@
 // (key 0-7, nonce 8-10, counter 11) lie in the first six state words, low
 // half first; each block's 64 keystream bytes become eight words read
 // little-endian.
-#include <cstring>
-
 #include "engines/engines.h"
 
 // The four-block helper is inlined; the vector ABI of a call never matters.
@@ -67,16 +65,12 @@ inline void chacha_block4(const uint32_t in[16], uint64_t *out) {
         quarter_v4(x[2], x[7], x[8], x[13]);
         quarter_v4(x[3], x[4], x[9], x[14]);
     }
+    // Word j of block L is lo | hi << 32 from lane L of the sums of rows 2j
+    // and 2j + 1, built as values so that the byte order never matters.
     for (int j = 0; j < 8; j++) {
         const v4 lo = x[2 * j] + start[2 * j], hi = x[2 * j + 1] + start[2 * j + 1];
-        // Interleaved, lo and hi give the 64-bit word j of two blocks each
-        // (__builtin_shufflevector: both g++ 12 and clang have it).
-        const v4 w01 = __builtin_shufflevector(lo, hi, 0, 4, 1, 5);
-        const v4 w23 = __builtin_shufflevector(lo, hi, 2, 6, 3, 7);
-        std::memcpy(out + j, &w01, 8);
-        std::memcpy(out + 8 + j, reinterpret_cast<const char *>(&w01) + 8, 8);
-        std::memcpy(out + 16 + j, &w23, 8);
-        std::memcpy(out + 24 + j, reinterpret_cast<const char *>(&w23) + 8, 8);
+        for (int lane = 0; lane < 4; lane++)
+            out[8 * lane + j] = static_cast<uint64_t>(lo[lane]) | static_cast<uint64_t>(hi[lane]) << 32;
     }
 }
 

@@ -6,7 +6,14 @@
 #include "core/internal.h"
 
 #if defined(__linux__)
-#include <sys/random.h>
+#include <sys/random.h>  // getrandom
+#elif defined(_WIN32)
+#include <windows.h>
+#include <bcrypt.h>  // BCryptGenRandom (link bcrypt)
+#elif defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__) || \
+    defined(__DragonFly__)
+#include <stdlib.h>  // arc4random_buf
+#define TESSARY_ARC4RANDOM 1
 #endif
 
 bool os_entropy(void *dst, size_t len) {
@@ -21,6 +28,20 @@ bool os_entropy(void *dst, size_t len) {
         p += got;
         len -= static_cast<size_t>(got);
     }
+    return true;
+#elif defined(_WIN32)
+    // The system-preferred generator, in pieces that fit its ULONG length.
+    unsigned char *p = static_cast<unsigned char *>(dst);
+    while (len > 0) {
+        const ULONG n = len > 0x40000000u ? 0x40000000u : static_cast<ULONG>(len);
+        if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, p, n, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) return false;
+        p += n;
+        len -= n;
+    }
+    return true;
+#elif defined(TESSARY_ARC4RANDOM)
+    // The kernel-seeded generator of macOS and the BSDs; it cannot fail.
+    arc4random_buf(dst, len);
     return true;
 #else
     (void)dst;

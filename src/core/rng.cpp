@@ -1,9 +1,18 @@
 // The generator object: engine table, creation, copying, listing, messages.
+#include <cfloat>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/internal.h"
 #include "engines/engines.h"
+
+// Same numbers on every platform needs every double operation rounded to
+// double as it happens. x87 arithmetic (32-bit x86 by default) keeps 80-bit
+// intermediates; the build selects SSE2 there (-msse2 -mfpmath=sse).
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#error "tessary needs FLT_EVAL_METHOD == 0 (doubles rounded to double); on 32-bit x86 compile with -msse2 -mfpmath=sse"
+#endif
 
 // Descriptions: algorithm, authors as published, year and state size.
 const engine_row engine_table[engine_count] = {
@@ -38,10 +47,13 @@ const engine_row *engine_by_id(int32_t engine_id) {
 static const char msg_unknown_engine[] = "unknown engine name (spelling error in requested engine)";
 
 // One zero-filled block with at least 16-byte alignment (the lane engines
-// read the state area with aligned 16-byte accesses).
+// read the state area with aligned 16-byte accesses), from the C++17 aligned
+// allocation every platform's runtime provides; tessary_free releases it.
+static constexpr std::align_val_t rng_alignment{64};
+
 static tessary_rng *alloc_rng() {
-    void *p = nullptr;
-    if (posix_memalign(&p, 64, sizeof(tessary_rng)) != 0) return nullptr;
+    void *p = ::operator new(sizeof(tessary_rng), rng_alignment, std::nothrow);
+    if (!p) return nullptr;
     std::memset(p, 0, sizeof(tessary_rng));
     return static_cast<tessary_rng *>(p);
 }
@@ -80,7 +92,9 @@ tessary_rng *tessary_create(const char *engine) {
     return rng;
 }
 
-void tessary_free(tessary_rng *rng) { std::free(rng); }
+void tessary_free(tessary_rng *rng) {
+    if (rng) ::operator delete(rng, rng_alignment);
+}
 
 tessary_rng *tessary_duplicate(const tessary_rng *rng) {
     if (!rng) return nullptr;

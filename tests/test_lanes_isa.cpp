@@ -9,6 +9,9 @@
 #include "engines/engines.h"
 #include "kat.h"
 
+// The AVX2 copy exists only on x86 targets (tests/CMakeLists.txt).
+#if defined(TESSARY_TEST_AVX2_LANES) && (defined(__x86_64__) || defined(__i386__))
+
 void refill_x256pp_simd_alt(uint64_t *out, size_t count, tessary_rng *rng);
 void refill_x256ss_simd_alt(uint64_t *out, size_t count, tessary_rng *rng);
 void refill_sfc64_simd_alt(uint64_t *out, size_t count, tessary_rng *rng);
@@ -32,3 +35,5 @@ TEST(LaneEngines, Avx2BuildEqualsBaselineBuild) {
         EXPECT_EQ(0, std::memcmp(a->state, b->state, sizeof a->state)) << c.name;
     }
 }
+
+#endif

@@ -99,9 +99,9 @@ bool tessary_deserialize(const unsigned char *image, int len, tessary_rng *rng) 
     }
     uint64_t state[TESSARY_STATE_WORDS];
     for (int i = 0; i < TESSARY_STATE_WORDS; i++) state[i] = get64(work + off_state + 8 * i);
-    // A state the engine cannot run from (engines/state_rules.cpp), which
-    // seeding and state setting never leave, marks the image as corrupt.
-    if (state_fault(engine_id, state, true)) {
+    // A state the engine cannot run from (its row's rule, on every lane),
+    // which seeding and state setting never leave, marks the image as corrupt.
+    if (state_fault(*row, state, true)) {
         rng->msg = msg_de_corrupt;
         return false;
     }

@@ -11,12 +11,47 @@
 constexpr int buffer_words = TESSARY_BUFFER_WORDS;  // 144 = 18 groups of 8 lanes
 constexpr int engine_count = 14;
 
+// The jumps an engine supports: 2^p steps for each p of exponents, with
+// the table of table_words words that belongs to it (tables holds them one
+// after another); or, with exponents null, for every p in 0..count-1,
+// computed without a table.
+struct jump_rule {
+    int count;
+    const int *exponents;
+    const uint64_t *tables;
+    int table_words;
+    void (*jump)(uint64_t *state, int p, const uint64_t *table);
+    const char *unsupported;  // the message for any other exponent
+};
+
+// Everything the core knows of an engine is in its row; the rules behind
+// the pointers live in the engine's own file (engines/*.cpp). A state comes
+// in two forms: "given", as set_state takes it and seeding fills it
+// (state_words words; lane 0 of the eight-lane engines), and "stored", the
+// whole state area as a generator holds it (every lane).
 struct engine_row {
     const char *name;
     const char *description;
     int32_t engine_id;
-    int32_t state_words;  // words that seeding fills and set_state expects
+    int32_t state_words;    // words that seeding fills and set_state expects
+    int32_t entropy_bytes;  // bytes of them randomizing draws; the rest start at 0
     tessary_refill_fn refill;
+    // nullptr when the engine can run from s, else why not, in the words of
+    // tessary_set_state; a null rule: every state is usable. An engine
+    // refuses a state on which its stream is constant or repeats within a
+    // few words (bounded draws would reject such words for ever) and one its
+    // recurrence is not defined for; every state seeding leaves is usable,
+    // so the images the library writes stay loadable.
+    const char *(*fault)(const uint64_t *s, bool stored);
+    // The seeding fix-up: makes a refused given state usable with the
+    // smallest change. Present exactly when fault is.
+    void (*repair)(uint64_t *s);
+    // Eight-lane engines: lanes 1-7 from lane 0 (seeding and set_state).
+    void (*spread)(uint64_t *state);
+    const jump_rule *jumps;  // nullptr: tessary_jump refuses the engine
+    // Moves the state on by a 128-bit step count, low word first; nullptr:
+    // tessary_advance refuses the engine.
+    void (*advance)(uint64_t *state, const uint64_t delta[2]);
 };
 
 // The constant engine table, in lookup and listing order.
@@ -44,21 +79,13 @@ enum engine_code : int32_t {
     eng_x256pp_simd = 14,
 };
 
-// ---- States an engine cannot run from (engines/state_rules.cpp) -----------
+// The row's rule on s (given or stored form): nullptr when usable.
+inline const char *state_fault(const engine_row &row, const uint64_t *s, bool stored) {
+    return row.fault ? row.fault(s, stored) : nullptr;
+}
 
-// nullptr when the engine can run from s, else why not, in the words of
-// tessary_set_state. s is the state as set_state takes it and seeding fills
-// it (the row's state_words; lane 0 of the eight-lane engines) or, with
-// stored, the whole state area as a generator holds it (every lane).
+// The same by engine code; nullptr for a code not in the table.
 const char *state_fault(int32_t engine_id, const uint64_t *s, bool stored);
-
-// The seeding fix-up: makes a refused state (the set_state form) usable with
-// the smallest change (an all-zero state gets word 0 = 1, an even increment
-// its low bit); a usable state stays as it is.
-void repair_state(int32_t engine_id, uint64_t *s);
-
-// A squares key other than 0 and the multiples of 2^57 (tessary_squares_set_key).
-bool squares_key_usable(uint64_t key);
 
 // Every operation that changes the engine state discards buffered output.
 inline void discard_buffer(tessary_rng *rng) {
@@ -121,21 +148,10 @@ void fallback_entropy(void *dst, size_t len);
 // fix-ups. Tests pass a failing source to exercise the fallback.
 void randomize_core(tessary_rng *rng, entropy_source source = os_entropy);
 
-// Zero guard, odd increments, lane spreading: repairs a freshly filled state.
+// The engine's seeding fix-up (a refused state repaired), then its lane
+// spreading: what every freshly filled given state goes through.
 void postfill_fixups(tessary_rng *rng);
-
-// Lane spreading of the eight-lane engines (also used by set_state).
-void spread_xoshiro_lanes(uint64_t *state);
-void spread_sfc64_lanes(uint64_t *state);
 
 // The seed hash: fills out[0..nwords) with 64-bit state words from the seed
 // and spawn key. False only when its work areas cannot be allocated.
 bool seed_hash(int32_t seed, const uint32_t *key, int key_len, uint64_t *out, int nwords);
-
-// Jump by polynomial: table holds x^(2^e) mod the characteristic polynomial
-// as table_words words, least significant bit first; step advances a state
-// of state_words words by one transition.
-void jump_by_polynomial(uint64_t *state, int state_words, const uint64_t *table,
-                        int table_words, void (*step)(uint64_t *));
-
-extern const uint64_t xoshiro256_lane_jump[4];  // 2^253 steps

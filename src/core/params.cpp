@@ -149,19 +149,15 @@ bool tessary_set_state(const uint64_t *words, int n, tessary_rng *rng) {
         rng->msg = msg_state_count;
         return false;
     }
-    // The engine's rules on states (engines/state_rules.cpp).
-    if (const char *fault = state_fault(rng->engine_id, words, false)) {
+    // The engine's rule on states (its row; the rule in its own file).
+    if (const char *fault = state_fault(*row, words, false)) {
         rng->msg = fault;
         return false;
     }
     // chacha20's twelve 32-bit words are the six given words in memory
     // order, so a plain copy places key, nonce and counter.
     std::memcpy(rng->state, words, sizeof(uint64_t) * static_cast<size_t>(n));
-    switch (rng->engine_id) {
-    case eng_x256pp_simd: case eng_x256ss_simd: spread_xoshiro_lanes(rng->state); break;
-    case eng_sfc64_simd: spread_sfc64_lanes(rng->state); break;
-    default: break;
-    }
+    if (row->spread) row->spread(rng->state);
     discard_buffer(rng);
     return true;
 }

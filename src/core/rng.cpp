@@ -14,28 +14,40 @@
 #error "tessary needs FLT_EVAL_METHOD == 0 (doubles rounded to double); on 32-bit x86 compile with -msse2 -mfpmath=sse"
 #endif
 
-// Descriptions: algorithm, authors as published, year and state size.
+// One row per engine: name, description (algorithm, authors as published,
+// year and state size), code, state words, bytes drawn by randomizing, then
+// the refill and the engine's rules (engine_row in core/internal.h; nullptr:
+// no such rule). Adding an engine: its file in engines/ and a row here.
 const engine_row engine_table[engine_count] = {
-    {"x256++simd", "xoshiro256++, SIMD accelerated (8x4x64)", eng_x256pp_simd, 4,
-     refill_x256pp_simd},
-    {"x256**simd", "xoshiro256**, SIMD accelerated (8x4x64)", eng_x256ss_simd, 4,
-     refill_x256ss_simd},
-    {"sfc64simd", "sfc64, SIMD accelerated (8x4x64)", eng_sfc64_simd, 4, refill_sfc64_simd},
-    {"x256++", "xoshiro256++, David Blackman and Sebastiano Vigna, 2019 (4x64)", eng_x256pp, 4,
-     refill_x256pp},
-    {"x256**", "xoshiro256**, David Blackman and Sebastiano Vigna, 2019 (4x64)", eng_x256ss, 4,
-     refill_x256ss},
-    {"x128+", "xorshift128+, Sebastiano Vigna, 2014 (2x64)", eng_x128p, 2, refill_x128p},
-    {"xoro++", "xoroshiro128++, David Blackman and Sebastiano Vigna, 2016 (2x64)", eng_xoropp, 2,
-     refill_xoropp},
-    {"pcg64", "PCG64-DXSM, Melissa E. O'Neill, 2014 (4x64)", eng_pcg64, 4, refill_pcg64},
-    {"sfc64", "sfc64, Chris Doty-Humphrey, 2013 (4x64)", eng_sfc64, 4, refill_sfc64},
-    {"squares", "squares64, Bernard Widynski, 2021 (2x64)", eng_squares, 2, refill_squares},
+    {"x256++simd", "xoshiro256++, SIMD accelerated (8x4x64)", eng_x256pp_simd, 4, 32,
+     refill_x256pp_simd, xoshiro_lanes_fault, xor_repair, spread_xoshiro_lanes, &xoshiro_lanes_jumps, nullptr},
+    {"x256**simd", "xoshiro256**, SIMD accelerated (8x4x64)", eng_x256ss_simd, 4, 32,
+     refill_x256ss_simd, xoshiro_lanes_fault, xor_repair, spread_xoshiro_lanes, &xoshiro_lanes_jumps, nullptr},
+    {"sfc64simd", "sfc64, SIMD accelerated (8x4x64)", eng_sfc64_simd, 4, 32,
+     refill_sfc64_simd, nullptr, nullptr, spread_sfc64_lanes, nullptr, nullptr},
+    {"x256++", "xoshiro256++, David Blackman and Sebastiano Vigna, 2019 (4x64)", eng_x256pp, 4, 32,
+     refill_x256pp, xoshiro256_fault, xor_repair, nullptr, &xoshiro256_jumps, nullptr},
+    {"x256**", "xoshiro256**, David Blackman and Sebastiano Vigna, 2019 (4x64)", eng_x256ss, 4, 32,
+     refill_x256ss, xoshiro256_fault, xor_repair, nullptr, &xoshiro256_jumps, nullptr},
+    {"x128+", "xorshift128+, Sebastiano Vigna, 2014 (2x64)", eng_x128p, 2, 16,
+     refill_x128p, xor128_fault, xor_repair, nullptr, &x128p_jumps, nullptr},
+    {"xoro++", "xoroshiro128++, David Blackman and Sebastiano Vigna, 2016 (2x64)", eng_xoropp, 2, 16,
+     refill_xoropp, xor128_fault, xor_repair, nullptr, &xoropp_jumps, nullptr},
+    {"pcg64", "PCG64-DXSM, Melissa E. O'Neill, 2014 (4x64)", eng_pcg64, 4, 32,
+     refill_pcg64, pcg64_fault, pcg64_repair, nullptr, &pcg64_jumps, pcg64_advance},
+    {"sfc64", "sfc64, Chris Doty-Humphrey, 2013 (4x64)", eng_sfc64, 4, 32,
+     refill_sfc64, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"squares", "squares64, Bernard Widynski, 2021 (2x64)", eng_squares, 2, 16,
+     refill_squares, squares_fault, squares_repair, nullptr, nullptr, nullptr},
     {"philox", "Philox-4x64, John K. Salmon, Mark A. Moraes, Ron O. Dror and David E. Shaw, 2011 (6x64)",
-     eng_philox, 6, refill_philox},
-    {"cwg128", "cwg128, Tomasz R. Dziala, 2022 (8x64)", eng_cwg128, 8, refill_cwg128},
-    {"ranlux++", "ranlux++, Alexei Sibidanov, 2017 (9x64)", eng_ranluxpp, 9, refill_ranluxpp},
-    {"chacha20", "ChaCha20, Daniel J. Bernstein, 2008 (6x64)", eng_chacha20, 6, refill_chacha20},
+     eng_philox, 6, 48, refill_philox, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"cwg128", "cwg128, Tomasz R. Dziala, 2022 (8x64)", eng_cwg128, 8, 64,
+     refill_cwg128, cwg128_fault, cwg128_repair, nullptr, nullptr, nullptr},
+    {"ranlux++", "ranlux++, Alexei Sibidanov, 2017 (9x64)", eng_ranluxpp, 9, 72,
+     refill_ranluxpp, ranluxpp_fault, ranluxpp_repair, nullptr, &ranluxpp_jumps, nullptr},
+    // Key and nonce from the source; the block counter starts at 0.
+    {"chacha20", "ChaCha20, Daniel J. Bernstein, 2008 (6x64)", eng_chacha20, 6, 44,
+     refill_chacha20, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 const engine_row *engine_by_id(int32_t engine_id) {
@@ -44,11 +56,17 @@ const engine_row *engine_by_id(int32_t engine_id) {
     return nullptr;
 }
 
+const char *state_fault(int32_t engine_id, const uint64_t *s, bool stored) {
+    const engine_row *row = engine_by_id(engine_id);
+    return row ? state_fault(*row, s, stored) : nullptr;
+}
+
 static const char msg_unknown_engine[] = "unknown engine name (spelling error in requested engine)";
 
-// One zero-filled block with at least 16-byte alignment (the lane engines
-// read the state area with aligned 16-byte accesses), from the C++17 aligned
-// allocation every platform's runtime provides; tessary_free releases it.
+// One zero-filled block aligned to a cache line (64 bytes, more than the 16
+// the header promises), from the C++17 aligned allocation every platform's
+// runtime provides; tessary_free releases it. Nothing depends on it for
+// correctness: the lane engines load and store the state through memcpy.
 static constexpr std::align_val_t rng_alignment{64};
 
 static tessary_rng *alloc_rng() {

@@ -4,64 +4,17 @@
 #include <cstring>
 
 #include "core/internal.h"
-#include "engines/engines.h"
-
-// x^(2^253) modulo the characteristic polynomial of xoshiro256: the lane
-// table jumps 2^253 steps, so eight lanes split the period 2^256 - 1 evenly.
-const uint64_t xoshiro256_lane_jump[4] = {0xdfca68648b28c5afULL, 0xb56437fb2b753802ULL,
-                                          0xebb82aacdf6ca80dULL, 0xa170e108788db093ULL};
 
 static const char msg_seed_invalid_rng[] = "tessary seed: invalid rng";
 static const char msg_seed_bad_key[] = "tessary seed: invalid spawn_key arguments";
 static const char msg_seed_alloc[] = "tessary seed: allocation failed";
 static const char msg_randomize_invalid_rng[] = "tessary randomize: invalid rng";
 
-void jump_by_polynomial(uint64_t *state, int state_words, const uint64_t *table,
-                        int table_words, void (*step)(uint64_t *)) {
-    uint64_t acc[32] = {0};
-    uint64_t work[32];
-    std::memcpy(work, state, sizeof(uint64_t) * state_words);
-    for (int w = 0; w < table_words; w++)
-        for (int b = 0; b < 64; b++) {
-            if ((table[w] >> b) & 1)
-                for (int i = 0; i < state_words; i++) acc[i] ^= work[i];
-            step(work);
-        }
-    std::memcpy(state, acc, sizeof(uint64_t) * state_words);
-}
-
-void spread_xoshiro_lanes(uint64_t *state) {
-    state[24] = state[3];
-    state[16] = state[2];
-    state[8] = state[1];
-    for (int k = 0; k < 7; k++) {
-        uint64_t lane[4] = {state[k], state[8 + k], state[16 + k], state[24 + k]};
-        jump_by_polynomial(lane, 4, xoshiro256_lane_jump, 4, xoshiro256_transition);
-        for (int r = 0; r < 4; r++) state[8 * r + k + 1] = lane[r];
-    }
-}
-
-// All lanes share a, b and c; their counters start 2^61 apart.
-void spread_sfc64_lanes(uint64_t *state) {
-    const uint64_t a = state[0], b = state[1], c = state[2], counter = state[3];
-    for (int i = 0; i < 8; i++) {
-        state[i] = a;
-        state[8 + i] = b;
-        state[16 + i] = c;
-        state[24 + i] = counter + (static_cast<uint64_t>(i) << 61);
-    }
-}
-
 void postfill_fixups(tessary_rng *rng) {
-    if (!engine_by_id(rng->engine_id)) return;
-    uint64_t *s = rng->state;
-    // Zero guard, odd increments, squares key: the engine's rules on states.
-    repair_state(rng->engine_id, s);
-    switch (rng->engine_id) {
-    case eng_x256pp_simd: case eng_x256ss_simd: spread_xoshiro_lanes(s); break;
-    case eng_sfc64_simd: spread_sfc64_lanes(s); break;
-    default: break;
-    }
+    const engine_row *row = engine_by_id(rng->engine_id);
+    if (!row) return;
+    if (state_fault(*row, rng->state, false)) row->repair(rng->state);
+    if (row->spread) row->spread(rng->state);
 }
 
 static uint64_t load_le64(const unsigned char *p) {
@@ -71,17 +24,10 @@ static uint64_t load_le64(const unsigned char *p) {
 }
 
 void randomize_core(tessary_rng *rng, entropy_source source) {
-    if (rng->engine_id == eng_chacha20) {
-        // Key and nonce from the source; the block counter starts at 0.
-        unsigned char bytes[48] = {0};
-        if (!source(bytes, 44)) fallback_entropy(bytes, 44);
-        for (int k = 0; k < 6; k++) rng->state[k] = load_le64(bytes + 8 * k);
-        return;
-    }
     const engine_row *row = engine_by_id(rng->engine_id);
     if (!row) return;
-    const size_t len = 8 * static_cast<size_t>(row->state_words);
-    unsigned char bytes[8 * TESSARY_STATE_WORDS];
+    const size_t len = static_cast<size_t>(row->entropy_bytes);
+    unsigned char bytes[8 * TESSARY_STATE_WORDS] = {0};
     if (!source(bytes, len)) fallback_entropy(bytes, len);
     for (int k = 0; k < row->state_words; k++) rng->state[k] = load_le64(bytes + 8 * k);
     postfill_fixups(rng);

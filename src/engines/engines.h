@@ -1,12 +1,15 @@
-// The engines: one refill function each, plus the bare transitions that
-// seeding fix-ups and jumps need. A refill writes count words to out, one
-// engine step per word (per lane for the eight-lane engines), and stores the
-// advanced state back into the generator's state area.
+// The engines: one refill function each, the bare transitions that seeding
+// fix-ups and jumps need, and the rules the engine table points to (states
+// an engine refuses and their repair, lane spreading, jumps and advance).
+// A refill writes count words to out, one engine step per word (per lane for
+// the eight-lane engines), and stores the advanced state back into the
+// generator's state area.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "core/internal.h"
 #include "core/wide.h"
 #include "tessary.h"
 
@@ -57,3 +60,58 @@ void ranluxpp_mulmod(uint64_t *out, const uint64_t *a, const uint64_t *x);
 extern const uint64_t ranluxpp_multiplier[9];          // A = a^2048 mod m
 extern const uint64_t ranluxpp_jump_table[5][9];       // A^(2^p) mod m, p = 32, 64, 96, 128, 192
 extern const int ranluxpp_jump_exponents[5];
+
+// ---- Rules of the engine table (see engine_row) ----------------------------
+// Engines without a rule on states: sfc64 and sfc64simd (the counter), philox
+// (a bijection per key, 2^64 counter blocks) and chacha20 (2^32 keystream
+// blocks per key and nonce).
+
+// s[first + i * stride] == 0 for i in 0..n-1.
+inline bool all_zero(const uint64_t *s, int first, int stride, int n) {
+    for (int i = 0; i < n; i++)
+        if (s[first + i * stride] != 0) return false;
+    return true;
+}
+
+extern const char msg_state_all_zero[];
+
+const char *xor128_fault(const uint64_t *s, bool stored);       // x128+, xoro++
+const char *xoshiro256_fault(const uint64_t *s, bool stored);   // x256++, x256**
+const char *xoshiro_lanes_fault(const uint64_t *s, bool stored);  // their eight-lane forms
+void xor_repair(uint64_t *s);                                   // all of them: word 0 = 1
+const char *ranluxpp_fault(const uint64_t *s, bool stored);
+void ranluxpp_repair(uint64_t *s);
+const char *pcg64_fault(const uint64_t *s, bool stored);
+void pcg64_repair(uint64_t *s);
+const char *cwg128_fault(const uint64_t *s, bool stored);
+void cwg128_repair(uint64_t *s);
+const char *squares_fault(const uint64_t *s, bool stored);
+void squares_repair(uint64_t *s);
+
+// A squares key other than 0 and the multiples of 2^57 (tessary_squares_set_key).
+bool squares_key_usable(uint64_t key);
+
+// Lane spreading of the eight-lane engines: lanes 1-7 from lane 0.
+void spread_xoshiro_lanes(uint64_t *state);
+void spread_sfc64_lanes(uint64_t *state);
+
+// Jump by polynomial: table holds x^(2^e) mod the characteristic polynomial
+// as table_words words, least significant bit first; step advances a state
+// of state_words words by one transition.
+void jump_by_polynomial(uint64_t *state, int state_words, const uint64_t *table,
+                        int table_words, void (*step)(uint64_t *));
+
+extern const uint64_t xoshiro256_lane_jump[4];  // 2^253 steps
+
+// The exponents of the jump tables (2^p steps: 32, 64, 96, 128, 192; the
+// 128-bit xor engines have the first three) and the xoshiro256 tables.
+extern const int jump_exponents[5];
+extern const char msg_jump_to_192[];
+extern const uint64_t xoshiro256_jump_tables[5][4];
+
+extern const jump_rule x128p_jumps, xoropp_jumps, xoshiro256_jumps, xoshiro_lanes_jumps;
+extern const jump_rule ranluxpp_jumps, pcg64_jumps;
+
+// The pcg64 LCG moved 2^p steps (the table is unused) or delta steps.
+void pcg64_jump(uint64_t *state, int p, const uint64_t *table);
+void pcg64_advance(uint64_t *state, const uint64_t delta[2]);

@@ -1,5 +1,7 @@
 // Philox-4x64 with 10 rounds in counter mode. Only c0 counts blocks; c1, c2,
-// c3 and the key never change, and c0 wraps without carrying.
+// c3 and the key never change, and c0 wraps without carrying. No state is
+// refused: the block function is a bijection for each key, and the counter
+// runs through 2^64 blocks.
 #include "engines/engines.h"
 
 namespace {

@@ -89,3 +89,33 @@ void refill_ranluxpp(uint64_t *out, size_t count, tessary_rng *rng) {
     }
     for (int i = 0; i < 9; i++) rng->state[i] = x[i];
 }
+
+// ---- Rules on states and jumps ---------------------------------------------
+
+namespace {
+
+// m = 2^576 - 2^240 + 1, nine words, least significant first.
+const uint64_t ranluxpp_modulus[9] = {1, 0, 0, 0xffff000000000000ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL, ~0ULL};
+
+// Jumping 2^p steps multiplies the state by the table T_p.
+void ranluxpp_jump(uint64_t *s, int, const uint64_t *table) { ranluxpp_mulmod(s, table, s); }
+
+}  // namespace
+
+// x (below 2^576) is a multiple of m: since 2m > 2^576, only 0 and m are.
+// Either one is a fixed point of the step (a residue of 0 stays 0), so the
+// stream is all zeros. Seeding makes such a state x = 1.
+const char *ranluxpp_fault(const uint64_t *s, bool) {
+    if (all_zero(s, 0, 1, 9)) return msg_state_all_zero;
+    for (int i = 0; i < 9; i++)
+        if (s[i] != ranluxpp_modulus[i]) return nullptr;
+    return "tessary set_state: ranlux++ state must not be a multiple of the modulus";
+}
+
+void ranluxpp_repair(uint64_t *s) {
+    s[0] = 1;
+    for (int i = 1; i < 9; i++) s[i] = 0;
+}
+
+const jump_rule ranluxpp_jumps = {5, ranluxpp_jump_exponents, ranluxpp_jump_table[0], 9, ranluxpp_jump,
+                                  msg_jump_to_192};

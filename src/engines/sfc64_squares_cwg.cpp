@@ -3,6 +3,8 @@
 #include "engines/engines.h"
 
 // ---- sfc64 -----------------------------------------------------------------
+// No state is refused: the counter makes the state period at least 2^64,
+// whatever a, b and c are (each lane's, for the eight-lane sfc64).
 
 static inline uint64_t sfc64_next(uint64_t &a, uint64_t &b, uint64_t &c, uint64_t &ctr) {
     const uint64_t tmp = a + b + ctr;
@@ -68,6 +70,21 @@ void refill_squares(uint64_t *out, size_t count, tessary_rng *rng) {
     s[0] = t;
 }
 
+// The squares64 words depend on the counter t only through t * key modulo
+// 2^64, so a key with z trailing zero bits repeats its words every 2^(64-z)
+// counters. A key that is a multiple of 2^57 repeats within 128 words, less
+// than one refill of the buffer (key 2^63 alternates two words, and 1268
+// bounds of tessary_uint16 then reject for ever); from 256 words on the
+// chance that some bound rejects every word is nil. Key 0 makes every word 0.
+bool squares_key_usable(uint64_t key) { return (key & ((uint64_t(1) << 57) - 1)) != 0; }
+
+const char *squares_fault(const uint64_t *s, bool) {
+    if (s[1] == 0) return "tessary set_state: squares key must be non-zero";
+    return squares_key_usable(s[1]) ? nullptr : "tessary set_state: squares key must not be a multiple of 2^57";
+}
+
+void squares_repair(uint64_t *s) { s[1] |= 1; }  // an odd key has the full period 2^64
+
 // ---- cwg128 ----------------------------------------------------------------
 
 // State words: 0-1 Weyl increment s, 2-3 x, 4-5 a, 6-7 Weyl sum.
@@ -104,3 +121,11 @@ void refill_cwg128(uint64_t *out, size_t count, tessary_rng *rng) {
     store_u128(st + 4, a);
     store_u128(st + 6, weyl);
 }
+
+// With an odd Weyl increment the Weyl sum runs through all 2^128 values; an
+// even one is refused, and seeding sets its low bit.
+const char *cwg128_fault(const uint64_t *s, bool) {
+    return (s[0] & 1) == 0 ? "tessary set_state: cwg128 increment must be odd" : nullptr;
+}
+
+void cwg128_repair(uint64_t *s) { s[0] |= 1; }

@@ -145,3 +145,62 @@ void refill_x256ss_simd(uint64_t *out, size_t count, tessary_rng *rng) {
 void refill_sfc64_simd(uint64_t *out, size_t count, tessary_rng *rng) {
     for (int l = 0; l < 8; l += pass_lanes) sfc64_pass(out + l, count, rng->state + l);
 }
+
+// ---- Rules on states, lane spreading and jumps -------------------------------
+// (not part of the instruction-set copy the tests build)
+#ifndef TESSARY_LANES_ALT
+
+// x^(2^253) modulo the characteristic polynomial of xoshiro256: the lane
+// table jumps 2^253 steps, so eight lanes split the period 2^256 - 1 evenly.
+const uint64_t xoshiro256_lane_jump[4] = {0xdfca68648b28c5afULL, 0xb56437fb2b753802ULL,
+                                          0xebb82aacdf6ca80dULL, 0xa170e108788db093ULL};
+
+// Given: lane 0's four words, the scalar rule. Stored: every lane (row k of
+// lane L is word 8k + L) must be usable on its own.
+const char *xoshiro_lanes_fault(const uint64_t *s, bool stored) {
+    if (!stored) return xoshiro256_fault(s, false);
+    for (int lane = 0; lane < 8; lane++)
+        if (all_zero(s, lane, 8, 4)) return msg_state_all_zero;
+    return nullptr;
+}
+
+// Lane L + 1 is lane L moved 2^253 steps.
+void spread_xoshiro_lanes(uint64_t *state) {
+    state[24] = state[3];
+    state[16] = state[2];
+    state[8] = state[1];
+    for (int k = 0; k < 7; k++) {
+        uint64_t lane[4] = {state[k], state[8 + k], state[16 + k], state[24 + k]};
+        jump_by_polynomial(lane, 4, xoshiro256_lane_jump, 4, xoshiro256_transition);
+        for (int r = 0; r < 4; r++) state[8 * r + k + 1] = lane[r];
+    }
+}
+
+// All lanes share a, b and c; their counters start 2^61 apart.
+void spread_sfc64_lanes(uint64_t *state) {
+    const uint64_t a = state[0], b = state[1], c = state[2], counter = state[3];
+    for (int i = 0; i < 8; i++) {
+        state[i] = a;
+        state[8 + i] = b;
+        state[16 + i] = c;
+        state[24 + i] = counter + (static_cast<uint64_t>(i) << 61);
+    }
+}
+
+namespace {
+
+// Every lane moves 2^p steps of its own; they stay 2^253 apart.
+void xoshiro_lanes_jump(uint64_t *state, int, const uint64_t *table) {
+    for (int lane = 0; lane < 8; lane++) {
+        uint64_t s[4] = {state[lane], state[8 + lane], state[16 + lane], state[24 + lane]};
+        jump_by_polynomial(s, 4, table, 4, xoshiro256_transition);
+        for (int r = 0; r < 4; r++) state[8 * r + lane] = s[r];
+    }
+}
+
+}  // namespace
+
+const jump_rule xoshiro_lanes_jumps = {5, jump_exponents, xoshiro256_jump_tables[0], 4, xoshiro_lanes_jump,
+                                       msg_jump_to_192};
+
+#endif  // TESSARY_LANES_ALT

@@ -190,12 +190,7 @@ void combine_f(double *x, const double *y, uint64_t m, double d1, double d2, boo
 extern "C" {
 
 TESSARY_API bool tessary_beta(double *x, uint64_t n, double a, double b, tessary_rng *rng) {
-    if (!rng) return false;
-    if (!x || !can_draw(rng) || a <= 0 || b <= 0) {
-        rng->msg = "invalid arguments to tessary_beta";
-        return false;
-    }
-    rng->msg = nullptr;
+    if (!sampler_entry(x, !(a <= 0 || b <= 0), "invalid arguments to tessary_beta", rng)) return false;
     if (std::isnan(a) || std::isnan(b)) {
         nan_request(x, n, rng);
         return true;
@@ -212,12 +207,7 @@ TESSARY_API bool tessary_beta(double *x, uint64_t n, double a, double b, tessary
 }
 
 TESSARY_API bool tessary_t(double *x, uint64_t n, double df, tessary_rng *rng) {
-    if (!rng) return false;
-    if (!x || !can_draw(rng) || df <= 0) {
-        rng->msg = "invalid arguments to tessary_t";
-        return false;
-    }
-    rng->msg = nullptr;
+    if (!sampler_entry(x, !(df <= 0), "invalid arguments to tessary_t", rng)) return false;
     if (std::isnan(df)) {
         nan_request(x, n, rng);
         return true;
@@ -235,12 +225,7 @@ TESSARY_API bool tessary_t(double *x, uint64_t n, double df, tessary_rng *rng) {
 }
 
 TESSARY_API bool tessary_f(double *x, uint64_t n, double d1, double d2, tessary_rng *rng) {
-    if (!rng) return false;
-    if (!x || !can_draw(rng) || d1 <= 0 || d2 <= 0) {
-        rng->msg = "invalid arguments to tessary_f";
-        return false;
-    }
-    rng->msg = nullptr;
+    if (!sampler_entry(x, !(d1 <= 0 || d2 <= 0), "invalid arguments to tessary_f", rng)) return false;
     if (std::isnan(d1) || std::isnan(d2)) {
         nan_request(x, n, rng);
         return true;

@@ -29,8 +29,8 @@ void fill_exp(double *x, size_t len, tessary_rng *rng);
 
 // Slow paths for a candidate that failed the fast test; extra words come
 // through the cursor.
-double norm_slow(draw_cursor &cur, double x, int j, uint64_t m, uint64_t k, int sign);
-double exp_slow(draw_cursor &cur, double x, int j, uint64_t m);
+double norm_slow(word_cursor &cur, double x, int j, uint64_t m, uint64_t k, int sign);
+double exp_slow(word_cursor &cur, double x, int j, uint64_t m);
 
 // Gamma(shape, scale) variates into y[0..m): normals first, then the
 // squeeze-and-reject loop, then the boost step for shapes below 1. With
@@ -44,4 +44,4 @@ void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng 
 
 // One standard normal from word w by the ziggurat word conversion, the slow
 // path taking further words through cur: what fill_norm does for each word.
-double norm_from_word(draw_cursor &cur, uint64_t w);
+double norm_from_word(word_cursor &cur, uint64_t w);

@@ -1,7 +1,7 @@
 // Gamma variates by Marsaglia and Tsang's squeeze-and-reject method on a
 // batch: all normals of the request first (one bulk fill), then the
 // rejection loop reading uniform words (and fresh normals for rejected
-// attempts) through a draw cursor, then, for shapes below 1, the boost by
+// attempts) through the word cursor, then, for shapes below 1, the boost by
 // u^(1/shape) in chunks of 128 with the array kernels. Chi-square is gamma
 // with half the degrees of freedom and scale 2.
 #include <cmath>
@@ -54,7 +54,7 @@ void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng 
     // kept as -(V d) and takes the scale last, after the boost, so that only
     // values beyond the double range become infinite.
     bool overflowed = false;
-    draw_cursor cur{rng, rng->pos};
+    word_cursor cur(rng);  // aligned to words: fill_norm took whole words
     for (uint64_t j = 0; j < m; j++) {
         double x = y[j];
         double V;
@@ -65,11 +65,11 @@ void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng 
                 double q = x * x;
                 double r = q * q;
                 // The 53-bit conversion whatever full_mantissa says.
-                double u = double(int64_t(cur.next() >> 11)) * u53_step;
+                double u = double(int64_t(cur.word() >> 11)) * u53_step;
                 if (1 - r * squeeze_c > u) break;
                 if (q * half + ((1 - V) + bitexact_log(V)) * d > bitexact_log(u)) break;
             }
-            x = norm_from_word(cur, cur.next());  // a fresh normal
+            x = norm_from_word(cur, cur.word());  // a fresh normal
         }
         y[j] = V * f;
         if (std::isinf(y[j]) && std::isfinite(scale) && std::isfinite(d)) {
@@ -77,7 +77,7 @@ void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng 
             overflowed = true;
         }
     }
-    rng->pos = cur.pos;
+    cur.store();
 
     if (!boost) {
         if (overflowed)
@@ -124,23 +124,13 @@ extern "C" {
 
 TESSARY_API bool tessary_gamma(double *x, uint64_t n, double shape, double scale,
                                tessary_rng *rng) {
-    if (!rng) return false;
-    if (!x || !can_draw(rng) || shape <= 0 || scale <= 0) {
-        rng->msg = "invalid arguments to tessary_gamma";
-        return false;
-    }
-    rng->msg = nullptr;
+    if (!sampler_entry(x, !(shape <= 0 || scale <= 0), "invalid arguments to tessary_gamma", rng)) return false;
     gamma_batch(x, n, shape, scale, rng);
     return true;
 }
 
 TESSARY_API bool tessary_chi2(double *x, uint64_t n, double df, tessary_rng *rng) {
-    if (!rng) return false;
-    if (!x || !can_draw(rng) || df <= 0) {
-        rng->msg = "invalid arguments to tessary_chi2";
-        return false;
-    }
-    rng->msg = nullptr;
+    if (!sampler_entry(x, !(df <= 0), "invalid arguments to tessary_chi2", rng)) return false;
     gamma_batch(x, n, df * half, 2.0, rng);
     return true;
 }

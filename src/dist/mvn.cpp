@@ -166,24 +166,16 @@ extern "C" {
 
 TESSARY_API bool tessary_mvn(const char *transp, const double *mu, const double *Sigma, int d,
                              size_t n, double *X, int ldX, double *L, tessary_rng *rng) {
-    if (!rng) return false;
-    if (!Sigma && !L) {
-        rng->msg = msg_factor;
+    if (!check_args(Sigma || L, msg_factor, rng) ||
+        !check_args(transp && (transp[0] == 'N' || transp[0] == 'T'), msg_transp, rng))
         return false;
-    }
-    if (!transp || (transp[0] != 'N' && transp[0] != 'T')) {
-        rng->msg = msg_transp;
-        return false;
-    }
     const bool trans = transp[0] == 'T';
     // An invalid generator cannot draw: refused whenever draws are asked for.
-    if ((n > 0 && !X) || d <= 0 || (X && ldX <= 0) ||
-        (n > 0 && X && (trans ? ldX < d : uint64_t(ldX) < n)) || (n > 0 && !can_draw(rng)) ||
-        (Sigma && !lower_finite(Sigma, d))) {
-        rng->msg = msg_args;
+    if (!check_args(!((n > 0 && !X) || d <= 0 || (X && ldX <= 0) ||
+                      (n > 0 && X && (trans ? ldX < d : uint64_t(ldX) < n)) || (n > 0 && !can_draw(rng)) ||
+                      (Sigma && !lower_finite(Sigma, d))),
+                    msg_args, rng))
         return false;
-    }
-    rng->msg = nullptr;
 
     double *own = nullptr;
     double *F = L;

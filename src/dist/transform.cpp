@@ -15,12 +15,6 @@ const char msg_pareto[] = "invalid arguments to tessary_pareto";
 const char msg_weibull[] = "invalid arguments to tessary_weibull";
 const char msg_skew_normal[] = "invalid arguments to tessary_skew_normal";
 
-// The shared refusal: a null rng has nowhere for a message.
-inline bool refuse(tessary_rng *rng, const char *msg) {
-    rng->msg = msg;
-    return false;
-}
-
 constexpr size_t skew_block = 128;
 
 }  // namespace
@@ -28,9 +22,7 @@ constexpr size_t skew_block = 128;
 extern "C" {
 
 bool tessary_lognormal(double *x, size_t len, double mu, double sigma, tessary_rng *rng) {
-    if (!rng) return false;
-    if (!x || sigma <= 0.0 || !can_draw(rng)) return refuse(rng, msg_lognormal);
-    rng->msg = nullptr;
+    if (!sampler_entry(x, !(sigma <= 0.0), msg_lognormal, rng)) return false;
     fill_norm(x, len, rng);
     if (!(mu == 0.0 && sigma == 1.0))
         for (size_t i = 0; i < len; i++) x[i] = x[i] * sigma + mu;
@@ -39,9 +31,7 @@ bool tessary_lognormal(double *x, size_t len, double mu, double sigma, tessary_r
 }
 
 bool tessary_gumbel(double *x, size_t len, double mu, double beta, tessary_rng *rng) {
-    if (!rng) return false;
-    if (!x || beta <= 0.0 || !can_draw(rng)) return refuse(rng, msg_gumbel);
-    rng->msg = nullptr;
+    if (!sampler_entry(x, !(beta <= 0.0), msg_gumbel, rng)) return false;
     const bool own = rng->bitexact;
     fill_u01(x, len, rng);
     // A uniform of exactly 0 gives log 0 = -inf, then +inf, then -inf * beta.
@@ -54,9 +44,7 @@ bool tessary_gumbel(double *x, size_t len, double mu, double beta, tessary_rng *
 }
 
 bool tessary_pareto(double *x, size_t len, double xm, double alpha, tessary_rng *rng) {
-    if (!rng) return false;
-    if (!x || xm <= 0.0 || alpha <= 0.0 || !can_draw(rng)) return refuse(rng, msg_pareto);
-    rng->msg = nullptr;
+    if (!sampler_entry(x, !(xm <= 0.0 || alpha <= 0.0), msg_pareto, rng)) return false;
     fill_exp(x, len, rng);
     for (size_t i = 0; i < len; i++) x[i] = x[i] / alpha;  // a true division
     exp_kernel(x, len, rng->bitexact);
@@ -65,9 +53,7 @@ bool tessary_pareto(double *x, size_t len, double xm, double alpha, tessary_rng 
 }
 
 bool tessary_weibull(double *x, size_t len, double k, double lambda, tessary_rng *rng) {
-    if (!rng) return false;
-    if (!x || k <= 0.0 || lambda <= 0.0 || !can_draw(rng)) return refuse(rng, msg_weibull);
-    rng->msg = nullptr;
+    if (!sampler_entry(x, !(k <= 0.0 || lambda <= 0.0), msg_weibull, rng)) return false;
     fill_exp(x, len, rng);
     if (k == 1.0) {
         // E^(1/1): the exponentials themselves.
@@ -87,9 +73,7 @@ bool tessary_weibull(double *x, size_t len, double k, double lambda, tessary_rng
 
 bool tessary_skew_normal(double *x, size_t len, double xi, double omega, double alpha,
                          tessary_rng *rng) {
-    if (!rng) return false;
-    if (!x || omega <= 0.0 || !can_draw(rng)) return refuse(rng, msg_skew_normal);
-    rng->msg = nullptr;
+    if (!sampler_entry(x, !(omega <= 0.0), msg_skew_normal, rng)) return false;
     const double d = std::sqrt(alpha * alpha + 1.0);
     double delta = alpha / d;
     double c = 1.0 / d;

@@ -55,46 +55,30 @@ void convert53(const uint64_t *__restrict w, double *__restrict x, size_t n) {
 }  // namespace
 
 void fill_u01(double *x, size_t len, tessary_rng *rng) {
-    skip_partial_word(rng);
-    int pos = rng->pos;
-    size_t done = 0;
-    while (done < len) {
-        if (pos >= buffer_words) {
-            refill_buffer(rng);
-            pos = 0;
-        }
-        size_t n = static_cast<size_t>(buffer_words - pos);
-        if (n > len - done) n = len - done;
+    word_cursor cur(rng);
+    cur.align<uint64_t>();
+    for (size_t done = 0; done < len;) {
+        size_t n = len - done;
+        const uint64_t *w = cur.run(n);
         if (rng->full_mantissa)
-            convert53(rng->buf + pos, x + done, n);
+            convert53(w, x + done, n);
         else
-            convert52(rng->buf + pos, x + done, n);
+            convert52(w, x + done, n);
         done += n;
-        pos += static_cast<int>(n);
     }
-    rng->pos = pos;
+    cur.store();
 }
 
 extern "C" {
 
 bool tessary_u01(double *x, size_t len, tessary_rng *rng) {
-    if (!rng) return false;
-    if (!x || !can_draw(rng)) {
-        rng->msg = msg_u01;
-        return false;
-    }
-    rng->msg = nullptr;
+    if (!sampler_entry(x, true, msg_u01, rng)) return false;
     fill_u01(x, len, rng);
     return true;
 }
 
 bool tessary_unif(double *x, size_t len, double a, double b, tessary_rng *rng) {
-    if (!rng) return false;
-    if (!x || a >= b || !can_draw(rng)) {
-        rng->msg = msg_unif;
-        return false;
-    }
-    rng->msg = nullptr;
+    if (!sampler_entry(x, !(a >= b), msg_unif, rng)) return false;
     fill_u01(x, len, rng);
     if (a == 0.0 && b == 1.0) return true;
     const double width = b - a;

@@ -4,14 +4,15 @@
 // takes a sign from bit 8 and a 52-bit magnitude from bits 9-60, the
 // exponential a 53-bit magnitude from bits 8-60. A magnitude below the
 // layer's threshold is accepted at once (about 98 % of words). The rest go to
-// the slow paths, which draw further words through a draw cursor: an integer
+// the slow paths, which draw further words through the word cursor: an integer
 // squeeze against the chord of the layer's wedge decides nearly every point,
 // and only points within S units of the curve pay for an exp.
 //
-// The fills copy the whole block of words first and then convert it from the
-// last element down, so word i of the block always starts element i and the
-// slow paths' extra words are exactly the words after the block, taken for
-// the elements in descending index order. The output depends on the word
+// The fills copy the whole block of words first (the cursor's run copy,
+// into the output array) and then convert it from the last element down,
+// so word i of the block always starts element i and the slow paths' extra
+// words are exactly the words after the block, taken for the elements in
+// descending index order. The output depends on the word
 // stream alone: the slow paths always use the library's own exp and log1p
 // and the 53-bit uniform conversion, whatever bitexact and full_mantissa say.
 #include <cstring>
@@ -38,11 +39,16 @@ inline double u53(uint64_t w) { return static_cast<double>(w >> 11) * 0x1p-53; }
 // High 64 bits of a * b: a uniform integer in [0, a) from a uniform word b.
 inline uint64_t mul_high(uint64_t a, uint64_t b) { return mul64_high(a, b); }
 
+// The fills hold each element's word in its 8-byte slot of the output until
+// the element's value replaces it: words are read with memcpy, and a value
+// is a new double object in the slot.
 inline uint64_t word_of(const double *p) {
     uint64_t w;
     std::memcpy(&w, p, sizeof w);
     return w;
 }
+
+inline void put_value(double *x, size_t i, double v) { ::new (static_cast<void *>(x + i)) double(v); }
 
 // The normal candidate of a word. The sign is applied to the integer, so a
 // zero magnitude gives +0.0 with either sign bit.
@@ -68,58 +74,25 @@ inline norm_candidate norm_convert(uint64_t w) {
 
 // Base layer of the normal, beyond r: x exponential of rate r, y standard
 // exponential, accepted when 2y > x^2. The first y comes from u_y.
-double norm_tail(draw_cursor &cur, double u_y, int sign) {
+double norm_tail(word_cursor &cur, double u_y, int sign) {
     for (;;) {
-        const double u_x = u53(cur.next());
+        const double u_x = u53(cur.word());
         const double xx = bitexact_log1p(-u_x) * (-zig_rn_inv);
         const double yy = -bitexact_log1p(-u_y);
         if (yy + yy > xx * xx) {
             const double v = xx + zig_rn;
             return sign ? -v : v;
         }
-        u_y = u53(cur.next());
+        u_y = u53(cur.word());
     }
-}
-
-// Copies the next len words of the stream into x as raw bit patterns; the
-// buffer position ends just after the last word copied (144 when the block
-// ends with the buffer: the next word then comes from a refill). A refill
-// whose 144 words all belong to the block is written straight into x; when
-// the last refill went there, its words are copied into the buffer at the
-// end, so buffer, position and engine state are exactly as if every word had
-// passed through the buffer.
-void copy_words(double *x, size_t len, tessary_rng *rng) {
-    int pos = rng->pos;
-    size_t done = 0;
-    bool direct = false;
-    while (done < len) {
-        if (pos >= buffer_words) {
-            if (len - done >= static_cast<size_t>(buffer_words)) {
-                rng->refill(reinterpret_cast<uint64_t *>(x + done), buffer_words, rng);
-                done += buffer_words;
-                direct = true;
-                continue;
-            }
-            refill_buffer(rng);
-            pos = 0;
-            direct = false;
-        }
-        size_t n = static_cast<size_t>(buffer_words - pos);
-        if (n > len - done) n = len - done;
-        std::memcpy(x + done, rng->buf + pos, n * sizeof(uint64_t));
-        done += n;
-        pos += static_cast<int>(n);
-    }
-    if (direct) std::memcpy(rng->buf, x + len - buffer_words, buffer_words * sizeof(uint64_t));
-    rng->pos = pos;
 }
 
 }  // namespace
 
-double norm_slow(draw_cursor &cur, double x, int j, uint64_t m, uint64_t k, int sign) {
+double norm_slow(word_cursor &cur, double x, int j, uint64_t m, uint64_t k, int sign) {
     const uint64_t M = norm_range;
     for (;;) {
-        const uint64_t U = cur.next();
+        const uint64_t U = cur.word();
         if (j == 0) return norm_tail(cur, u53(U), sign);
 
         // The point's height in the wedge, in the units of the magnitude, and
@@ -143,7 +116,7 @@ double norm_slow(draw_cursor &cur, double x, int j, uint64_t m, uint64_t k, int 
         }
         if (verdict) return x;
 
-        const norm_candidate c = norm_convert(cur.next());
+        const norm_candidate c = norm_convert(cur.word());
         if (c.m < c.k) return c.x;
         j = c.j;
         sign = c.sign;
@@ -153,10 +126,10 @@ double norm_slow(draw_cursor &cur, double x, int j, uint64_t m, uint64_t k, int 
     }
 }
 
-double exp_slow(draw_cursor &cur, double x, int j, uint64_t m) {
+double exp_slow(word_cursor &cur, double x, int j, uint64_t m) {
     const uint64_t M = exp_range;
     for (;;) {
-        const uint64_t U = cur.next();
+        const uint64_t U = cur.word();
         const double u = u53(U);
         if (j == 0) return zig_re - bitexact_log1p(-u);  // the tail needs no rejection
 
@@ -167,7 +140,7 @@ double exp_slow(draw_cursor &cur, double x, int j, uint64_t m) {
             if (bitexact_exp(-x) > u * (zig_exp.f[j - 1] - zig_exp.f[j]) + zig_exp.f[j]) return x;
         }
 
-        const uint64_t w = cur.next();
+        const uint64_t w = cur.word();
         j = static_cast<int>(w & 0xFF);
         m = (w >> 8) & (M - 1);
         x = static_cast<double>(m) * zig_exp.layer[j].w;
@@ -175,7 +148,7 @@ double exp_slow(draw_cursor &cur, double x, int j, uint64_t m) {
     }
 }
 
-double norm_from_word(draw_cursor &cur, uint64_t w) {
+double norm_from_word(word_cursor &cur, uint64_t w) {
     const norm_candidate c = norm_convert(w);
     if (c.m < c.k) return c.x;
     return norm_slow(cur, c.x, c.j, c.m, c.k, c.sign);
@@ -184,24 +157,24 @@ double norm_from_word(draw_cursor &cur, uint64_t w) {
 namespace {
 
 // One element of the second pass: the word stored in x[i] becomes a value.
-inline void norm_element(double *x, size_t i, draw_cursor &cur) {
+inline void norm_element(double *x, size_t i, word_cursor &cur) {
     const norm_candidate c = norm_convert(word_of(x + i));
     if (__builtin_expect(c.m < c.k, 1))
-        x[i] = c.x;
+        put_value(x, i, c.x);
     else
-        x[i] = norm_slow(cur, c.x, c.j, c.m, c.k, c.sign);
+        put_value(x, i, norm_slow(cur, c.x, c.j, c.m, c.k, c.sign));
 }
 
-inline void exp_element(double *x, size_t i, draw_cursor &cur) {
+inline void exp_element(double *x, size_t i, word_cursor &cur) {
     const uint64_t w = word_of(x + i);
     const int j = static_cast<int>(w & 0xFF);
     const uint64_t m = (w >> 8) & (exp_range - 1);
     const zig_layer &l = zig_exp.layer[j];
     const double v = static_cast<double>(m) * l.w;
     if (__builtin_expect(m < l.k, 1))
-        x[i] = v;
+        put_value(x, i, v);
     else
-        x[i] = exp_slow(cur, v, j, m);
+        put_value(x, i, exp_slow(cur, v, j, m));
 }
 
 inline int low_byte(const double *p) { return reinterpret_cast<const unsigned char *>(p)[0]; }
@@ -215,7 +188,7 @@ inline int low_byte(const double *p) { return reinterpret_cast<const unsigned ch
 // +0.0 whatever the sign bit. The fast test compares the magnitude with K as
 // doubles, both exact. A pair with a slow element is finished one element at
 // a time, the higher index first.
-void convert_norm(double *x, size_t len, draw_cursor &cur) {
+void convert_norm(double *x, size_t len, word_cursor &cur) {
     size_t i = len;
 #if defined(__SSE2__) && defined(__x86_64__)
     if (i & 1) norm_element(x, --i, cur);
@@ -239,11 +212,11 @@ void convert_norm(double *x, size_t len, draw_cursor &cur) {
             _mm_storeu_pd(x + i, v);
         } else {
             if (fast & 2)
-                _mm_storeh_pd(x + i + 1, v);
+                put_value(x, i + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
             else
                 norm_element(x, i + 1, cur);
             if (fast & 1)
-                _mm_storel_pd(x + i, v);
+                put_value(x, i, _mm_cvtsd_f64(v));
             else
                 norm_element(x, i, cur);
         }
@@ -256,7 +229,7 @@ void convert_norm(double *x, size_t len, draw_cursor &cur) {
 // exponent of 2^52 as for the normal, giving 2^52 + low exactly, and 2^52 is
 // subtracted only when bit 52 is clear (the subtrahend's bit pattern is
 // masked by that bit, spread over the high half by an arithmetic shift).
-void convert_exp(double *x, size_t len, draw_cursor &cur) {
+void convert_exp(double *x, size_t len, word_cursor &cur) {
     size_t i = len;
 #if defined(__SSE2__) && defined(__x86_64__)
     if (i & 1) exp_element(x, --i, cur);
@@ -280,11 +253,11 @@ void convert_exp(double *x, size_t len, draw_cursor &cur) {
             _mm_storeu_pd(x + i, v);
         } else {
             if (fast & 2)
-                _mm_storeh_pd(x + i + 1, v);
+                put_value(x, i + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
             else
                 exp_element(x, i + 1, cur);
             if (fast & 1)
-                _mm_storel_pd(x + i, v);
+                put_value(x, i, _mm_cvtsd_f64(v));
             else
                 exp_element(x, i, cur);
         }
@@ -296,41 +269,31 @@ void convert_exp(double *x, size_t len, draw_cursor &cur) {
 }  // namespace
 
 void fill_norm(double *x, size_t len, tessary_rng *rng) {
-    skip_partial_word(rng);
-    copy_words(x, len, rng);
-    draw_cursor cur{rng, rng->pos};
+    word_cursor cur(rng);
+    cur.align<uint64_t>();
+    cur.copy_words(x, len);
     convert_norm(x, len, cur);
-    rng->pos = cur.pos;
+    cur.store();
 }
 
 void fill_exp(double *x, size_t len, tessary_rng *rng) {
-    skip_partial_word(rng);
-    copy_words(x, len, rng);
-    draw_cursor cur{rng, rng->pos};
+    word_cursor cur(rng);
+    cur.align<uint64_t>();
+    cur.copy_words(x, len);
     convert_exp(x, len, cur);
-    rng->pos = cur.pos;
+    cur.store();
 }
 
 extern "C" {
 
 bool tessary_norm(double *x, size_t len, tessary_rng *rng) {
-    if (!rng) return false;
-    if (!x || !can_draw(rng)) {
-        rng->msg = msg_norm;
-        return false;
-    }
-    rng->msg = nullptr;
+    if (!sampler_entry(x, true, msg_norm, rng)) return false;
     fill_norm(x, len, rng);
     return true;
 }
 
 bool tessary_normal(double *x, size_t len, double mu, double sigma, tessary_rng *rng) {
-    if (!rng) return false;
-    if (!x || sigma <= 0.0 || !can_draw(rng)) {
-        rng->msg = msg_normal;
-        return false;
-    }
-    rng->msg = nullptr;
+    if (!sampler_entry(x, !(sigma <= 0.0), msg_normal, rng)) return false;
     fill_norm(x, len, rng);
     if (mu == 0.0 && sigma == 1.0) return true;
     for (size_t i = 0; i < len; i++) x[i] = x[i] * sigma + mu;
@@ -338,12 +301,7 @@ bool tessary_normal(double *x, size_t len, double mu, double sigma, tessary_rng 
 }
 
 bool tessary_exp(double *x, size_t len, double scale, tessary_rng *rng) {
-    if (!rng) return false;
-    if (!x || scale <= 0.0 || !can_draw(rng)) {
-        rng->msg = msg_exp;
-        return false;
-    }
-    rng->msg = nullptr;
+    if (!sampler_entry(x, !(scale <= 0.0), msg_exp, rng)) return false;
     fill_exp(x, len, rng);
     if (scale == 1.0) return true;
     for (size_t i = 0; i < len; i++) x[i] = x[i] * scale;

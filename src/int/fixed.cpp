@@ -1,31 +1,21 @@
 // Raw bytes and unsigned 8-, 16-, 32- and 64-bit integers, full-range or
 // below a bound.
-#include "int/cursor.h"
+#include "int/bounded.h"
 #include "int/int.h"
-
-namespace {
-
-bool enter(const void *out, tessary_rng *rng, const char *msg) {
-    if (!sampler_entry(out, rng, msg)) return false;
-    rng->msg = nullptr;
-    return true;
-}
-
-}  // namespace
 
 extern "C" {
 
 bool tessary_raw(unsigned char *out, size_t n, tessary_rng *rng) {
-    if (!enter(out, rng, "invalid arguments to tessary_raw")) return false;
-    read_cursor cur(rng);
+    if (!sampler_entry(out, true, "invalid arguments to tessary_raw", rng)) return false;
+    word_cursor cur(rng);
     cur.copy(out, n);
     cur.store();
     return true;
 }
 
 bool tessary_uint8(uint8_t *out, size_t n, uint8_t bound, tessary_rng *rng) {
-    if (!enter(out, rng, "tessary uint8: invalid arguments")) return false;
-    read_cursor cur(rng);
+    if (!sampler_entry(out, true, "tessary uint8: invalid arguments", rng)) return false;
+    word_cursor cur(rng);
     if (bound == 0)
         cur.copy(out, n);
     else
@@ -35,8 +25,8 @@ bool tessary_uint8(uint8_t *out, size_t n, uint8_t bound, tessary_rng *rng) {
 }
 
 bool tessary_uint16(uint16_t *out, size_t n, uint16_t bound, tessary_rng *rng) {
-    if (!enter(out, rng, "tessary uint16: invalid arguments")) return false;
-    read_cursor cur(rng);
+    if (!sampler_entry(out, true, "tessary uint16: invalid arguments", rng)) return false;
+    word_cursor cur(rng);
     if (bound == 0) {
         full_range_units<uint16_t>(cur, out, n);
     } else {
@@ -48,8 +38,8 @@ bool tessary_uint16(uint16_t *out, size_t n, uint16_t bound, tessary_rng *rng) {
 }
 
 bool tessary_uint32(uint32_t *out, size_t n, uint32_t bound, tessary_rng *rng) {
-    if (!enter(out, rng, "tessary uint32: invalid arguments")) return false;
-    read_cursor cur(rng);
+    if (!sampler_entry(out, true, "tessary uint32: invalid arguments", rng)) return false;
+    word_cursor cur(rng);
     if (bound == 0) {
         full_range_units<uint32_t>(cur, out, n);
     } else if (bound <= small_width32) {
@@ -65,8 +55,8 @@ bool tessary_uint32(uint32_t *out, size_t n, uint32_t bound, tessary_rng *rng) {
 }
 
 bool tessary_uint64(uint64_t *out, size_t n, uint64_t bound, tessary_rng *rng) {
-    if (!enter(out, rng, "invalid arguments to tessary_uint64")) return false;
-    read_cursor cur(rng);
+    if (!sampler_entry(out, true, "invalid arguments to tessary_uint64", rng)) return false;
+    word_cursor cur(rng);
     if (bound == 0) {
         full_range_units<uint64_t>(cur, out, n);
     } else if (bound <= small_width64) {

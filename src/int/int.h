@@ -6,17 +6,6 @@
 
 #include "core/internal.h"
 
-// Common entry of the integer samplers: a null generator gives false without
-// a message; a null output or a generator without an engine sets msg.
-inline bool sampler_entry(const void *out, tessary_rng *rng, const char *msg) {
-    if (!rng) return false;
-    if (!out || !can_draw(rng)) {
-        rng->msg = msg;
-        return false;
-    }
-    return true;
-}
-
 // out[0..count) = m + x with x uniform in 0..w-1 (w >= 1), 32-bit wrap-around.
 // Aligns the cursor once (2 bytes for w <= 1000, else 4), even for count 0.
 // No checks, no message.

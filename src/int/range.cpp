@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "int/cursor.h"
+#include "int/bounded.h"
 #include "int/int.h"
 
 void bounded_fill_i32(int32_t *out, size_t count, int32_t m, uint32_t w, tessary_rng *rng) {
-    read_cursor cur(rng);
+    word_cursor cur(rng);
     bounded_fill32(cur, out, count, m, w);
     cur.store();
 }
@@ -22,8 +22,8 @@ constexpr int32_t draw_batch = 64;
 
 // Inside-out shuffle of 0..n-1 (n >= 0): out[0..i] is a uniform permutation
 // of 0..i after step i. The array is read only where it was written.
-void shuffle_prefix(read_cursor &shared, int32_t *out, int32_t n) {
-    read_cursor cur = shared;  // a local copy stays in registers
+void shuffle_prefix(word_cursor &shared, int32_t *out, int32_t n) {
+    word_cursor cur = shared;  // a local copy stays in registers
     uint32_t j[draw_batch];
     // 64-bit batch starts: i0 + draw_batch may pass 2^31 - 1.
     for (int64_t i0 = 0; i0 < n; i0 += draw_batch) {
@@ -43,7 +43,7 @@ void shuffle_prefix(read_cursor &shared, int32_t *out, int32_t n) {
 
 // Reservoir method: the shuffle of 0..k-1, then each later i replaces a
 // random place j when j < k.
-void sample_reservoir(read_cursor &cur, int32_t *out, int32_t n, int32_t k) {
+void sample_reservoir(word_cursor &cur, int32_t *out, int32_t n, int32_t k) {
     shuffle_prefix(cur, out, k);
     uint32_t j[draw_batch];
     for (int64_t i0 = k; i0 < n; i0 += draw_batch) {
@@ -76,7 +76,7 @@ uint32_t probe(const int32_t *table, uint32_t mask, int32_t v) {
 
 // Floyd's method: for i = n-k..n-1 choose t in 0..i, or i itself when t was
 // already chosen. The table holds the chosen values at load factor <= 1/2.
-void sample_floyd(read_cursor &cur, int32_t *out, int32_t n, int32_t k, int32_t *table,
+void sample_floyd(word_cursor &cur, int32_t *out, int32_t n, int32_t k, int32_t *table,
                   uint32_t mask) {
     int32_t *next = out;
     for (int32_t i = n - k; i < n; i++) {
@@ -94,7 +94,7 @@ void sample_floyd(read_cursor &cur, int32_t *out, int32_t n, int32_t k, int32_t 
 }  // namespace
 
 void sample_into(int32_t *out, int32_t n, int32_t k, tessary_rng *rng, table_allocator alloc) {
-    read_cursor cur(rng);
+    word_cursor cur(rng);
     if (k < n / 2) {
         if (k == 0) return;
         // Smallest power of two >= 2k (2 for k = 1).
@@ -118,13 +118,10 @@ void sample_into(int32_t *out, int32_t n, int32_t k, tessary_rng *rng, table_all
 extern "C" {
 
 bool tessary_int(int32_t *out, size_t len, int32_t m, int32_t n, tessary_rng *rng) {
-    if (!sampler_entry(out, rng, "invalid arguments to tessary_int")) return false;
-    if (m > n) {
-        rng->msg = "tessary int: m must be <= n";
+    if (!sampler_entry(out, true, "invalid arguments to tessary_int", rng) ||
+        !check_args(m <= n, "tessary int: m must be <= n", rng))
         return false;
-    }
-    rng->msg = nullptr;
-    read_cursor cur(rng);
+    word_cursor cur(rng);
     // The width wraps to 0 only for the full 32-bit range.
     uint32_t w = static_cast<uint32_t>(n) - static_cast<uint32_t>(m) + 1u;
     if (w == 0)
@@ -136,13 +133,10 @@ bool tessary_int(int32_t *out, size_t len, int32_t m, int32_t n, tessary_rng *rn
 }
 
 bool tessary_long_long(long long *out, size_t len, long long m, long long n, tessary_rng *rng) {
-    if (!sampler_entry(out, rng, "invalid arguments to tessary_long_long")) return false;
-    if (m > n) {
-        rng->msg = "tessary long long: m must be <= n";
+    if (!sampler_entry(out, true, "invalid arguments to tessary_long_long", rng) ||
+        !check_args(m <= n, "tessary long long: m must be <= n", rng))
         return false;
-    }
-    rng->msg = nullptr;
-    read_cursor cur(rng);
+    word_cursor cur(rng);
     uint64_t w = static_cast<uint64_t>(n) - static_cast<uint64_t>(m) + 1u;
     if (w == 0) {
         full_range_units<uint64_t>(cur, out, len);
@@ -158,25 +152,17 @@ bool tessary_long_long(long long *out, size_t len, long long m, long long n, tes
 }
 
 bool tessary_perm(int32_t *out, int32_t n, tessary_rng *rng) {
-    if (!sampler_entry(out, rng, "invalid arguments to tessary_perm")) return false;
-    if (n == INT32_MAX) {
-        rng->msg = "tessary perm: len must be <= 2^31 - 2";
+    if (!sampler_entry(out, true, "invalid arguments to tessary_perm", rng) ||
+        !check_args(n != INT32_MAX, "tessary perm: len must be <= 2^31 - 2", rng))
         return false;
-    }
-    rng->msg = nullptr;
-    read_cursor cur(rng);
+    word_cursor cur(rng);
     shuffle_prefix(cur, out, n);
     cur.store();
     return true;
 }
 
 bool tessary_sample(int32_t *out, int32_t n, int32_t k, tessary_rng *rng) {
-    if (!rng) return false;
-    if (k > n || k < 0 || !out || !can_draw(rng)) {
-        rng->msg = "invalid arguments to tessary_sample";
-        return false;
-    }
-    rng->msg = nullptr;
+    if (!sampler_entry(out, k <= n && k >= 0, "invalid arguments to tessary_sample", rng)) return false;
     sample_into(out, n, k, rng, std::malloc);
     return true;
 }

@@ -1,11 +1,6 @@
-// The read cursor of the integer samplers and the bounded draw they share.
-//
-// The output buffer is read as 1152 bytes, least significant byte of each
-// word first. The cursor c = 8 * pos + byte_offset is the next unread byte.
-// A sampler takes units of 1, 2, 4 or 8 bytes; a unit always starts at a
-// multiple of its width, so it never straddles two words. A call aligns the
-// cursor once to its unit, refills only when a unit is needed and the buffer
-// is exhausted, and writes the cursor back when it ends.
+// The bounded draw of the integer samplers, on the word cursor
+// (core/internal.h): full-range values, multiply-shift with rejection for
+// fills and single draws, and the unit widths for 32-bit ranges.
 #pragma once
 
 #include <cstddef>
@@ -20,93 +15,10 @@
 #include "core/internal.h"
 #include "core/wide.h"
 
-constexpr uint32_t buffer_bytes = 8u * buffer_words;  // 1152
-
-#if !defined(__BYTE_ORDER__) || (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ && \
-                                 __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__)
-#error "byte order of the target is unknown"
-#endif
-constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
-struct read_cursor {
-    tessary_rng *rng;
-    uint32_t c;  // 0..1152; 1152 means the buffer is exhausted
-
-    explicit read_cursor(tessary_rng *r)
-        : rng(r), c(8u * static_cast<uint32_t>(r->pos) + static_cast<uint32_t>(r->byte_offset)) {
-        if (c > buffer_bytes) c = buffer_bytes;
-    }
-
-    // Writes the cursor back as buffer position and byte offset.
-    void store() const {
-        rng->pos = static_cast<int32_t>(c >> 3);
-        rng->byte_offset = static_cast<int32_t>(c & 7);
-    }
-
-    // Rounds the cursor up to a multiple of the unit width. Offsets past the
-    // last unit of a word move to the next word; 1152 stays 1152.
-    template <class U>
-    void align() {
-        c = (c + (sizeof(U) - 1)) & ~static_cast<uint32_t>(sizeof(U) - 1);
-    }
-
-    void refill_if_empty() {
-        if (c >= buffer_bytes) {
-            refill_buffer(rng);
-            c = 0;
-        }
-    }
-
-    // Units left in the current buffer (the cursor is aligned to U).
-    template <class U>
-    uint32_t units_left() const {
-        return (buffer_bytes - c) / static_cast<uint32_t>(sizeof(U));
-    }
-
-    // The little-endian value of the unit that starts at byte `at`.
-    template <class U>
-    U unit_at(uint32_t at) const {
-        if constexpr (little_endian) {
-            U x;
-            std::memcpy(&x, reinterpret_cast<const unsigned char *>(rng->buf) + at, sizeof(U));
-            return x;
-        } else {
-            return static_cast<U>(rng->buf[at >> 3] >> (8 * (at & 7)));
-        }
-    }
-
-    template <class U>
-    U take() {
-        refill_if_empty();
-        U x = unit_at<U>(c);
-        c += sizeof(U);
-        return x;
-    }
-
-    // Full-range copy: the next n bytes of the byte view, whole runs of the
-    // buffer at a time.
-    void copy(void *dst, size_t n) {
-        unsigned char *out = static_cast<unsigned char *>(dst);
-        while (n > 0) {
-            refill_if_empty();
-            size_t run = buffer_bytes - c;
-            if (run > n) run = n;
-            if constexpr (little_endian) {
-                std::memcpy(out, reinterpret_cast<const unsigned char *>(rng->buf) + c, run);
-            } else {
-                for (size_t i = 0; i < run; i++) out[i] = unit_at<uint8_t>(c + static_cast<uint32_t>(i));
-            }
-            out += run;
-            n -= run;
-            c += static_cast<uint32_t>(run);
-        }
-    }
-};
-
 // Full-range values of type U: align, then the little-endian reading of the
 // next n * sizeof(U) bytes (a plain copy on little-endian targets).
 template <class U, class T>
-inline void full_range_units(read_cursor &cur, T *out, size_t n) {
+inline void full_range_units(word_cursor &cur, T *out, size_t n) {
     static_assert(sizeof(T) == sizeof(U), "full-range values have the unit's width");
     cur.align<U>();
     if constexpr (little_endian) {
@@ -172,14 +84,13 @@ constexpr uint32_t block_units = 64;
 // value, GCC widens the product to 32 bits and the fast 16-bit multiplies
 // are lost.
 template <class U, class T>
-__attribute__((noinline)) bool accept_block(const read_cursor &cur, uint32_t at, U b, U t, T *out,
+__attribute__((noinline)) bool accept_block(const word_cursor &cur, uint32_t at, U b, U t, T *out,
                                             std::make_unsigned_t<T> base) {
     using W = typename unit_math<U>::wide;
     using UT = std::make_unsigned_t<T>;
     constexpr int bits = 8 * sizeof(U);
     using unit_alias = typename unit_math<U>::alias;
-    const unit_alias *x = reinterpret_cast<const unit_alias *>(
-        reinterpret_cast<const unsigned char *>(cur.rng->buf) + at);
+    const unit_alias *x = reinterpret_cast<const unit_alias *>(cur.bytes(at));
     U rejected = 0;  // in the unit's width, so the flags stay in the unit's lanes
     for (uint32_t k = 0; k < block_units; k++) {
         W m = static_cast<W>(x[k]) * b;
@@ -196,10 +107,10 @@ __attribute__((noinline)) bool accept_block(const read_cursor &cur, uint32_t at,
 // units per step, pmulhuw for the values, pmullw for the low halves, and a
 // saturating t - low that is nonzero exactly when low < t.
 template <>
-__attribute__((noinline)) inline bool accept_block<uint16_t, int32_t>(const read_cursor &cur, uint32_t at,
+__attribute__((noinline)) inline bool accept_block<uint16_t, int32_t>(const word_cursor &cur, uint32_t at,
                                                                     uint16_t b, uint16_t t, int32_t *out,
                                                                     uint32_t base) {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(cur.rng->buf) + at;
+    const unsigned char *p = cur.bytes(at);
     const __m128i vb = _mm_set1_epi16(static_cast<short>(b)), vt = _mm_set1_epi16(static_cast<short>(t));
     const __m128i vbase = _mm_set1_epi32(static_cast<int>(base)), zero = _mm_setzero_si128();
     __m128i rejected = zero;
@@ -223,7 +134,7 @@ __attribute__((noinline)) inline bool accept_block<uint16_t, int32_t>(const read
 // passes n, and needs no refill check per unit. When rejections are rare,
 // blocks of 64 units are first tried speculatively (all accepted: done).
 template <class U, class T>
-inline void bounded_units(read_cursor &cur, T *out, size_t n, U b, T offset) {
+inline void bounded_units(word_cursor &cur, T *out, size_t n, U b, T offset) {
     using W = typename unit_math<U>::wide;
     using UT = std::make_unsigned_t<T>;
     constexpr int bits = 8 * sizeof(U);
@@ -258,7 +169,7 @@ inline void bounded_units(read_cursor &cur, T *out, size_t n, U b, T offset) {
 // One value below b from units of type U at an aligned cursor; the threshold
 // is only needed (and computed at most once) when the low half is below b.
 template <class U>
-inline U bounded_one(read_cursor &cur, U b) {
+inline U bounded_one(word_cursor &cur, U b) {
     using W = typename unit_math<U>::wide;
     constexpr int bits = 8 * sizeof(U);
     W m = static_cast<W>(cur.take<U>()) * b;
@@ -278,7 +189,7 @@ constexpr uint32_t small_width32 = 1000;
 constexpr uint64_t small_width64 = 10000;
 
 // out[0..n) = m + x, x uniform in 0..w-1 (w >= 1), in 32-bit wrap-around.
-inline void bounded_fill32(read_cursor &cur, int32_t *out, size_t n, int32_t m, uint32_t w) {
+inline void bounded_fill32(word_cursor &cur, int32_t *out, size_t n, int32_t m, uint32_t w) {
     if (w <= small_width32) {
         cur.align<uint16_t>();
         bounded_units<uint16_t>(cur, out, n, static_cast<uint16_t>(w), m);
@@ -289,7 +200,7 @@ inline void bounded_fill32(read_cursor &cur, int32_t *out, size_t n, int32_t m, 
 }
 
 // One draw in 0..w-1: the fill with count 1 and offset 0, alignment included.
-inline uint32_t draw_below(read_cursor &cur, uint32_t w) {
+inline uint32_t draw_below(word_cursor &cur, uint32_t w) {
     if (w <= small_width32) {
         cur.align<uint16_t>();
         return bounded_one<uint16_t>(cur, static_cast<uint16_t>(w));

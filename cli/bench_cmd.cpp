@@ -128,9 +128,9 @@ void run(const bench_options &o) {
 void register_bench(CLI::App &app) {
     static bench_options o;
     auto *cmd = app.add_subcommand("bench", "throughput table: engine words per ns and sampler ns per value");
-    cmd->add_option("-n,--size", o.size, "values per call (default 1000000)");
-    cmd->add_option("--min-time", o.min_time, "seconds of repeated calls per figure (default 0.1)");
-    cmd->add_option("--filter", o.filter, "only the engines and samplers whose name contains this text");
-    cmd->add_option("--format", o.format, "text (default) or csv");
+    cmd->add_option("-n,--size", o.size, "values per call (default 1000000)")->type_name("INT");
+    cmd->add_option("--min-time", o.min_time, "seconds of repeated calls per figure (default 0.1)")->type_name("FLOAT");
+    cmd->add_option("--filter", o.filter, "only the engines and samplers whose name contains this text")->type_name("PATTERN");
+    cmd->add_option("--format", o.format, "text (default) or csv")->type_name("FORMAT");
     cmd->callback([]() { run(o); });
 }

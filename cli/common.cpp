@@ -2,6 +2,7 @@
 #include "files.h"
 
 #include <cerrno>
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -126,25 +127,44 @@ void check(bool ok, const tessary_rng *rng, const char *fallback) {
     throw cli_error(msg ? msg : fallback);
 }
 
-void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_required) {
+void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_required, bool with_save_state) {
     opts.seed_required = seed_required;
     opts.engine_option = cmd->add_option("-e,--engine", opts.engine, "engine name (see 'tessary engines')")
-                             ->default_str("x256++simd");
+                             ->default_str("x256++simd")
+                             ->type_name("NAME");
     cmd->add_option("-s,--seed", opts.seed,
                     std::string("32-bit seed (-2147483648..4294967295); omitted: ") +
-                        (seed_required ? "--state or --load is needed" : "OS entropy"));
+                        (seed_required ? "--state or --load is needed" : "OS entropy"))
+        ->type_name("INT");
     cmd->add_option("-k,--spawn-key", opts.spawn_key,
-                    "spawn key: comma-separated 32-bit words, one independent stream per key");
+                    "spawn key: comma-separated 32-bit words, one independent stream per key")
+        ->type_name("INT,...");
     cmd->add_option("--state", opts.state,
                     "explicit engine state: comma-separated 64-bit words (decimal or 0x hex), "
-                    "as many as the engine's state word count");
+                    "as many as the engine's state word count")
+        ->type_name("INT,...");
     cmd->add_option("--jump", opts.jump,
                     "jump 2^P steps ahead after seeding or --state, for parallel streams "
                     "(pcg64: P in 0..127; x128+, xoro++: 32, 64, 96; xoshiro256 engines and "
-                    "ranlux++: 32, 64, 96, 128, 192)");
+                    "ranlux++: 32, 64, 96, 128, 192)")
+        ->type_name("INT");
     cmd->add_option("--load", opts.load,
                     "restore the generator from an image file written by 'tessary save' "
-                    "(continues its stream; the engine is the image's)");
+                    "(continues its stream; the engine is the image's)")
+        ->type_name("FILE");
+    if (!seed_required)
+        cmd->add_flag("--print-seed", opts.print_seed,
+                      "without --seed: seed from a 32-bit seed drawn from OS entropy and print it on "
+                      "standard error, so that the run can be repeated with --seed");
+    if (with_save_state)
+        cmd->add_option("--save-state", opts.save_state,
+                        "after the command, write the generator's image to FILE; a later run continues the "
+                        "stream with --load FILE")
+            ->type_name("FILE");
+}
+
+void finish_generator(const generator_options &opts, tessary_rng *rng) {
+    if (!opts.save_state.empty()) write_image_file(opts.save_state, rng);
 }
 
 static std::vector<uint64_t> parse_u64_list(const std::string &text, const char *what) {
@@ -209,6 +229,13 @@ rng_ptr make_generator(const generator_options &opts) {
                   rng.get(), "seeding failed");
         } else if (!key.empty()) {
             throw cli_error("--spawn-key needs --seed");
+        } else if (opts.print_seed && opts.state.empty()) {
+            // A seed from OS entropy, used like a given one: the run can be
+            // repeated with --seed.
+            uint32_t s = 0;
+            check(tessary_uint32(&s, 1, 0, rng.get()), rng.get(), "drawing a seed failed");
+            check(tessary_seed(static_cast<int32_t>(s), nullptr, 0, rng.get()), rng.get(), "seeding failed");
+            std::fprintf(stderr, "tessary: seed %" PRIu32 "\n", s);
         } else if (opts.seed_required && opts.state.empty()) {
             throw cli_error("--seed is required (or --state or --load)");
         }

@@ -30,17 +30,24 @@ struct generator_options {
     std::string state;      // comma-separated 64-bit words, loaded after seeding
     std::string jump;       // exponent p: jump 2^p steps, last
     std::string load;       // image file to restore instead of seeding
+    bool print_seed = false;    // report the seed drawn when --seed is omitted
+    std::string save_state;     // image file written after the command
     bool seed_required = false;           // a reproducible start is required
     CLI::Option *engine_option = nullptr; // tells an explicit --engine from the default
 };
 
-// --engine, --seed, --spawn-key, --state, --jump and --load on a subcommand.
-// With seed_required, one of --seed, --state or --load must be given.
-void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_required);
+// --engine, --seed, --spawn-key, --state, --jump, --load and --print-seed on
+// a subcommand, and --save-state where with_save_state. With seed_required,
+// one of --seed, --state or --load must be given.
+void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_required,
+                           bool with_save_state = true);
 
 // Creates the generator the options describe: restored from --load or
 // seeded, then --state, then --jump. Throws cli_error.
 rng_ptr make_generator(const generator_options &opts);
+
+// The end of a command that drew from rng: writes --save-state's image.
+void finish_generator(const generator_options &opts, tessary_rng *rng);
 
 // The 1432-byte image file of a generator; throw cli_error naming the file.
 void write_image_file(const std::string &path, tessary_rng *rng);
@@ -77,6 +84,11 @@ void register_stream(CLI::App &app);
 void register_draw(CLI::App &app);
 void register_save(CLI::App &app);
 void register_bench(CLI::App &app);
+void register_help(CLI::App &app);
+void register_completion(CLI::App &app);
+// For a command line whose command or kind is unknown: a message naming the
+// nearest known name; empty when the error is something else.
+std::string suggest_command(CLI::App &app, int argc, char **argv);
 // Kinds of 'draw', added by each sampler family to the draw subcommand.
 void register_draw_int(CLI::App &draw);
 void register_draw_real(CLI::App &draw);

@@ -5,6 +5,10 @@
 void register_draw(CLI::App &app) {
     auto *draw = app.add_subcommand("draw", "draw values from a sampler (one per line, or csv, or binary)");
     draw->require_subcommand(1);
+    register_draw_int(*draw);
+    register_draw_real(*draw);
+    register_draw_mvn(*draw);
+    // Set last: a footer is handed down to the kinds made after it.
     draw->footer(
         "Every kind takes the generator options (--engine, --seed, --spawn-key, --state, --jump, --load)\n"
         "and --format text|csv|binary, --output FILE. Binary output is the raw values in the machine's\n"
@@ -22,7 +26,4 @@ void register_draw(CLI::App &app) {
         "  tessary draw beta 5 2 3 --seed 1\n"
         "  tessary draw mvn 3 --sigma '1,0.5;0.5,2' --mu 1,2 --seed 1\n"
         "  tessary draw exp 10000000 --seed 1 --format binary --output exp.bin");
-    register_draw_int(*draw);
-    register_draw_real(*draw);
-    register_draw_mvn(*draw);
 }

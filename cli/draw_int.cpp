@@ -26,7 +26,8 @@ int32_t parse_count32(const std::string &text, const char *what) {
 }
 
 template <class T, class Draw>
-void draw_chunks(uint64_t n, tessary_rng *rng, const char *fallback, Draw draw, value_writer &out) {
+void draw_chunks(uint64_t n, tessary_rng *rng, const char *fallback, Draw draw, value_writer &out,
+                 const generator_options &gen) {
     std::vector<T> buf(static_cast<size_t>(n == 0 ? 1 : n < chunk ? n : chunk));
     if (n == 0) check(draw(buf.data(), 0), rng, fallback);
     for (uint64_t done = 0; done < n;) {
@@ -36,6 +37,7 @@ void draw_chunks(uint64_t n, tessary_rng *rng, const char *fallback, Draw draw, 
         done += len;
     }
     out.finish();
+    finish_generator(gen, rng);
 }
 
 // Option storage of one integer kind.
@@ -47,7 +49,7 @@ struct int_args {
 
 CLI::App *add_kind(CLI::App &draw, const char *name, const char *help, int_args &a, const char *count_help) {
     auto *cmd = draw.add_subcommand(name, help);
-    cmd->add_option("N", a.count, count_help)->required();
+    cmd->add_option("N", a.count, count_help)->required()->type_name("INT");
     return cmd;
 }
 
@@ -61,7 +63,7 @@ template <class T, bool (*fn)(T *, size_t, T, tessary_rng *)>
 void register_fixed(CLI::App &draw, const char *name, const char *help, const char *fallback, uint64_t max) {
     static int_args a;
     auto *cmd = add_kind(draw, name, help, a, "count");
-    cmd->add_option("-b,--bound", a.b, "values in 0..B-1; 0 (default): full range");
+    cmd->add_option("-b,--bound", a.b, "values in 0..B-1; 0 (default): full range")->type_name("INT");
     finish_kind(cmd, a);
     cmd->callback([fallback, max]() {
         uint64_t n = parse_u64(a.count, "count");
@@ -71,7 +73,7 @@ void register_fixed(CLI::App &draw, const char *name, const char *help, const ch
         value_writer out(a.out, n, "value");
         draw_chunks<T>(
             n, rng.get(), fallback, [&](T *p, size_t len) { return fn(p, len, static_cast<T>(b), rng.get()); },
-            out);
+            out, a.gen);
     });
 }
 
@@ -81,8 +83,8 @@ void register_draw_int(CLI::App &draw) {
     static int_args i32, i64, bytes, perm, sample;
 
     auto *c = add_kind(draw, "int", "N integers in the closed range M1..M2 (32-bit)", i32, "count");
-    c->add_option("M1", i32.a, "smallest value")->required();
-    c->add_option("M2", i32.b, "largest value")->required();
+    c->add_option("M1", i32.a, "smallest value")->required()->type_name("INT");
+    c->add_option("M2", i32.b, "largest value")->required()->type_name("INT");
     finish_kind(c, i32);
     c->callback([]() {
         uint64_t n = parse_u64(i32.count, "count");
@@ -91,12 +93,12 @@ void register_draw_int(CLI::App &draw) {
         value_writer out(i32.out, n, "value");
         draw_chunks<int32_t>(
             n, rng.get(), "tessary int failed",
-            [&](int32_t *p, size_t len) { return tessary_int(p, len, lo, hi, rng.get()); }, out);
+            [&](int32_t *p, size_t len) { return tessary_int(p, len, lo, hi, rng.get()); }, out, i32.gen);
     });
 
     c = add_kind(draw, "long", "N integers in the closed range M1..M2 (64-bit)", i64, "count");
-    c->add_option("M1", i64.a, "smallest value")->required();
-    c->add_option("M2", i64.b, "largest value")->required();
+    c->add_option("M1", i64.a, "smallest value")->required()->type_name("INT");
+    c->add_option("M2", i64.b, "largest value")->required()->type_name("INT");
     finish_kind(c, i64);
     c->callback([]() {
         uint64_t n = parse_u64(i64.count, "count");
@@ -105,7 +107,7 @@ void register_draw_int(CLI::App &draw) {
         value_writer out(i64.out, n, "value");
         draw_chunks<long long>(
             n, rng.get(), "tessary long_long failed",
-            [&](long long *p, size_t len) { return tessary_long_long(p, len, lo, hi, rng.get()); }, out);
+            [&](long long *p, size_t len) { return tessary_long_long(p, len, lo, hi, rng.get()); }, out, i64.gen);
     });
 
     register_fixed<uint8_t, tessary_uint8>(draw, "uint8", "N unsigned 8-bit integers, below B if given",
@@ -126,7 +128,7 @@ void register_draw_int(CLI::App &draw) {
         out.set_hex_bytes(true);
         draw_chunks<uint8_t>(
             n, rng.get(), "tessary raw failed",
-            [&](uint8_t *p, size_t len) { return tessary_raw(p, len, rng.get()); }, out);
+            [&](uint8_t *p, size_t len) { return tessary_raw(p, len, rng.get()); }, out, bytes.gen);
     });
 
     c = add_kind(draw, "perm", "a random permutation of 0..N-1", perm, "length");
@@ -141,11 +143,12 @@ void register_draw_int(CLI::App &draw) {
         check(tessary_perm(v.data(), n, rng.get()), rng.get(), "tessary perm failed");
         out.write(v.data(), size_t(n));
         out.finish();
+        finish_generator(perm.gen, rng.get());
     });
 
     c = add_kind(draw, "sample", "K distinct values of 0..N-1 in a uniformly random order", sample,
                  "population size");
-    c->add_option("K", sample.a, "sample size")->required();
+    c->add_option("K", sample.a, "sample size")->required()->type_name("INT");
     c->footer(
         "Like R's sample.int(N, K) and numpy's choice(N, K, replace=False), every ordered K-tuple of\n"
         "distinct values is equally likely. The values come from tessary_sample, whose own order is not\n"
@@ -167,5 +170,6 @@ void register_draw_int(CLI::App &draw) {
         for (int32_t i = 0; i < k; i++) order[size_t(i)] = chosen[size_t(order[size_t(i)])];
         out.write(order.data(), size_t(k));
         out.finish();
+        finish_generator(sample.gen, rng.get());
     });
 }

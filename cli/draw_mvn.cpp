@@ -147,6 +147,7 @@ void run_mvn(const mvn_args &a) {
     else
         out.write_rows(x.data(), size_t(n), d, 1, size_t(n));
     out.finish();
+    finish_generator(a.gen, rng.get());
 }
 
 }  // namespace
@@ -154,14 +155,16 @@ void run_mvn(const mvn_args &a) {
 void register_draw_mvn(CLI::App &draw) {
     static mvn_args m;
     auto *cmd = draw.add_subcommand("mvn", "N multivariate normal draws, one per line, components separated by blanks");
-    cmd->add_option("N", m.count, "count")->required();
+    cmd->add_option("N", m.count, "count")->required()->type_name("INT");
     cmd->add_option("--sigma", m.sigma,
                     "covariance: a file (rows on lines, entries separated by commas or blanks) or "
                     "inline rows 'a,b;c,d'; must be finite, symmetric and positive semidefinite")
-        ->required();
-    cmd->add_option("--mu", m.mu, "mean vector 'a,b,...' (default zero)");
+        ->required()
+        ->type_name("FILE|MATRIX");
+    cmd->add_option("--mu", m.mu, "mean vector 'a,b,...' (default zero)")->type_name("FLOAT,...");
     cmd->add_option("--layout", m.layout,
-                    "N: the normals fill component by component, T: draw by draw (default N)");
+                    "N: the normals fill component by component, T: draw by draw (default N)")
+        ->type_name("N|T");
     add_output_options(cmd, m.out);
     add_generator_options(cmd, m.gen, false);
     cmd->callback([]() { run_mvn(m); });

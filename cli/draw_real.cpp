@@ -76,6 +76,15 @@ const real_kind kinds[] = {
 };
 constexpr size_t kind_count = sizeof kinds / sizeof kinds[0];
 
+// Kinds whose scale can be given as R's rate = 1/scale with --rate: the
+// index of that scale parameter, or -1.
+int rate_param(const real_kind &kind) {
+    const std::string name = kind.name;
+    if (name == "exp") return 0;
+    if (name == "gamma") return 1;
+    return -1;
+}
+
 // Option storage of each kind's subcommand.
 struct real_args {
     generator_options gen;
@@ -83,6 +92,8 @@ struct real_args {
     std::string count;
     std::string params[max_params];
     CLI::Option *given[max_params] = {};
+    std::string rate;
+    CLI::Option *rate_given = nullptr;
     bool bitexact = false;
     bool full_mantissa = false;
 };
@@ -94,6 +105,13 @@ void run(const real_kind &kind, const real_args &a) {
     for (int i = 0; i < kind.nparams; i++)
         // Given means parsed, even when empty: an empty text is no number.
         p[i] = a.given[i]->count() ? parse_double(a.params[i], kind.params[i].name) : kind.params[i].fallback;
+    if (a.rate_given && a.rate_given->count()) {
+        const int r = rate_param(kind);
+        if (a.given[r]->count())
+            throw cli_error(std::string("give either ") + kind.params[r].name + " or --rate, not both");
+        // The scale is 1/rate, as R's rexp and rgamma take it.
+        p[r] = 1.0 / parse_double(a.rate, "rate");
+    }
     rng_ptr rng = make_generator(a.gen);
     check(tessary_bitexact(rng.get(), a.bitexact), rng.get(), "tessary bitexact failed");
     check(tessary_full_mantissa(rng.get(), a.full_mantissa), rng.get(), "tessary full mantissa failed");
@@ -104,6 +122,7 @@ void run(const real_kind &kind, const real_args &a) {
           (std::string("tessary ") + kind.name + " failed").c_str());
     out.write(x.data(), static_cast<size_t>(n));
     out.finish();
+    finish_generator(a.gen, rng.get());
 }
 
 }  // namespace
@@ -113,7 +132,7 @@ void register_draw_real(CLI::App &draw) {
         const real_kind &kind = kinds[k];
         real_args &a = args[k];
         auto *cmd = draw.add_subcommand(kind.name, kind.description);
-        cmd->add_option("N", a.count, "count")->required();
+        cmd->add_option("N", a.count, "count")->required()->type_name("INT");
         for (int i = 0; i < kind.nparams; i++) {
             const real_param &p = kind.params[i];
             std::string help = p.help;
@@ -122,9 +141,14 @@ void register_draw_real(CLI::App &draw) {
                 std::snprintf(text, sizeof text, " (default %g)", p.fallback);
                 help += text;
             }
-            a.given[i] = cmd->add_option(p.name, a.params[i], help);
+            a.given[i] = cmd->add_option(p.name, a.params[i], help)->type_name("FLOAT");
             if (std::isnan(p.fallback)) a.given[i]->required();
         }
+        if (rate_param(kind) >= 0)
+            a.rate_given = cmd->add_option("--rate", a.rate,
+                                           std::string("rate, as R takes it: ") + kind.params[rate_param(kind)].name +
+                                               " = 1/RATE")
+                               ->type_name("FLOAT");
         cmd->add_flag("--bitexact", a.bitexact, "the library's own exp and log (same bits on every platform)");
         cmd->add_flag("--full-mantissa", a.full_mantissa, "53-bit instead of 52-bit uniform doubles");
         add_output_options(cmd, a.out);

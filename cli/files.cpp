@@ -16,6 +16,8 @@ void write_failed(int err, const std::string &where) {
     throw cli_error("write failed on " + where + ": " + std::strerror(err));
 }
 
+void write_stdout_failed() { write_failed(errno, "standard output"); }
+
 namespace {
 
 

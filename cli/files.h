@@ -15,6 +15,9 @@ struct pipe_closed {};
 // throws pipe_closed for a closed pipe, cli_error otherwise.
 [[noreturn]] void write_failed(int err, const std::string &where);
 
+// The same for standard output, with the current errno.
+[[noreturn]] void write_stdout_failed();
+
 class output_file {
 public:
     // Opens path for writing (throws cli_error); a symbolic link is

@@ -8,9 +8,9 @@ void register_save(CLI::App &app) {
     static generator_options opts;
     static std::string file, skip;
     auto *cmd = app.add_subcommand("save", "write a generator image to FILE (restore it with --load FILE)");
-    cmd->add_option("FILE", file, "image file to write (1432 bytes)")->required();
-    cmd->add_option("--skip", skip, "draw and discard N 64-bit words before saving");
-    add_generator_options(cmd, opts, false);
+    cmd->add_option("FILE", file, "image file to write (1432 bytes)")->required()->type_name("FILE");
+    cmd->add_option("--skip", skip, "draw and discard N 64-bit words before saving")->type_name("INT");
+    add_generator_options(cmd, opts, false, false);
     cmd->callback([]() {
         const uint64_t n = skip.empty() ? 0 : parse_u64(skip, "skip count");
         rng_ptr rng = make_generator(opts);

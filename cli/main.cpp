@@ -35,39 +35,32 @@ int finish_stdout(int status) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    CLI::App app{"tessary: fast, reproducible random numbers"};
+    CLI::App app{"tessary: fast, reproducible random numbers", "tessary"};
     app.require_subcommand(1);
-    app.footer(
-        "Subcommands:\n"
-        "  engines   list the engines\n"
-        "  words     an engine's 64-bit words in hexadecimal\n"
-        "  stream    raw engine output without end, for test batteries\n"
-        "  draw      values from a sampler ('tessary draw --help' lists the kinds)\n"
-        "  save      write a generator image, restored with --load\n"
-        "  bench     throughput table of the engines and samplers\n"
-        "\n"
-        "Examples:\n"
-        "  tessary engines\n"
-        "  tessary words 5 --engine pcg64 --seed 42\n"
-        "  tessary words 3 --seed 42 --spawn-key 1,2\n"
-        "  tessary words 3 --engine pcg64 --seed 42 --jump 64\n"
-        "  tessary words 2 --engine x128+ --state 1,2\n"
-        "  tessary draw int 10 1 6 --seed 1\n"
-        "  tessary draw norm 5 10 2 --seed 1\n"
-        "  tessary draw gamma 1000000 2.5 --seed 1 --format binary --output gamma.bin\n"
-        "  tessary draw mvn 3 --sigma '1,0.5;0.5,2' --seed 1 --format csv\n"
-        "  tessary save gen.img --engine chacha20 --seed 7 --skip 100\n"
-        "  tessary words 5 --load gen.img\n"
-        "  tessary stream --engine x256++simd --seed 1 | dieharder -g 200 -a\n"
-        "  tessary bench --size 1000000\n"
-        "\n"
-        "Bad input exits with status 2 and a message on standard error.");
+    app.set_version_flag("--version", std::string("tessary ") + TESSARY_VERSION);
     register_engines(app);
     register_words(app);
     register_stream(app);
     register_draw(app);
     register_save(app);
     register_bench(app);
+    register_help(app);
+    register_completion(app);
+    // Set last: a footer is handed down to the subcommands made after it.
+    app.footer(
+        "Examples:\n"
+        "  tessary engines\n"
+        "  tessary words 5 --engine pcg64 --seed 42\n"
+        "  tessary words 3 --seed 42 --spawn-key 1,2\n"
+        "  tessary draw int 10 1 6 --seed 1\n"
+        "  tessary draw norm 5 10 2 --seed 1\n"
+        "  tessary draw gamma 1000000 2.5 --seed 1 --format binary --output gamma.bin\n"
+        "  tessary save gen.img --engine chacha20 --seed 7 --skip 100\n"
+        "  tessary words 5 --load gen.img\n"
+        "  tessary stream --engine x256++simd --seed 1 | dieharder -g 200 -a\n"
+        "\n"
+        "'tessary help COMMAND' (or 'tessary COMMAND --help') shows a command's own options.\n"
+        "Bad input exits with status 2 and a message on standard error.");
     // A reader that goes away shows up as EPIPE on the next write, which
     // ends the command quietly (pipe_closed) instead of by a signal.
     std::signal(SIGPIPE, SIG_IGN);
@@ -77,7 +70,12 @@ int main(int argc, char **argv) {
         return finish_stdout(app.exit(e));
     } catch (const CLI::CallForAllHelp &e) {
         return finish_stdout(app.exit(e));
+    } catch (const CLI::CallForVersion &e) {
+        return finish_stdout(app.exit(e));
     } catch (const CLI::ParseError &e) {
+        // A mistyped command or kind: the nearest name, not CLI11's generic text.
+        std::string hint = suggest_command(app, argc, argv);
+        if (!hint.empty()) return report(hint);
         app.exit(e);  // prints the message
         return 2;
     } catch (const pipe_closed &) {

@@ -10,7 +10,7 @@
 void register_stream(CLI::App &app) {
     static generator_options opts;
     auto *cmd = app.add_subcommand("stream", "write raw engine words to standard output without end");
-    add_generator_options(cmd, opts, false);
+    add_generator_options(cmd, opts, false, false);
     cmd->callback([]() {
         rng_ptr rng = make_generator(opts);
         // Full-range 64-bit values are the engine's words in order; a

@@ -10,7 +10,7 @@ void register_words(CLI::App &app) {
     static generator_options opts;
     static std::string count;
     auto *cmd = app.add_subcommand("words", "print N 64-bit engine words in hexadecimal");
-    cmd->add_option("N", count, "number of words")->required();
+    cmd->add_option("N", count, "number of words")->required()->type_name("INT");
     add_generator_options(cmd, opts, true);
     cmd->callback([]() {
         uint64_t n = parse_u64(count, "word count");
@@ -26,5 +26,6 @@ void register_words(CLI::App &app) {
                     write_failed(errno, "standard output");
             done += len;
         }
+        finish_generator(opts, rng.get());
     });
 }

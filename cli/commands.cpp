@@ -1,0 +1,160 @@
+// The command tree as a whole: 'tessary help [COMMAND...]', the nearest name
+// for a mistyped command or kind, and 'tessary completion bash', all read
+// from the registered subcommands and options, so they never go stale.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common.h"
+#include "files.h"
+
+namespace {
+
+// Edit distance with adjacent transpositions ("nrom" is one step from "norm").
+size_t distance(const std::string &a, const std::string &b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); i++) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); j++) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); i++)
+        for (size_t j = 1; j <= b.size(); j++) {
+            size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+std::vector<CLI::App *> visible_subcommands(CLI::App *app) {
+    std::vector<CLI::App *> out;
+    for (CLI::App *sub : app->get_subcommands([](CLI::App *s) { return !s->get_group().empty(); }))
+        out.push_back(sub);
+    return out;
+}
+
+std::string path_of(const CLI::App *app) {
+    std::string path;
+    for (const CLI::App *a = app; a && a->get_parent(); a = a->get_parent())
+        path = " " + a->get_name() + path;
+    return path;
+}
+
+}  // namespace
+
+std::string suggest_command(CLI::App &app, int argc, char **argv) {
+    CLI::App *cur = &app;
+    for (int i = 1; i < argc; i++) {
+        std::string word = argv[i];
+        if (word.empty() || word[0] == '-') return "";
+        CLI::App *sub = nullptr;
+        try {
+            sub = cur->get_subcommand(word);
+        } catch (const CLI::OptionNotFound &) {
+            sub = nullptr;
+        }
+        if (sub) {
+            cur = sub;
+            continue;
+        }
+        if (cur->get_require_subcommand_min() == 0) return "";
+        std::string best;
+        size_t best_d = SIZE_MAX;
+        for (CLI::App *s : visible_subcommands(cur)) {
+            size_t d = distance(word, s->get_name());
+            if (d < best_d) best_d = d, best = s->get_name();
+        }
+        const char *what = cur == &app ? "command" : "kind";
+        std::string msg = std::string("unknown ") + what + " '" + word + "'";
+        if (cur != &app) msg += " of '" + std::string("tessary") + path_of(cur) + "'";
+        if (!best.empty() && best_d <= std::max<size_t>(2, word.size() / 3))
+            return msg + ": did you mean '" + best + "'?";
+        return msg + "; see 'tessary" + path_of(cur) + " --help'";
+    }
+    return "";
+}
+
+void register_help(CLI::App &app) {
+    static std::vector<std::string> words;
+    auto *cmd = app.add_subcommand("help", "show the help of the tool or of one command: tessary help draw norm");
+    cmd->add_option("COMMAND", words, "command and kind")->type_name("NAME");
+    cmd->callback([&app]() {
+        CLI::App *cur = &app;
+        for (const std::string &w : words) {
+            CLI::App *sub = nullptr;
+            try {
+                sub = cur->get_subcommand(w);
+            } catch (const CLI::OptionNotFound &) {
+                std::string msg = "unknown command '" + w + "'";
+                std::string best;
+                size_t best_d = SIZE_MAX;
+                for (CLI::App *s : visible_subcommands(cur)) {
+                    size_t d = distance(w, s->get_name());
+                    if (d < best_d) best_d = d, best = s->get_name();
+                }
+                if (!best.empty() && best_d <= std::max<size_t>(2, w.size() / 3))
+                    msg += ": did you mean '" + best + "'?";
+                throw cli_error(msg);
+            }
+            cur = sub;
+        }
+        std::string text = cur->get_formatter()->make_help(cur, "tessary" + path_of(cur), CLI::AppFormatMode::Normal);
+        if (std::fputs(text.c_str(), stdout) < 0) write_stdout_failed();
+    });
+}
+
+void register_completion(CLI::App &app) {
+    static std::string shell;
+    auto *cmd = app.add_subcommand("completion", "print a shell completion script: tessary completion bash");
+    cmd->add_option("SHELL", shell, "bash")->required()->type_name("NAME");
+    cmd->callback([&app]() {
+        if (shell != "bash") throw cli_error("completion: only bash is supported, not '" + shell + "'");
+        // One case per command path: its subcommands and its options.
+        std::string cases;
+        std::vector<CLI::App *> todo{&app};
+        while (!todo.empty()) {
+            CLI::App *a = todo.back();
+            todo.pop_back();
+            std::string subs, opts, file_opts;
+            for (CLI::App *s : visible_subcommands(a)) {
+                subs += (subs.empty() ? "" : " ") + s->get_name();
+                todo.push_back(s);
+            }
+            for (const CLI::Option *o : a->get_options()) {
+                for (const std::string &l : o->get_lnames()) opts += (opts.empty() ? "--" : " --") + l;
+                for (const std::string &s : o->get_snames()) opts += (opts.empty() ? "-" : " -") + s;
+                if (o->get_type_name() == "FILE")
+                    for (const std::string &l : o->get_lnames()) file_opts += "|--" + l;
+            }
+            cases += "        \"" + path_of(a) + "\") subs=\"" + subs + "\"; opts=\"" + opts + "\";;\n";
+        }
+        std::string script =
+            "# bash completion for tessary, generated by 'tessary completion bash'\n"
+            "_tessary() {\n"
+            "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]} path=\"\" subs opts w i\n"
+            "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+            "        w=${COMP_WORDS[i]}\n"
+            "        [[ $w == -* ]] && continue\n"
+            "        _tessary_level \"$path\"\n"
+            "        [[ \" $subs \" == *\" $w \"* ]] && path=\"$path $w\"\n"
+            "    done\n"
+            "    case $prev in\n"
+            "        --output|-o|--load|--save-state|--sigma|--weights-file) COMPREPLY=(); return;;\n"
+            "    esac\n"
+            "    _tessary_level \"$path\"\n"
+            "    if [[ $cur == -* ]]; then\n"
+            "        COMPREPLY=($(compgen -W \"$opts\" -- \"$cur\"))\n"
+            "    else\n"
+            "        COMPREPLY=($(compgen -W \"$subs\" -- \"$cur\"))\n"
+            "    fi\n"
+            "}\n"
+            "_tessary_level() {\n"
+            "    subs=\"\"; opts=\"\"\n"
+            "    case $1 in\n" +
+            cases +
+            "    esac\n"
+            "}\n"
+            "complete -o default -F _tessary tessary\n";
+        if (std::fputs(script.c_str(), stdout) < 0) write_stdout_failed();
+    });
+}

@@ -179,6 +179,23 @@ inline void exp_element(double *x, size_t i, word_cursor &cur) {
 
 inline int low_byte(const double *p) { return reinterpret_cast<const unsigned char *>(p)[0]; }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// A pair of the second passes with a slow element: v holds both fast values,
+// fast says which of them stand (bit 1: x[i + 1], bit 0: x[i]); the others
+// take the slow path, the higher index first.
+template <class Element>
+inline void finish_pair(double *x, size_t i, __m128d v, int fast, word_cursor &cur, Element element) {
+    if (fast & 2)
+        put_value(x, i + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
+    else
+        element(x, i + 1, cur);
+    if (fast & 1)
+        put_value(x, i, _mm_cvtsd_f64(v));
+    else
+        element(x, i, cur);
+}
+#endif
+
 // Second passes, from the last element down. On x86-64 two words are
 // converted at a time in SSE2 registers, with the same exact operations as
 // the scalar code: the magnitude becomes a double through the exponent of
@@ -208,18 +225,10 @@ void convert_norm(double *x, size_t len, word_cursor &cur) {
         const __m128d s = _mm_castsi128_pd(_mm_and_si128(_mm_slli_epi64(w, 55), sign_bit));
         const __m128d v = _mm_add_pd(_mm_xor_pd(_mm_mul_pd(md, W), s), zero);
         const int fast = _mm_movemask_pd(_mm_cmplt_pd(md, K));
-        if (__builtin_expect(fast == 3, 1)) {
+        if (__builtin_expect(fast == 3, 1))
             _mm_storeu_pd(x + i, v);
-        } else {
-            if (fast & 2)
-                put_value(x, i + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
-            else
-                norm_element(x, i + 1, cur);
-            if (fast & 1)
-                put_value(x, i, _mm_cvtsd_f64(v));
-            else
-                norm_element(x, i, cur);
-        }
+        else
+            finish_pair(x, i, v, fast, cur, norm_element);
     }
 #endif
     while (i > 0) norm_element(x, --i, cur);
@@ -249,18 +258,10 @@ void convert_exp(double *x, size_t len, word_cursor &cur) {
         const __m128d K = _mm_loadh_pd(_mm_load_sd(&zig_exp.kd[j0]), &zig_exp.kd[j1]);
         const __m128d v = _mm_mul_pd(md, W);
         const int fast = _mm_movemask_pd(_mm_cmplt_pd(md, K));
-        if (__builtin_expect(fast == 3, 1)) {
+        if (__builtin_expect(fast == 3, 1))
             _mm_storeu_pd(x + i, v);
-        } else {
-            if (fast & 2)
-                put_value(x, i + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
-            else
-                exp_element(x, i + 1, cur);
-            if (fast & 1)
-                put_value(x, i, _mm_cvtsd_f64(v));
-            else
-                exp_element(x, i, cur);
-        }
+        else
+            finish_pair(x, i, v, fast, cur, exp_element);
     }
 #endif
     while (i > 0) exp_element(x, --i, cur);

@@ -196,6 +196,21 @@ TESSARY_API bool tessary_beta(double *x, uint64_t n, double a, double b, tessary
 TESSARY_API bool tessary_t(double *x, uint64_t n, double df, tessary_rng *rng);
 TESSARY_API bool tessary_f(double *x, uint64_t n, double d1, double d2, tessary_rng *rng);
 
+/* Location-scale laws: a finite location and a positive finite scale, else
+   refused (invalid arguments). Cauchy: location + scale * Z0 / Z1, all Z0
+   of the call first, then the Z1 in blocks of 128 (no exp or log: the same
+   bits everywhere). Logistic: location + scale * log(u / (1 - u)), one
+   uniform per value (52- or 53-bit as full_mantissa says), log as bitexact
+   says. Laplace: location + scale * (+-E): all exponentials E first, then
+   one whole word per 64 values whose bit j (least significant first) makes
+   value 64 w + j negative (no exp or log: the same bits everywhere). */
+TESSARY_API bool tessary_cauchy(double *x, size_t len, double location, double scale,
+                                tessary_rng *rng);
+TESSARY_API bool tessary_logistic(double *x, size_t len, double location, double scale,
+                                  tessary_rng *rng);
+TESSARY_API bool tessary_laplace(double *x, size_t len, double location, double scale,
+                                 tessary_rng *rng);
+
 /* Multivariate normal: n draws of dimension d from mean mu (NULL: zero) and
    covariance Sigma (lower triangle read), or from a factor L when Sigma is
    NULL. transp "N": X is n x d, row i is draw i; "T": X is d x n. A NaN or
@@ -207,6 +222,39 @@ TESSARY_API bool tessary_f(double *x, uint64_t n, double d1, double d2, tessary_
 TESSARY_API bool tessary_mvn(const char *transp, const double *mu, const double *Sigma,
                              int d, size_t n, double *X, int ldX, double *L,
                              tessary_rng *rng);
+
+/* ---- Discrete distributions and weighted sampling ------------------------
+ * Counts are int64_t. Every integer result is the same on every platform
+ * whatever bitexact and full_mantissa say: the algorithms take whole 64-bit
+ * words (a partly used word is dropped first) and use the library's own exp
+ * and log. Uniforms u are the top 53 bits of a word times 2^-53, in [0, 1).
+ * Degenerate parameters (lambda 0, p 0 or 1, size 0, ...) give their one
+ * value and take no words. docs/discrete.md states each method, when it is
+ * chosen and the words it takes.
+ *
+ * Fixed-parameter calls choose per call: the table method when the call
+ * asks for at least 64 + 8 sd values (sd the law's standard deviation) and
+ * sd <= 2048, otherwise a per-value algorithm. The values therefore depend
+ * on n: one call for 2n values is not two calls for n.
+ *
+ * Table method: an alias table over the bulk (the values whose probability
+ * is at least 2^-40 of the mode's), one word per value, each probability an
+ * integer multiple of 2^-64 within 2^-64 of the exact one; the tails beyond
+ * the bulk (infinite ones included) are escape entries, drawn exactly by a
+ * geometric envelope with rejection (a few more words, about once in 10^12
+ * values). */
+
+/* Poisson(lambda), 0 <= lambda <= 2^60. Per value: inversion by sequential
+   search for lambda < 10 (one word per value), transformed rejection (PTRS)
+   from 10 on (two words per attempt). _each: value i with lambda[i], always
+   per value. */
+TESSARY_API bool tessary_poisson(int64_t *x, size_t n, double lambda, tessary_rng *rng);
+TESSARY_API bool tessary_poisson_each(int64_t *x, size_t n, const double *lambda,
+                                      tessary_rng *rng);
+/* Geometric: failures before the first success, success probability p in
+   [2^-57, 1] (so that every value fits). Per value: floor(log u / log(1 - p))
+   with u in (0, 1], one word per value. */
+TESSARY_API bool tessary_geometric(int64_t *x, size_t n, double p, tessary_rng *rng);
 
 /* Cholesky factorisation with complete pivoting of a positive semidefinite
    matrix (the LAPACK dpstrf computation, scalars by value). */

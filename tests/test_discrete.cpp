@@ -1,0 +1,387 @@
+// Discrete samplers: goodness of fit against exact probabilities in every
+// regime (table, per-value methods, their boundaries, extreme parameters,
+// the table's tails), the words they take, degenerate parameters and
+// refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <numeric>
+
+#include "discrete_fixture.h"
+#include "dist/discrete.h"
+#include "dist_fixture.h"
+
+namespace {
+
+using values = std::vector<int64_t>;
+
+// Generator state, buffer position and byte offset: what a refused call
+// must leave as it was.
+struct snapshot {
+    std::vector<uint64_t> state;
+    int pos, off;
+    explicit snapshot(const tessary_rng *g)
+        : state(g->state, g->state + TESSARY_STATE_WORDS), pos(g->pos), off(g->byte_offset) {}
+    bool operator==(const snapshot &o) const { return state == o.state && pos == o.pos && off == o.off; }
+};
+
+// Expects the call to be refused with msg, the generator untouched; then a
+// null generator and an invalid one are refused too.
+void expect_refused(const std::function<bool(tessary_rng *)> &call, const char *msg) {
+    dist_rng g = seeded_rng(5);
+    g->byte_offset = 3;
+    const snapshot before(g.get());
+    EXPECT_FALSE(call(g.get())) << msg;
+    EXPECT_STREQ(tessary_last_error(g.get()), msg);
+    EXPECT_TRUE(snapshot(g.get()) == before) << msg;
+    EXPECT_FALSE(call(nullptr)) << msg;
+    dist_rng invalid(tessary_create("nope"));
+    EXPECT_FALSE(call(invalid.get())) << msg;
+}
+
+// Words a call consumed, counted from a fresh seeded generator: the place of
+// the word that follows the call in the stream.
+uint64_t words_taken(const std::function<void(tessary_rng *)> &call, int32_t seed = 77) {
+    dist_rng a = seeded_rng(seed), b = seeded_rng(seed);
+    call(a.get());
+    const uint64_t next = next_word(a.get());
+    for (uint64_t i = 0; i < 10000000; i++)
+        if (next_word(b.get()) == next) return i;
+    return ~uint64_t(0);
+}
+
+values poisson_values(size_t n, double lambda, int32_t seed) {
+    dist_rng g = seeded_rng(seed);
+    values x(n);
+    EXPECT_TRUE(tessary_poisson(x.data(), n, lambda, g.get())) << tessary_last_error(g.get());
+    return x;
+}
+
+// Per-value draws of one parameter through the _each call.
+values poisson_each_values(size_t n, double lambda, int32_t seed) {
+    dist_rng g = seeded_rng(seed);
+    values x(n);
+    std::vector<double> l(n, lambda);
+    EXPECT_TRUE(tessary_poisson_each(x.data(), n, l.data(), g.get())) << tessary_last_error(g.get());
+    return x;
+}
+
+void expect_fit(const values &x, int64_t lo, int64_t hi, const std::function<long double(int64_t)> &p,
+                const std::string &what) {
+    const fit f = chi_square(x, lo, hi, p);
+    EXPECT_LT(f.z, fit_z_max) << what << ": " << f.detail;
+}
+
+// The range a test tabulates: mean +- 12 sd within the support.
+int64_t lower(double mean, double sd, int64_t lo = 0) {
+    return std::max<int64_t>(lo, static_cast<int64_t>(std::floor(mean - 12 * sd)));
+}
+int64_t upper(double mean, double sd, int64_t hi = std::numeric_limits<int64_t>::max()) {
+    return std::min<int64_t>(hi, static_cast<int64_t>(std::ceil(mean + 12 * sd + 30)));
+}
+
+}  // namespace
+
+// ---- Poisson -----------------------------------------------------------------------
+
+// The table (fixed lambda, many values) and the per-value methods on either
+// side of their switch at 10, up to large means.
+TEST(Poisson, FitsInEveryRegime) {
+    const double lambdas[] = {1e-3, 0.5, 4, 9.99, 10, 10.5, 100, 3000, 2e5};
+    int32_t seed = 100;
+    for (double lambda : lambdas) {
+        const double sd = std::sqrt(lambda);
+        const int64_t lo = lower(lambda, sd), hi = upper(lambda, sd);
+        auto p = [lambda](int64_t k) { return poisson_prob(k, lambda); };
+        const size_t n = 400000;
+        ASSERT_TRUE(table_pays(n, sd));
+        expect_fit(poisson_values(n, lambda, seed++), lo, hi, p, "table, lambda " + std::to_string(lambda));
+        expect_fit(poisson_each_values(n, lambda, seed++), lo, hi, p, "per value, lambda " + std::to_string(lambda));
+        // Below the table's count a fixed-lambda call draws per value too.
+        if (!table_pays(100, sd)) {
+            dist_rng g = seeded_rng(seed++);
+            values x(n);
+            for (size_t i = 0; i < n; i += 100) ASSERT_TRUE(tessary_poisson(x.data() + i, 100, lambda, g.get()));
+            expect_fit(x, lo, hi, p, "fixed lambda, 100 per call, lambda " + std::to_string(lambda));
+        }
+    }
+}
+
+// Means far beyond any table: the values keep their 64-bit counts and the
+// law's cells (PTRS takes the integer part of lambda apart, so no rounding
+// at the magnitude of lambda moves them).
+TEST(Poisson, HugeMeans) {
+    for (double lambda : {1e12, 0x1p60}) {
+        const values x = poisson_values(200000, lambda, 9);
+        const long double sd = std::sqrt(static_cast<long double>(lambda));
+        // Cells of a quarter sd, exact probabilities by the recurrence from
+        // the mode in long double.
+        const int64_t mode = static_cast<int64_t>(lambda);
+        const int64_t width = static_cast<int64_t>(sd / 4);
+        std::vector<int64_t> cell(x.size());
+        for (size_t i = 0; i < x.size(); i++) {
+            const int64_t d = x[i] - mode;
+            cell[i] = (d >= 0 ? d / width : (d - width + 1) / width) + 1000;
+        }
+        if (lambda > 1e15) {
+            // At 2^60 the recurrence would take too long: the mean and the
+            // variance, and every value near lambda.
+            long double mean = 0, var = 0;
+            for (int64_t v : x) mean += static_cast<long double>(v - mode);
+            mean /= x.size();
+            for (int64_t v : x) var += (v - mode - mean) * (v - mode - mean);
+            var /= x.size();
+            EXPECT_LT(std::fabs(static_cast<double>(mean / sd)), 5.0 / std::sqrt(200000.0));
+            EXPECT_NEAR(static_cast<double>(var / (sd * sd)), 1.0, 0.02);
+            continue;
+        }
+        std::vector<long double> cells(2000, 0);
+        const long double l = lambda;
+        long double p = poisson_prob(mode, l);
+        for (int64_t d = 0; d < 1000 * width && p > 1e-25L; d++) {
+            cells[d / width + 1000] += p;
+            p *= l / (mode + d + 1);
+        }
+        p = poisson_prob(mode, l);
+        for (int64_t d = 0; d > -1000 * width && p > 1e-25L; d--) {
+            p *= (mode + d) / l;
+            cells[(d - 1 - width + 1) / width + 1000] += p;
+        }
+        expect_fit(cell, 980, 1020, [&](int64_t c) { return cells[c]; }, "lambda 1e12");
+    }
+}
+
+TEST(Poisson, DegenerateAndRefused) {
+    dist_rng g = seeded_rng(3);
+    const snapshot before(g.get());
+    values x(5, 7);
+    ASSERT_TRUE(tessary_poisson(x.data(), 5, 0.0, g.get()));
+    EXPECT_EQ(x, values(5, 0));
+    EXPECT_TRUE(snapshot(g.get()) == before);  // no words for lambda 0
+    const double each[] = {0.0, 0.0};
+    ASSERT_TRUE(tessary_poisson_each(x.data(), 2, each, g.get()));
+    EXPECT_TRUE(snapshot(g.get()) == before);
+    EXPECT_EQ(tessary_last_error(g.get()), nullptr);
+
+    const char *msg = "tessary_poisson: lambda must be a number in [0, 2^60]";
+    for (double bad : {-1.0, -0.0 - 1e-300, std::nan(""), std::numeric_limits<double>::infinity(), 0x1p60 * 1.0000001})
+        expect_refused([bad](tessary_rng *r) { int64_t v; return tessary_poisson(&v, 1, bad, r); }, msg);
+    expect_refused([](tessary_rng *r) { return tessary_poisson(nullptr, 1, 1.0, r); },
+                   "invalid arguments to tessary_poisson");
+    const double mixed[] = {1.0, 2.0, -3.0};
+    expect_refused([&](tessary_rng *r) { int64_t v[3]; return tessary_poisson_each(v, 3, mixed, r); },
+                   "tessary_poisson_each: every lambda must be a number in [0, 2^60]");
+    expect_refused([](tessary_rng *r) { int64_t v[3]; return tessary_poisson_each(v, 3, nullptr, r); },
+                   "invalid arguments to tessary_poisson_each");
+}
+
+// The words each method takes: the table one per value, inversion one per
+// value (its rare redraws aside), PTRS two per attempt, a partly used word
+// dropped first.
+TEST(Poisson, WordsTaken) {
+    EXPECT_EQ(words_taken([](tessary_rng *g) { values x(5000); tessary_poisson(x.data(), 5000, 30.0, g); }), 5000u);
+    EXPECT_EQ(words_taken([](tessary_rng *g) { values x(20); tessary_poisson(x.data(), 20, 3.0, g); }), 20u);
+    const uint64_t ptrs = words_taken([](tessary_rng *g) { values x(1000); std::vector<double> l(1000, 50.0);
+                                                          tessary_poisson_each(x.data(), 1000, l.data(), g); });
+    EXPECT_EQ(ptrs % 2, 0u);
+    EXPECT_GE(ptrs, 2000u);
+    EXPECT_LT(ptrs, 2600u);
+    EXPECT_EQ(words_taken([](tessary_rng *g) { uint8_t b; tessary_uint8(&b, 1, 0, g);
+                                               values x(3); tessary_poisson(x.data(), 3, 2.0, g); }), 4u);
+}
+
+// ---- Geometric -----------------------------------------------------------------------
+
+TEST(Geometric, FitsAndEdges) {
+    int32_t seed = 300;
+    for (double p : {0.9, 0.5, 0.1, 0.003, 1e-7}) {
+        const double q = 1 - p, mean = q / p, sd = std::sqrt(q) / p;
+        auto prob = [p](int64_t k) { return p * std::pow(1.0L - p, static_cast<long double>(k)); };
+        for (size_t n : {size_t(300000), size_t(50)}) {
+            dist_rng g = seeded_rng(seed++);
+            values x(300000);
+            for (size_t i = 0; i < x.size(); i += n) ASSERT_TRUE(tessary_geometric(x.data() + i, n, p, g.get()));
+            if (p > 1e-6) {
+                expect_fit(x, 0, upper(mean, sd), prob, "geometric " + std::to_string(p) + " n " + std::to_string(n));
+            } else {
+                // Cells of equal probability: floor(k p') on the continuous scale.
+                std::vector<int64_t> cell(x.size());
+                for (size_t i = 0; i < x.size(); i++) cell[i] = std::min<int64_t>(x[i] / 1000000, 100);
+                expect_fit(cell, 0, 100, [p](int64_t c) {
+                    const long double a = std::pow(1.0L - p, 1e6L * c);
+                    return c == 100 ? a : a - a * std::pow(1.0L - p, 1e6L);
+                }, "geometric 1e-7");
+            }
+        }
+    }
+    dist_rng g = seeded_rng(1);
+    const snapshot before(g.get());
+    values x(4, 9);
+    ASSERT_TRUE(tessary_geometric(x.data(), 4, 1.0, g.get()));
+    EXPECT_EQ(x, values(4, 0));
+    EXPECT_TRUE(snapshot(g.get()) == before);
+    // The smallest p: values stay in range (u of 2^-53 gives about 36.7 / p).
+    dist_rng zero = scripted_rng({~uint64_t(0), 0});
+    ASSERT_TRUE(tessary_geometric(x.data(), 1, 0x1p-57, zero.get()));
+    EXPECT_GT(x[0], int64_t(5e18));
+    for (double bad : {0.0, 0x1p-58, 1.5, -0.5, std::nan("")})
+        expect_refused([bad](tessary_rng *r) { int64_t v; return tessary_geometric(&v, 1, bad, r); },
+                       "tessary_geometric: p must be a number in [2^-57, 1]");
+}
+
+// ---- The table's tails -----------------------------------------------------------------
+
+namespace {
+
+double pois_up(const void *c, int64_t k) { return *static_cast<const double *>(c) / (k + 1); }
+double pois_down(const void *c, int64_t k) { return k / *static_cast<const double *>(c); }
+
+struct binom_ctx {
+    int64_t n;
+    double r;  // p / q
+};
+double binom_up(const void *c, int64_t k) {
+    const binom_ctx &b = *static_cast<const binom_ctx *>(c);
+    return static_cast<double>(b.n - k) / static_cast<double>(k + 1) * b.r;
+}
+double binom_down(const void *c, int64_t k) {
+    const binom_ctx &b = *static_cast<const binom_ctx *>(c);
+    return static_cast<double>(k) / static_cast<double>(b.n - k + 1) / b.r;
+}
+
+}  // namespace
+
+// With a coarse cut most of the mass sits in the escapes, so the tails'
+// envelopes, their rejection and the escape acceptance are all exercised:
+// an unbounded right tail (Poisson), and tails that end at the support's
+// ends (binomial).
+TEST(LawTable, TailsAreExact) {
+    {
+        const double lambda = 40;
+        const ratio_law law{0, std::numeric_limits<int64_t>::max(), 40, &lambda, pois_up, pois_down, nullptr};
+        law_table t;
+        ASSERT_TRUE(build_law_table(law, 1000, t, 0.3));
+        EXPECT_TRUE(t.left.present && t.right.present);
+        EXPECT_LT(t.values, 25u);
+        dist_rng g = seeded_rng(12);
+        values x(300000);
+        word_source ws(g.get());
+        draw_from_table(t, x.data(), x.size(), ws);
+        ws.store();
+        expect_fit(x, 0, 140, [](int64_t k) { return poisson_prob(k, 40); }, "poisson 40, cut 0.3");
+    }
+    {
+        const binom_ctx b{30, 0.25 / 0.75};
+        const ratio_law law{0, 30, 7, &b, binom_up, binom_down, nullptr};
+        law_table t;
+        ASSERT_TRUE(build_law_table(law, 1000, t, 0.05));
+        dist_rng g = seeded_rng(13);
+        values x(300000);
+        word_source ws(g.get());
+        draw_from_table(t, x.data(), x.size(), ws);
+        expect_fit(x, 0, 30, [](int64_t k) { return binomial_prob(k, 30, 0.25); }, "binomial 30 0.25, cut 0.05");
+    }
+}
+
+// The integer alias construction gives each entry exactly its count of the
+// 2^64 words: counted column by column.
+TEST(LawTable, AliasCountsAreExact) {
+    std::vector<uint64_t> counts = {uint64_t(1) << 62, 3, (uint64_t(1) << 63) - 3, 0, uint64_t(1) << 62};
+    const std::vector<uint64_t> want = counts;
+    std::vector<uint64_t> entry;
+    int bits = 0;
+    ASSERT_TRUE(build_alias(counts, entry, bits));
+    ASSERT_EQ(bits, 3);
+    const uint64_t capacity = uint64_t(1) << 61, mask = 7;
+    std::vector<uint64_t> got(8, 0);
+    for (uint32_t j = 0; j < 8; j++) {
+        const uint64_t thr = entry[j] >> bits, alias = entry[j] & mask;
+        got[j] += thr;
+        got[alias] += capacity - thr;
+    }
+    got.resize(want.size());
+    EXPECT_EQ(got, want);
+    // The pick agrees: the first word of a column gives the column itself
+    // unless its threshold is 0, the last word its alias.
+    for (uint32_t j = 0; j < 8; j++) {
+        const uint64_t thr = entry[j] >> bits, alias = entry[j] & mask;
+        const uint64_t first = uint64_t(j) << 61, last = first | (capacity - 1);
+        EXPECT_EQ(alias_pick(entry.data(), bits, first), thr > 0 ? j : alias);
+        EXPECT_EQ(alias_pick(entry.data(), bits, last), alias);
+    }
+}
+
+// ---- Cauchy, logistic, Laplace --------------------------------------------------------
+
+namespace {
+
+using real_sampler = std::function<bool(double *, size_t, tessary_rng *)>;
+
+}  // namespace
+
+TEST(LocationScale, ComposedFromTheFills) {
+    // Cauchy: all Z0, then Z1 in blocks of 128.
+    for (size_t n : {size_t(1), size_t(300)}) {
+        dist_rng a = seeded_rng(21), b = seeded_rng(21);
+        std::vector<double> x(n), z0(n), z1(n);
+        ASSERT_TRUE(tessary_cauchy(x.data(), n, 2.0, 3.0, a.get()));
+        fill_norm(z0.data(), n, b.get());
+        for (size_t d = 0; d < n; d += 128) fill_norm(z1.data() + d, std::min<size_t>(128, n - d), b.get());
+        for (size_t i = 0; i < n; i++) ASSERT_EQ(bits_of(x[i]), bits_of((z0[i] / z1[i]) * 3.0 + 2.0)) << i;
+        EXPECT_EQ(next_word(a.get()), next_word(b.get()));
+    }
+    // Laplace: all exponentials, then a sign word per 64 values.
+    for (size_t n : {size_t(1), size_t(64), size_t(130)}) {
+        dist_rng a = seeded_rng(22), b = seeded_rng(22);
+        std::vector<double> x(n), e(n);
+        ASSERT_TRUE(tessary_laplace(x.data(), n, -1.0, 0.5, a.get()));
+        fill_exp(e.data(), n, b.get());
+        for (size_t i = 0; i < n; i += 64) {
+            const uint64_t s = next_word(b.get());
+            for (size_t j = i; j < std::min(n, i + 64); j++)
+                ASSERT_EQ(bits_of(x[j]), bits_of(((s >> (j - i)) & 1 ? -e[j] : e[j]) * 0.5 + -1.0)) << j;
+        }
+        EXPECT_EQ(next_word(a.get()), next_word(b.get()));
+    }
+    // Logistic with the own log: log(u / (1 - u)).
+    dist_rng a = seeded_rng(23), b = seeded_rng(23);
+    a->bitexact = true;
+    std::vector<double> x(200), u(200);
+    ASSERT_TRUE(tessary_logistic(x.data(), 200, 1.0, 2.0, a.get()));
+    fill_u01(u.data(), 200, b.get());
+    for (size_t i = 0; i < 200; i++) ASSERT_EQ(bits_of(x[i]), bits_of(bitexact_log(u[i] / (1.0 - u[i])) * 2.0 + 1.0));
+}
+
+TEST(LocationScale, KolmogorovSmirnovAndRefusals) {
+    const double pi = 3.141592653589793;
+    struct row {
+        const char *name;
+        real_sampler s;
+        std::function<double(double)> cdf;
+    };
+    const row rows[] = {
+        {"cauchy", [](double *x, size_t n, tessary_rng *g) { return tessary_cauchy(x, n, 1.0, 2.0, g); },
+         [pi](double v) { return 0.5 + std::atan((v - 1.0) / 2.0) / pi; }},
+        {"logistic", [](double *x, size_t n, tessary_rng *g) { return tessary_logistic(x, n, -1.0, 0.5, g); },
+         [](double v) { return 1.0 / (1.0 + std::exp(-(v + 1.0) / 0.5)); }},
+        {"laplace", [](double *x, size_t n, tessary_rng *g) { return tessary_laplace(x, n, 3.0, 1.5, g); },
+         [](double v) { const double z = (v - 3.0) / 1.5; return z < 0 ? 0.5 * std::exp(z) : 1 - 0.5 * std::exp(-z); }},
+    };
+    for (const row &r : rows) {
+        dist_rng g = seeded_rng(31);
+        std::vector<double> x(200000);
+        ASSERT_TRUE(r.s(x.data(), x.size(), g.get()));
+        EXPECT_LT(ks_statistic(x, r.cdf), 1.95) << r.name;
+        const std::string msg = std::string("invalid arguments to tessary_") + r.name;
+        using fn = bool (*)(double *, size_t, double, double, tessary_rng *);
+        const fn f = r.name[0] == 'c' ? tessary_cauchy : r.name[1] == 'o' ? tessary_logistic : tessary_laplace;
+        for (auto ls : {std::make_pair(0.0, 0.0), std::make_pair(0.0, -1.0), std::make_pair(std::nan(""), 1.0),
+                        std::make_pair(0.0, std::numeric_limits<double>::infinity())})
+            expect_refused([&](tessary_rng *rr) { double v; return f(&v, 1, ls.first, ls.second, rr); }, msg.c_str());
+        expect_refused([&](tessary_rng *rr) { return f(nullptr, 1, 0.0, 1.0, rr); }, msg.c_str());
+    }
+}

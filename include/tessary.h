@@ -228,8 +228,9 @@ TESSARY_API bool tessary_mvn(const char *transp, const double *mu, const double 
  * whatever bitexact and full_mantissa say: the algorithms take whole 64-bit
  * words (a partly used word is dropped first) and use the library's own exp
  * and log. Uniforms u are the top 53 bits of a word times 2^-53, in [0, 1).
- * Degenerate parameters (lambda 0, p 0 or 1, size 0, ...) give their one
- * value and take no words. docs/discrete.md states each method, when it is
+ * Like the other samplers of whole words, every call first drops a partly
+ * used word, even one that then draws nothing. Degenerate parameters (lambda
+ * 0, p 0 or 1, size 0, ...) give their one value and take no words. docs/discrete.md states each method, when it is
  * chosen and the words it takes.
  *
  * Fixed-parameter calls choose per call: the table method when the call
@@ -255,6 +256,14 @@ TESSARY_API bool tessary_poisson_each(int64_t *x, size_t n, const double *lambda
    [2^-57, 1] (so that every value fits). Per value: floor(log u / log(1 - p))
    with u in (0, 1], one word per value. */
 TESSARY_API bool tessary_geometric(int64_t *x, size_t n, double p, tessary_rng *rng);
+/* Binomial(size, p), 0 <= size <= 2^53, 0 <= p <= 1; p > 1/2 is drawn as
+   size minus a draw with 1 - p. Per value: inversion for size min(p, 1-p)
+   < 10 (one word per value), BTRD beyond (one word per attempt, two for an
+   attempt outside its immediate-acceptance band). _each: value i with
+   size[i] and p[i], always per value. */
+TESSARY_API bool tessary_binomial(int64_t *x, size_t n, int64_t size, double p, tessary_rng *rng);
+TESSARY_API bool tessary_binomial_each(int64_t *x, size_t n, const int64_t *size, const double *p,
+                                       tessary_rng *rng);
 
 /* Cholesky factorisation with complete pivoting of a positive semidefinite
    matrix (the LAPACK dpstrf computation, scalars by value). */

@@ -385,3 +385,113 @@ TEST(LocationScale, KolmogorovSmirnovAndRefusals) {
         expect_refused([&](tessary_rng *rr) { return f(nullptr, 1, 0.0, 1.0, rr); }, msg.c_str());
     }
 }
+
+// ---- Binomial ------------------------------------------------------------------------
+
+namespace {
+
+values binomial_values(size_t n, int64_t size, double p, int32_t seed, bool each) {
+    dist_rng g = seeded_rng(seed);
+    values x(n);
+    if (each) {
+        std::vector<int64_t> s(n, size);
+        std::vector<double> pp(n, p);
+        EXPECT_TRUE(tessary_binomial_each(x.data(), n, s.data(), pp.data(), g.get())) << tessary_last_error(g.get());
+    } else {
+        EXPECT_TRUE(tessary_binomial(x.data(), n, size, p, g.get())) << tessary_last_error(g.get());
+    }
+    return x;
+}
+
+}  // namespace
+
+// The table, inversion (size p < 10) and BTRD (from 10, both sides of its
+// recursion limit |k - mode| <= 15, its squeeze and final test), p above
+// 1/2 through the flip, and sizes far beyond 32 bits.
+TEST(Binomial, FitsInEveryRegime) {
+    const struct {
+        int64_t size;
+        double p;
+    } cases[] = {{1, 0.5}, {20, 0.3}, {100, 0.0999}, {100, 0.1}, {50, 0.9}, {200, 0.95}, {1000, 0.5},
+                 {1000000, 1e-5}, {1000000, 0.4}, {1000000000000, 1e-12}, {1000000000000, 2e-11}};
+    int32_t seed = 500;
+    for (const auto &c : cases) {
+        const double mean = c.size * c.p, sd = std::sqrt(mean * (1 - c.p));
+        const int64_t lo = lower(mean, sd), hi = upper(mean, sd, c.size);
+        auto prob = [&c](int64_t k) { return binomial_prob(k, c.size, c.p); };
+        const std::string what = "binomial " + std::to_string(c.size) + " " + std::to_string(c.p);
+        expect_fit(binomial_values(400000, c.size, c.p, seed++, false), lo, hi, prob, what + " table");
+        expect_fit(binomial_values(400000, c.size, c.p, seed++, true), lo, hi, prob, what + " per value");
+    }
+}
+
+TEST(Binomial, HugeSize) {
+    // size 10^12, p 0.3: cells of a quarter sd, exact probabilities by the
+    // recurrence from the mode in long double.
+    const int64_t size = 1000000000000;
+    const double p = 0.3;
+    const values x = binomial_values(200000, size, p, 17, false);
+    const long double sd = std::sqrt(size * 0.3L * 0.7L);
+    const int64_t mode = static_cast<int64_t>((size + 1) * 0.3L);
+    const int64_t width = static_cast<int64_t>(sd / 4);
+    std::vector<int64_t> cell(x.size());
+    for (size_t i = 0; i < x.size(); i++) {
+        const int64_t d = x[i] - mode;
+        cell[i] = (d >= 0 ? d / width : (d - width + 1) / width) + 1000;
+    }
+    std::vector<long double> cells(2000, 0);
+    const long double r = 0.3L / 0.7L;
+    const long double pm = binomial_prob(mode, size, p);
+    long double f = pm;
+    for (int64_t d = 0; d < 1000 * width && f > 1e-25L; d++) {
+        cells[d / width + 1000] += f;
+        f *= static_cast<long double>(size - mode - d) / (mode + d + 1) * r;
+    }
+    f = pm;
+    for (int64_t d = 0; d > -1000 * width && f > 1e-25L; d--) {
+        f *= static_cast<long double>(mode + d) / (size - mode - d + 1) / r;
+        cells[(d - 1 - width + 1) / width + 1000] += f;
+    }
+    expect_fit(cell, 980, 1020, [&](int64_t c) { return cells[c]; }, "binomial 1e12 0.3");
+    for (int64_t v : x) ASSERT_TRUE(v >= 0 && v <= size);
+}
+
+TEST(Binomial, DegenerateWordsAndRefusals) {
+    dist_rng g = seeded_rng(3);
+    const snapshot before(g.get());
+    values x(3, 7);
+    ASSERT_TRUE(tessary_binomial(x.data(), 3, 0, 0.5, g.get()));
+    EXPECT_EQ(x, values(3, 0));
+    ASSERT_TRUE(tessary_binomial(x.data(), 3, 12, 0.0, g.get()));
+    EXPECT_EQ(x, values(3, 0));
+    ASSERT_TRUE(tessary_binomial(x.data(), 3, 12, 1.0, g.get()));
+    EXPECT_EQ(x, values(3, 12));
+    const int64_t sizes[] = {5, 0, int64_t(1) << 53};
+    const double ps[] = {1.0, 0.3, 0.0};
+    ASSERT_TRUE(tessary_binomial_each(x.data(), 3, sizes, ps, g.get()));
+    EXPECT_EQ(x, (values{5, 0, 0}));
+    EXPECT_TRUE(snapshot(g.get()) == before);
+
+    // Inversion takes one word per value, BTRD at least one.
+    EXPECT_EQ(words_taken([](tessary_rng *r) { values v(10); tessary_binomial(v.data(), 10, 20, 0.3, r); }), 10u);
+    EXPECT_EQ(words_taken([](tessary_rng *r) { values v(5000); tessary_binomial(v.data(), 5000, 40, 0.7, r); }), 5000u);
+    const uint64_t btrd = words_taken([](tessary_rng *r) { values v(10); tessary_binomial(v.data(), 10, 1000, 0.5, r); });
+    EXPECT_GE(btrd, 10u);
+    EXPECT_LT(btrd, 40u);
+
+    const char *msg = "tessary_binomial: size must lie in [0, 2^53] and p in [0, 1]";
+    const struct {
+        int64_t size;
+        double p;
+    } bad[] = {{-1, 0.5}, {(int64_t(1) << 53) + 1, 0.5}, {10, -0.1}, {10, 1.5}, {10, std::nan("")}};
+    for (const auto &b : bad)
+        expect_refused([&b](tessary_rng *r) { int64_t v; return tessary_binomial(&v, 1, b.size, b.p, r); }, msg);
+    expect_refused([](tessary_rng *r) { return tessary_binomial(nullptr, 1, 3, 0.5, r); },
+                   "invalid arguments to tessary_binomial");
+    const int64_t s2[] = {3, -3};
+    const double p2[] = {0.5, 0.5};
+    expect_refused([&](tessary_rng *r) { int64_t v[2]; return tessary_binomial_each(v, 2, s2, p2, r); },
+                   "tessary_binomial_each: every size must lie in [0, 2^53] and every p in [0, 1]");
+    expect_refused([&](tessary_rng *r) { int64_t v[2]; return tessary_binomial_each(v, 2, s2, nullptr, r); },
+                   "invalid arguments to tessary_binomial_each");
+}

@@ -91,11 +91,12 @@ extern "C" {
 
 bool tessary_poisson(int64_t *x, size_t n, double lambda, tessary_rng *rng) {
     if (!sampler_entry(x, true, msg_poisson, rng) || !check_args(lambda_ok(lambda), msg_lambda, rng)) return false;
+    word_source ws(rng);
     if (lambda == 0.0) {
         for (size_t i = 0; i < n; i++) x[i] = 0;
+        ws.store();
         return true;
     }
-    word_source ws(rng);
     if (table_pays(n, std::sqrt(lambda))) {
         const ratio_law law{0, std::numeric_limits<int64_t>::max(), static_cast<int64_t>(lambda), &lambda,
                             poisson_up, poisson_down, nullptr};
@@ -150,11 +151,12 @@ bool tessary_geometric(int64_t *x, size_t n, double p, tessary_rng *rng) {
     if (!sampler_entry(x, true, msg_geometric, rng) ||
         !check_args(p >= min_geometric_p && p <= 1.0, msg_geometric_p, rng))
         return false;
+    word_source ws(rng);
     if (p == 1.0) {
         for (size_t i = 0; i < n; i++) x[i] = 0;
+        ws.store();
         return true;
     }
-    word_source ws(rng);
     const geometric_params g{1.0 - p};
     if (table_pays(n, std::sqrt(g.q) / p)) {
         const ratio_law law{0, std::numeric_limits<int64_t>::max(), 0, &g, geometric_up, geometric_down, nullptr};

@@ -7,17 +7,41 @@
 
 .engine_of <- function(rng) attr(rng, "engine", exact = TRUE)
 
+# Generator states as tessary_info_R reports them.
+.usable <- 0L
+.released <- 1L
+.not_from_here <- 2L
+
 #' Create a generator
 #'
-#' Makes a generator for one engine. Without a seed it starts from
-#' operating-system entropy; with a seed (and optionally a spawn key) it is
-#' reproducible: the same engine, seed and key give the same numbers on every
-#' platform. Different spawn keys give independent streams from one seed.
+#' Makes a generator for one engine, seeded reproducibly: the same engine,
+#' seed and spawn key give the same numbers on every platform, and different
+#' spawn keys give independent streams from one seed.
+#'
+#' Without a seed the seed is drawn from R's own random number generator, as
+#' `sample.int(65536, 2, replace = TRUE)` (the two 16-bit halves, high one
+#' first), which advances R's generator like any R random function: after
+#' `set.seed(1)`, `tess_rng()` makes the same generator every time.
+#' `seed = "entropy"` seeds from operating-system entropy instead, which is
+#' by design not reproducible (see also [tess_randomize()]).
+#'
+#' Generators live in the R session that made them. They do not survive
+#' `saveRDS()`, `save()` or being sent to another process (a `parallel`
+#' socket cluster, `future`, `callr`): the copy prints as not usable and is
+#' refused. Carry a generator's state with [tess_save()] and [tess_load()],
+#' or make one per task with [tess_stream()]. Forked workers
+#' (`parallel::mclapply()`) see a copy of the parent's generators, so a
+#' generator made before the fork and used in every worker gives every
+#' worker the same numbers; make the generator inside the task instead, as
+#' in the examples of [tess_stream()].
 #'
 #' @param engine engine name, see [tess_engines()]; case does not matter.
-#' @param seed a 32-bit integer seed, or `NULL` for OS entropy.
-#' @param spawn_key an integer vector (may be empty) selecting an independent
-#'   stream for the same seed.
+#' @param seed a whole number from -2^31 to 2^32 - 1 (a seed s below 0 is
+#'   the same as s + 2^32); `NULL` to draw it from R's generator; or
+#'   `"entropy"` for operating-system entropy.
+#' @param spawn_key `NULL` or a vector of whole numbers from -2^31 to
+#'   2^32 - 1 (negative ones stand for their 32-bit patterns) selecting an
+#'   independent stream for the same seed; it needs an explicit seed.
 #' @param bitexact if `TRUE`, samplers use the library's own `exp` and `log`,
 #'   so that results are identical across platforms.
 #' @return a generator (class `tessary_rng`).
@@ -26,14 +50,58 @@
 #' rng <- tess_rng("pcg64", seed = 42)
 #' rng
 #' tess_unif(rng, 3)
-#' tess_norm(tess_rng(seed = 1, spawn_key = 7L), 2)
+#' tess_norm(tess_rng(seed = 1, spawn_key = 7), 2)
+#' set.seed(1)
+#' a <- tess_unif(tess_rng(), 2)
+#' set.seed(1)
+#' identical(a, tess_unif(tess_rng(), 2))
 #' @export
 tess_rng <- function(engine = "x256++simd", seed = NULL, spawn_key = NULL, bitexact = FALSE) {
-  ptr <- .Call(tessary_create_R, engine, bitexact)
-  rng <- .new_rng(ptr)
-  if (!is.null(seed)) tess_seed(rng, seed, spawn_key)
-  else if (!is.null(spawn_key)) stop("spawn_key needs a seed")
+  .make_rng(engine, seed, spawn_key, bitexact, sys.call())
+}
+
+.make_rng <- function(engine, seed, spawn_key, bitexact, call) {
+  engine <- .engine_name(engine, call)
+  bitexact <- .flag(bitexact, "bitexact", call)
+  entropy <- identical(seed, "entropy")
+  if (!entropy) {
+    if (is.null(seed)) {
+      if (!is.null(spawn_key)) .fail("'spawn_key' needs a 'seed'", call)
+      seed <- .seed_from_r()
+    }
+    seed <- .seed(seed, call)
+    spawn_key <- .spawn_key(spawn_key, call)
+  } else if (!is.null(spawn_key)) {
+    .fail("'spawn_key' needs a 'seed'", call)
+  }
+  rng <- .new_rng(.Call(tessary_create_R, engine, bitexact))
+  if (!entropy) .Call(tessary_seed_R, rng, seed, spawn_key)  # creation seeded from entropy already
+  .lane_warning(rng, call)
   rng
+}
+
+.engine_name <- function(engine, call) {
+  if (!is.character(engine) || length(engine) != 1L || is.na(engine))
+    .fail("'engine' must be a single character string", call)
+  if (!tolower(engine) %in% tolower(.Call(tessary_engines_R)$engine))
+    .fail(sprintf("unknown engine '%s', see tess_engines()", engine), call)
+  engine
+}
+
+# 32 bits from R's generator: two draws of 16 bits, high half first.
+.seed_from_r <- function() {
+  h <- sample.int(65536L, 2L, replace = TRUE) - 1L
+  h[1L] * 65536 + h[2L]
+}
+
+# sfc64simd seeding gives the eight lanes the same a, b and c and counters
+# 2^61 apart: its first words are strongly correlated across lanes.
+.lane_warning <- function(rng, call) {
+  if (identical(.engine_of(rng), "sfc64simd"))
+    .warn(paste("sfc64simd: its eight lanes start with the same a, b and c, so its first",
+                "1024 words are correlated (some fail statistical tests); discard them",
+                "with tess_raw(rng, 8192) or use the default engine x256++simd, see ?tess_engines"),
+          call)
 }
 
 #' @export
@@ -41,14 +109,39 @@ print.tessary_rng <- function(x, ...) {
   eng <- .engine_of(x)
   tab <- tess_engines()
   desc <- tab$description[match(eng, tab$engine)]
-  cat("<tessary_rng> ", eng, if (!is.na(desc)) paste0(": ", desc), "\n", sep = "")
+  info <- .Call(tessary_info_R, x)
+  modes <- c("full mantissa", "bitexact")[info[2:3] == 1L]
+  cat("<tessary_rng> ", eng, if (!is.na(desc)) paste0(": ", desc),
+      if (length(modes)) paste0(" [", paste(modes, collapse = ", "), "]"), "\n", sep = "")
+  if (info[1L] == .released) {
+    cat("  not usable: released by tess_free()\n")
+  } else if (info[1L] != .usable) {
+    cat("  not usable: generators do not survive saveRDS(), save() or being sent to another\n",
+        "  process; carry the state with tess_save() and tess_load(), or make one per task\n",
+        "  with tess_stream()\n", sep = "")
+  }
   invisible(x)
 }
 
 #' List the engines
 #'
+#' The engines in the library's table order; the first is the default
+#' engine `x256++simd`, a good choice for nearly everything.
+#'
+#' A caution on `sfc64simd`: seeding (from a seed, a spawn key or the
+#' operating system) gives its eight lanes the same a, b and c and counters
+#' 2^61 apart. Right after seeding, words 16-19 repeat words 20-23 exactly
+#' for every seed and spawn key, and the lanes share most of their low bits
+#' in the first 32 words; a single fresh stream fails a standard
+#' birthday-spacings test for about half of all seeds, and 16 or more
+#' streams from nearby seeds or spawn keys, interleaved, fail a standard
+#' battery within the first megabyte. After 128 words per lane (1024
+#' words) the streams pass to 1 GB. R warns whenever it seeds such a
+#' generator; discard the first 1024 words (`tess_raw(rng, 8192)`) or use
+#' the default engine, whose lanes are 2^253 steps apart.
+#'
 #' @return a data frame with columns `engine` and `description`, in the
-#'   engine table's order (the first is the default engine).
+#'   engine table's order.
 #' @examples
 #' tess_engines()
 #' @export
@@ -58,42 +151,49 @@ tess_engines <- function() .Call(tessary_engines_R)
 #'
 #' `tess_seed()` re-seeds reproducibly from a seed and spawn key;
 #' `tess_randomize()` re-seeds from operating-system entropy;
-#' `tess_copy()` returns an independent copy that continues the same stream;
-#' `tess_free()` releases the generator at once (the garbage collector does it
-#' otherwise).
+#' `tess_copy()` returns an independent copy that continues the same stream
+#' (with the same modes); `tess_free()` releases the generator at once (the
+#' garbage collector does it otherwise).
 #'
 #' @param rng a generator from [tess_rng()].
-#' @param seed a 32-bit integer seed.
-#' @param spawn_key an integer vector selecting an independent stream.
+#' @param seed a whole number from -2^31 to 2^32 - 1.
+#' @param spawn_key `NULL` or whole numbers from -2^31 to 2^32 - 1
+#'   selecting an independent stream.
 #' @return `tess_copy()` a new generator; the others `rng`, invisibly.
 #' @examples
 #' rng <- tess_rng("x256++", seed = 1)
 #' twin <- tess_copy(rng)
 #' identical(tess_unif(rng, 5), tess_unif(twin, 5))
-#' tess_seed(rng, 2, spawn_key = c(1L, 2L))
+#' tess_seed(rng, 2, spawn_key = c(1, 2))
 #' tess_randomize(twin)
 #' tess_free(twin)
 #' @export
 tess_seed <- function(rng, seed, spawn_key = NULL) {
-  .Call(tessary_seed_R, rng, seed, spawn_key)
+  .check_rng(rng)
+  .Call(tessary_seed_R, rng, .seed(seed), .spawn_key(spawn_key))
+  .lane_warning(rng, sys.call())
   invisible(rng)
 }
 
 #' @rdname tess_seed
 #' @export
 tess_randomize <- function(rng) {
-  .Call(tessary_randomize_R, rng)
+  .Call(tessary_randomize_R, .check_rng(rng))
+  .lane_warning(rng, sys.call())
   invisible(rng)
 }
 
 #' @rdname tess_seed
 #' @export
-tess_copy <- function(rng) .new_rng(.Call(tessary_duplicate_R, rng))
+tess_copy <- function(rng) {
+  ptr <- .Call(tessary_duplicate_R, .check_rng(rng))  # errors name tess_copy()
+  .new_rng(ptr)
+}
 
 #' @rdname tess_seed
 #' @export
 tess_free <- function(rng) {
-  .Call(tessary_free_R, rng)
+  .Call(tessary_free_R, .check_rng(rng))
   invisible(rng)
 }
 
@@ -101,27 +201,36 @@ tess_free <- function(rng) {
 #'
 #' `tess_stream(seed, stream)` is the generator for stream number `stream`
 #' of a computation seeded with `seed`: the stream index becomes the spawn
-#' key, so every worker gets its own reproducible stream, independent of the
+#' key, so every task gets its own reproducible stream, independent of the
 #' others, whatever the number of workers or the order they run in.
 #'
-#' @param seed the computation's 32-bit seed.
+#' Make the generator inside the task, from the seed and the task's index,
+#' as below. A generator made in the parent session cannot be sent to
+#' socket-cluster workers (it arrives not usable), and with forked workers
+#' (`mclapply()`) every worker would continue the same copy of it and
+#' repeat the same numbers.
+#'
+#' @param seed the computation's seed, a whole number from -2^31 to 2^32 - 1.
 #' @param stream stream index (a non-negative whole number below 2^32), or
-#'   an integer vector for nested streams.
+#'   a vector of them for nested streams.
 #' @param engine engine name.
 #' @return a generator.
 #' @examples
 #' library(parallel)
-#' draws <- mclapply(1:2, function(i) tess_norm(tess_stream(42, i), 3), mc.cores = 1)
-#' identical(draws[[2]], tess_norm(tess_stream(42, 2), 3))
+#' task <- function(i) tess_norm(tess_stream(42, i), 3)
+#' draws <- mclapply(1:2, task, mc.cores = 1)
+#' identical(draws[[2]], task(2))
 #' @export
 tess_stream <- function(seed, stream, engine = "x256++simd") {
-  tess_rng(engine, seed = seed, spawn_key = .as_key(stream))
+  call <- sys.call()
+  if (missing(seed)) .fail("argument 'seed' is missing, with no default", call)
+  .make_rng(engine, .seed(seed, call), .as_key(stream, call), FALSE, call)
 }
 
-.as_key <- function(stream) {
-  if (!is.numeric(stream) || anyNA(stream) || any(stream < 0) || any(stream != floor(stream)) ||
-      any(stream > 4294967295))
-    stop("stream must be whole numbers in [0, 2^32-1]")
+.as_key <- function(stream, call = sys.call(-1)) {
+  if (!is.numeric(stream) || !length(stream) || anyNA(stream) || any(stream < 0) ||
+      any(stream != floor(stream)) || any(stream > 4294967295))
+    .fail("invalid 'stream' argument: whole numbers from 0 to 2^32 - 1", call)
   # Words above 2^31 - 1 travel as their 32-bit pattern.
   as.integer(ifelse(stream > 2147483647, stream - 4294967296, stream))
 }

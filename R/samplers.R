@@ -2,15 +2,66 @@
 #'
 #' Samplers of the continuous distributions, with R's usual parameter names.
 #' Each takes the generator first and returns a double vector of length `n`.
-#' Parameters are checked by the library: a non-positive scale, standard
-#' deviation, shape or degrees of freedom is an error.
+#'
+#' @section Parameters and recycling:
+#' As in [rnorm()] and [rgamma()], every parameter may be a vector, recycled
+#' over the `n` values (value i takes element i of each parameter, from the
+#' start again when a parameter is shorter); `n` of length above 1 stands
+#' for `length(n)`. A parameter of length 0, or not numeric, is an error.
+#' A negative scale, standard deviation, rate, shape or number of degrees
+#' of freedom is an error, and so is a shape of the Pareto or Weibull
+#' distribution, or degrees of freedom of t or F, that are 0. `NA` and `NaN`
+#' parameters give `NA` or `NaN` values with R's warning "NAs produced".
+#'
+#' Reproducibility: a vector whose elements are all equal gives exactly the
+#' values of the same single parameter, and so the same values as the
+#' library and the command-line tool; how vectors of different values draw:
+#' \itemize{
+#'   \item `tess_unif`, `tess_norm`, `tess_exp`, `tess_lnorm`, `tess_gumbel`,
+#'   `tess_pareto`, `tess_weibull` and `tess_skewnorm` draw the standard
+#'   variates of all `n` values in one block, exactly as with one parameter,
+#'   and transform value i with parameter i by the library's own expression
+#'   (for example `z * sd + mean`). Which words are drawn never depends on
+#'   the parameters.
+#'   \item `tess_gamma`, `tess_chisq`, `tess_beta`, `tess_t` and `tess_f`
+#'   call the library once per run of consecutive values whose parameters
+#'   are equal: with `shape = c(1, 1, 2, 2)` the first two values are
+#'   `tess_gamma(rng, 2, 1)` and the next two `tess_gamma(rng, 2, 2)` from the
+#'   generator as it then stands.
+#' }
+#'
+#' @section Degenerate parameters:
+#' Where R's own samplers give a value, these give the same one:
+#' `sd = 0` gives `mean` (likewise `sdlog = 0` gives `exp(meanlog)`, a
+#' Gumbel or skew-normal scale of 0 the location); `min == max` gives `min`;
+#' an exponential `rate = Inf` (scale 0), a Weibull or Pareto scale of 0, a
+#' gamma shape or scale of 0, and chi-square `df = 0` give 0; beta shapes
+#' give what [rbeta()] gives (`shape1 = 0` gives 0, `shape2 = 0` gives 1,
+#' both infinite 0.5, both 0 a fair choice between 0 and 1); t with
+#' `df = Inf` is standard normal; F with an infinite `df1` or `df2` is
+#' taken as R takes it (both infinite: 1). The transformed samplers still
+#' draw the word of such a value; the per-run samplers draw nothing for a
+#' run of such values (except the 0-or-1 choice of beta, which draws one
+#' uniform per value, and t with `df = Inf`, which draws normals).
+#' Elsewhere infinite parameters keep the library's arithmetic (for
+#' example `tess_exp(rng, 1, rate = 0)` is `Inf`, `tess_gamma` with an
+#' infinite shape `Inf`), where R would give `NaN`.
+#'
+#' @section Interrupts:
+#' `tess_unif` and `tess_gumbel` draw long requests in chunks and stop at a
+#' user interrupt between chunks, as do the per-run samplers between runs;
+#' the chunks give exactly the values of one call. The library's normal and
+#' exponential fills finish their slow cases after the whole block, so
+#' the other samplers draw a block of one parameter in one call, which an
+#' interrupt cannot stop. An interrupted call leaves the generator as it
+#' was before the call.
 #'
 #' @param rng a generator from [tess_rng()].
-#' @param n number of values.
-#' @param min,max interval of the uniform distribution, `min < max`; the
-#'   values lie in `[min, max)`.
+#' @param n number of values (a vector of length above 1: its length).
+#' @param min,max interval of the uniform distribution, `min <= max`; the
+#'   values lie in `[min, max)` (`min` when the two are equal).
 #' @param mean,sd mean and standard deviation of the normal distribution.
-#' @param rate,scale rate or scale (`scale = 1 / rate`).
+#' @param rate,scale rate or scale (`scale = 1 / rate`); give one of them.
 #' @param meanlog,sdlog mean and standard deviation on the log scale.
 #' @param location location of the Gumbel distribution.
 #' @param shape shape parameter.
@@ -21,7 +72,7 @@
 #' @examples
 #' rng <- tess_rng(seed = 1)
 #' tess_unif(rng, 3, min = 2, max = 5)
-#' tess_norm(rng, 3, mean = 10, sd = 2)
+#' tess_norm(rng, 3, mean = c(0, 10, 100), sd = 2)
 #' tess_exp(rng, 3, rate = 4)
 #' tess_gamma(rng, 3, shape = 2.5, rate = 2)
 #' tess_beta(rng, 3, 2, 3)
@@ -29,66 +80,107 @@
 #' @name tess_continuous
 NULL
 
-#' @rdname tess_continuous
-#' @export
-tess_unif <- function(rng, n, min = 0, max = 1) .Call(tessary_unif_R, rng, n, min, max)
+# The scale of tess_exp and tess_gamma: R's rule when both are given, then
+# the rate itself (its reciprocal is taken per value in C, so that the
+# error for a negative one names it) or the scale.
+.rate_or_scale <- function(rate, scale, missing_rate, missing_scale, call) {
+  if (!missing_rate && !missing_scale) {
+    if (length(rate) == length(scale) && is.numeric(rate) && is.numeric(scale) &&
+        isTRUE(all(abs(rate * scale - 1) < 1e-15)))
+      .warn("specify 'rate' or 'scale' but not both", call)
+    else
+      .fail("specify 'rate' or 'scale' but not both", call)
+  }
+  if (missing_scale) list(.param(rate, "rate", call), TRUE) else list(.param(scale, "scale", call), FALSE)
+}
 
 #' @rdname tess_continuous
 #' @export
-tess_norm <- function(rng, n, mean = 0, sd = 1) .Call(tessary_normal_R, rng, n, mean, sd)
+tess_unif <- function(rng, n, min = 0, max = 1)
+  .Call(tessary_unif_R, .check_rng(rng), .count(n), .param(min, "min"), .param(max, "max"))
 
 #' @rdname tess_continuous
 #' @export
-tess_exp <- function(rng, n, rate = 1, scale = 1 / rate) .Call(tessary_exp_R, rng, n, scale)
+tess_norm <- function(rng, n, mean = 0, sd = 1)
+  .Call(tessary_normal_R, .check_rng(rng), .count(n), .param(mean, "mean"), .param(sd, "sd"))
 
 #' @rdname tess_continuous
 #' @export
-tess_lnorm <- function(rng, n, meanlog = 0, sdlog = 1) .Call(tessary_lognormal_R, rng, n, meanlog, sdlog)
+tess_exp <- function(rng, n, rate = 1, scale = 1 / rate) {
+  .check_rng(rng)
+  n <- .count(n)
+  s <- .rate_or_scale(rate, scale, missing(rate), missing(scale), sys.call())
+  .Call(tessary_exp_R, rng, n, s[[1L]], s[[2L]])
+}
 
 #' @rdname tess_continuous
 #' @export
-tess_gumbel <- function(rng, n, location = 0, scale = 1) .Call(tessary_gumbel_R, rng, n, location, scale)
+tess_lnorm <- function(rng, n, meanlog = 0, sdlog = 1)
+  .Call(tessary_lognormal_R, .check_rng(rng), .count(n), .param(meanlog, "meanlog"), .param(sdlog, "sdlog"))
 
 #' @rdname tess_continuous
 #' @export
-tess_pareto <- function(rng, n, scale = 1, shape) .Call(tessary_pareto_R, rng, n, scale, shape)
+tess_gumbel <- function(rng, n, location = 0, scale = 1)
+  .Call(tessary_gumbel_R, .check_rng(rng), .count(n), .param(location, "location"), .param(scale, "scale"))
 
 #' @rdname tess_continuous
 #' @export
-tess_weibull <- function(rng, n, shape, scale = 1) .Call(tessary_weibull_R, rng, n, shape, scale)
+tess_pareto <- function(rng, n, scale = 1, shape)
+  .Call(tessary_pareto_R, .check_rng(rng), .count(n), .param(scale, "scale"), .param(shape, "shape"))
 
 #' @rdname tess_continuous
 #' @export
-tess_skewnorm <- function(rng, n, xi = 0, omega = 1, alpha = 0) .Call(tessary_skew_normal_R, rng, n, xi, omega, alpha)
+tess_weibull <- function(rng, n, shape, scale = 1)
+  .Call(tessary_weibull_R, .check_rng(rng), .count(n), .param(shape, "shape"), .param(scale, "scale"))
 
 #' @rdname tess_continuous
 #' @export
-tess_gamma <- function(rng, n, shape, rate = 1, scale = 1 / rate) .Call(tessary_gamma_R, rng, n, shape, scale)
+tess_skewnorm <- function(rng, n, xi = 0, omega = 1, alpha = 0)
+  .Call(tessary_skew_normal_R, .check_rng(rng), .count(n), .param(xi, "xi"), .param(omega, "omega"),
+        .param(alpha, "alpha"))
 
 #' @rdname tess_continuous
 #' @export
-tess_chisq <- function(rng, n, df) .Call(tessary_chi2_R, rng, n, df)
+tess_gamma <- function(rng, n, shape, rate = 1, scale = 1 / rate) {
+  .check_rng(rng)
+  n <- .count(n)
+  shape <- .param(shape, "shape")
+  s <- .rate_or_scale(rate, scale, missing(rate), missing(scale), sys.call())
+  .Call(tessary_gamma_R, rng, n, shape, s[[1L]], s[[2L]])
+}
 
 #' @rdname tess_continuous
 #' @export
-tess_beta <- function(rng, n, shape1, shape2) .Call(tessary_beta_R, rng, n, shape1, shape2)
+tess_chisq <- function(rng, n, df)
+  .Call(tessary_chi2_R, .check_rng(rng), .count(n), .param(df, "df"))
 
 #' @rdname tess_continuous
 #' @export
-tess_t <- function(rng, n, df) .Call(tessary_t_R, rng, n, df)
+tess_beta <- function(rng, n, shape1, shape2)
+  .Call(tessary_beta_R, .check_rng(rng), .count(n), .param(shape1, "shape1"), .param(shape2, "shape2"))
 
 #' @rdname tess_continuous
 #' @export
-tess_f <- function(rng, n, df1, df2) .Call(tessary_f_R, rng, n, df1, df2)
+tess_t <- function(rng, n, df)
+  .Call(tessary_t_R, .check_rng(rng), .count(n), .param(df, "df"))
+
+#' @rdname tess_continuous
+#' @export
+tess_f <- function(rng, n, df1, df2)
+  .Call(tessary_f_R, .check_rng(rng), .count(n), .param(df1, "df1"), .param(df2, "df2"))
 
 #' Multivariate normal vectors
 #'
 #' Draws `n` vectors from the multivariate normal distribution with mean
-#' `mean` and covariance `sigma`. Positive semidefinite (singular)
-#' covariances are accepted.
+#' `mean` and covariance `sigma`. Like `MASS::mvrnorm()`, it refuses a
+#' `sigma` that is no covariance matrix: it must be finite, symmetric
+#' (within a relative tolerance of `sqrt(.Machine$double.eps)`) and
+#' positive semidefinite, up to eigenvalues of at least `-1e-6` times the
+#' largest one in absolute value. Singular covariances are accepted.
 #'
 #' @param rng a generator.
-#' @param n number of draws.
+#' @param n number of draws, at most 2^31 - 1 (a vector of length above 1:
+#'   its length).
 #' @param sigma a square covariance matrix.
 #' @param mean mean vector of length `ncol(sigma)`, or `NULL` for zero.
 #' @return an `n` by `ncol(sigma)` matrix, one draw per row.
@@ -96,37 +188,94 @@ tess_f <- function(rng, n, df1, df2) .Call(tessary_f_R, rng, n, df1, df2)
 #' rng <- tess_rng(seed = 1)
 #' tess_mvnorm(rng, 4, matrix(c(2, 1, 1, 2), 2), mean = c(0, 10))
 #' @export
-tess_mvnorm <- function(rng, n, sigma, mean = NULL) .Call(tessary_mvn_R, rng, n, sigma, mean)
+tess_mvnorm <- function(rng, n, sigma, mean = NULL) {
+  call <- sys.call()
+  .check_rng(rng)
+  n <- .count(n, max = 2147483647, too_large = "at most 2^31 - 1 draws", call = call)
+  if (!is.matrix(sigma) || !is.numeric(sigma)) .fail("'sigma' must be a numeric matrix", call)
+  d <- nrow(sigma)
+  if (d < 1L || ncol(sigma) != d) .fail("'sigma' must be a non-empty square matrix", call)
+  if (!all(is.finite(sigma))) .fail("'sigma' must contain finite values", call)
+  storage.mode(sigma) <- "double"
+  if (!isSymmetric(unname(sigma), tol = sqrt(.Machine$double.eps)))
+    .fail("'sigma' is not symmetric", call)
+  ev <- eigen(sigma, symmetric = TRUE, only.values = TRUE)$values
+  if (any(ev < -1e-6 * abs(ev[1L]))) .fail("'sigma' is not positive semidefinite", call)
+  if (!is.null(mean)) {
+    if (!(is.numeric(mean) || is.logical(mean)) || length(mean) != d)
+      .fail("'mean' must be a numeric vector of length ncol(sigma)", call)
+    mean <- as.double(mean)
+  }
+  .Call(tessary_mvn_R, rng, n, sigma, mean)
+}
 
 #' Integers, permutations, samples and raw bytes
 #'
 #' `tess_int()` draws integers uniformly from `min:max`; `tess_perm()` is a
 #' random permutation of `1:n`; `tess_sample()` draws `size` distinct values
-#' of `1:n` (like `sample.int(n, size)`); `tess_raw()` returns random bytes.
+#' of `1:n` in a uniformly random order, like `sample.int(n, size)`;
+#' `tess_raw()` returns random bytes.
+#'
+#' `min` and `max` are recycled over the values as in [rnorm()]; they must be
+#' whole numbers within R's integers (-2147483647 to 2147483647) with
+#' `min <= max` (`min == max` gives `min`). Each run of consecutive values
+#' with equal bounds is one library call, as with single bounds.
+#'
+#' `tess_sample(rng, n, size)` draws the set with the library's sample of
+#' `size` out of `n` values and puts it in the order of a random permutation
+#' drawn right after: the words it takes are those of `tessary_sample(n,
+#' size)` and then of `tessary_perm(size)`, the same as the command-line
+#' tool's `draw sample`, so both give the same values from the same
+#' generator state. Every ordered `size`-tuple of distinct values is equally
+#' likely.
+#'
+#' Long `tess_int()` and `tess_raw()` requests are drawn in chunks, with a
+#' check for a user interrupt between them; the chunks give exactly the
+#' values of one call, and an interrupted call leaves the generator as it
+#' was. Permutations and samples are drawn in one call.
 #'
 #' @param rng a generator.
-#' @param n number of values (for `tess_perm()` and `tess_sample()`: the
-#'   population size).
+#' @param n number of values (a vector of length above 1: its length); for
+#'   `tess_perm()` (at most 2^31 - 2) and `tess_sample()` (at most
+#'   2^31 - 1) the population size, a single number.
 #' @param min,max the closed range of `tess_int()`.
-#' @param size number of values to sample without replacement.
+#' @param size number of values to sample without replacement, at most `n`
+#'   and at most 2^31 - 2.
 #' @return an integer vector (`tess_raw()`: a raw vector).
 #' @examples
 #' rng <- tess_rng(seed = 1)
 #' tess_int(rng, 10, 1, 6)
+#' tess_int(rng, 4, min = 1, max = c(6, 100))
 #' tess_perm(rng, 5)
 #' tess_sample(rng, 100, 3)
 #' tess_raw(rng, 4)
 #' @export
-tess_int <- function(rng, n, min, max) .Call(tessary_int_R, rng, n, min, max)
+tess_int <- function(rng, n, min, max)
+  .Call(tessary_int_R, .check_rng(rng), .count(n), .param(min, "min"), .param(max, "max"))
+
+.population <- function(n, max, too_large, call = sys.call(-1)) {
+  if (length(n) != 1L) .fail("invalid 'n' argument", call)
+  .count(n, max = max, too_large = too_large, call = call)
+}
 
 #' @rdname tess_int
 #' @export
-tess_perm <- function(rng, n) .Call(tessary_perm_R, rng, n)
+tess_perm <- function(rng, n)
+  .Call(tessary_perm_R, .check_rng(rng), .population(n, 2147483646, "a permutation has at most 2^31 - 2 values"))
 
 #' @rdname tess_int
 #' @export
-tess_sample <- function(rng, n, size) .Call(tessary_sample_R, rng, n, size)
+tess_sample <- function(rng, n, size) {
+  call <- sys.call()
+  .check_rng(rng)
+  n <- .population(n, 2147483647, "the population has at most 2^31 - 1 values", call)
+  if (length(size) != 1L) .fail("invalid 'size' argument", call)
+  size <- .count(size, name = "size", max = 2147483646, too_large = "a sample has at most 2^31 - 2 values",
+                 call = call)
+  if (size > n) .fail("cannot take a sample larger than the population", call)
+  .Call(tessary_sample_R, rng, n, size)
+}
 
 #' @rdname tess_int
 #' @export
-tess_raw <- function(rng, n) .Call(tessary_raw_R, rng, n)
+tess_raw <- function(rng, n) .Call(tessary_raw_R, .check_rng(rng), .count(n))

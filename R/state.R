@@ -32,21 +32,21 @@
 #' tess_set_state(tess_rng("x128+"), c(1, 0, 2, 0))
 #' @export
 tess_jump <- function(rng, p) {
-  .Call(tessary_jump_R, rng, p)
+  .Call(tessary_jump_R, .check_rng(rng), p)
   invisible(rng)
 }
 
 #' @rdname tess_jump
 #' @export
 tess_advance <- function(rng, steps) {
-  .Call(tessary_advance_R, rng, .as_words(steps))
+  .Call(tessary_advance_R, .check_rng(rng), .as_words(steps))
   invisible(rng)
 }
 
 #' @rdname tess_jump
 #' @export
 tess_set_state <- function(rng, state) {
-  .Call(tessary_set_state_R, rng, state)
+  .Call(tessary_set_state_R, .check_rng(rng), state)
   invisible(rng)
 }
 
@@ -70,34 +70,35 @@ tess_set_state <- function(rng, state) {
 #' tess_full_mantissa(rng, TRUE)
 #' @export
 tess_set_inc <- function(rng, inc) {
-  .Call(tessary_pcg64_set_inc_R, rng, inc)
+  .Call(tessary_pcg64_set_inc_R, .check_rng(rng), inc)
   invisible(rng)
 }
 
 #' @rdname tess_set_inc
 #' @export
 tess_set_weyl <- function(rng, weyl) {
-  .Call(tessary_cwg128_set_weyl_R, rng, weyl)
+  .Call(tessary_cwg128_set_weyl_R, .check_rng(rng), weyl)
   invisible(rng)
 }
 
 #' @rdname tess_set_inc
 #' @export
 tess_set_abc <- function(rng, abc) {
-  .Call(tessary_sfc64_set_abc_R, rng, abc)
+  .Call(tessary_sfc64_set_abc_R, .check_rng(rng), abc)
   invisible(rng)
 }
 
 #' @rdname tess_set_inc
 #' @export
 tess_set_nonce <- function(rng, nonce) {
-  .Call(tessary_chacha_set_nonce_R, rng, nonce)
+  .Call(tessary_chacha_set_nonce_R, .check_rng(rng), nonce)
   invisible(rng)
 }
 
 #' @rdname tess_set_inc
 #' @export
 tess_set_key <- function(rng, key) {
+  .check_rng(rng)
   if (identical(.engine_of(rng), "squares")) .Call(tessary_squares_set_key_R, rng, key)
   else .Call(tessary_philox_set_key_R, rng, key)
   invisible(rng)
@@ -106,39 +107,72 @@ tess_set_key <- function(rng, key) {
 #' @rdname tess_set_inc
 #' @export
 tess_full_mantissa <- function(rng, enable = TRUE) {
-  .Call(tessary_full_mantissa_R, rng, enable)
+  .Call(tessary_full_mantissa_R, .check_rng(rng), .flag(enable, "enable"))
   invisible(rng)
 }
 
 #' Save and restore a generator
 #'
 #' `tess_save()` returns the generator's complete state (engine, state,
-#' buffered output and position) as a 1432-byte raw vector. `tess_restore()`
-#' loads such a vector into a generator of the same engine; `tess_load()`
-#' builds a new generator from it, which is the way to carry a generator
-#' across sessions (generators themselves do not survive `saveRDS()`: save
-#' the raw vector instead). The restored generator continues the stream
+#' buffered output and position) as a 1432-byte raw vector, the library's
+#' image. The two modes that change what samplers compute from the same
+#' words, 53-bit uniforms ([tess_full_mantissa()]) and `bitexact`
+#' ([tess_rng()]), travel beside the bytes as the attributes
+#' `full_mantissa` and `bitexact` of the vector, present only when the
+#' mode is on. `tess_restore()` loads such a vector into a generator of the
+#' same engine, `tess_load()` builds a new generator from it; both set the
+#' two modes from the attributes (an absent attribute means off, so an
+#' image read back with `readBin()`, which keeps only the bytes, restores
+#' with both modes off). The restored generator continues the stream
 #' exactly where the saved one stood.
+#'
+#' This is the way to carry a generator across sessions and processes:
+#' generators themselves do not survive `saveRDS()`, `save()` or being sent
+#' to a worker; save the raw vector (with `saveRDS()`, attributes included)
+#' instead. For parallel work, [tess_stream()] gives every task its own
+#' generator without moving any.
 #'
 #' @param rng a generator.
 #' @param image a raw vector from `tess_save()`.
 #' @return `tess_save()` a raw vector; `tess_restore()` `rng` invisibly;
 #'   `tess_load()` a new generator.
 #' @examples
-#' rng <- tess_rng("sfc64", seed = 9)
+#' rng <- tess_rng("sfc64", seed = 9, bitexact = TRUE)
 #' image <- tess_save(rng)
-#' a <- tess_unif(rng, 3)
-#' identical(a, tess_unif(tess_load(image), 3))
+#' attributes(image)
+#' a <- tess_gamma(rng, 3, 0.5)
+#' identical(a, tess_gamma(tess_load(image), 3, 0.5))
 #' @export
-tess_save <- function(rng) .Call(tessary_serialize_R, rng)
+tess_save <- function(rng) {
+  image <- .Call(tessary_serialize_R, .check_rng(rng))
+  info <- .Call(tessary_info_R, rng)
+  if (info[2L] == 1L) attr(image, "full_mantissa") <- TRUE
+  if (info[3L] == 1L) attr(image, "bitexact") <- TRUE
+  image
+}
 
 #' @rdname tess_save
 #' @export
 tess_restore <- function(rng, image) {
-  .Call(tessary_deserialize_R, rng, image)
+  .Call(tessary_deserialize_R, .check_rng(rng), .image(image))
+  .set_modes(rng, image)
   invisible(rng)
 }
 
 #' @rdname tess_save
 #' @export
-tess_load <- function(image) .new_rng(.Call(tessary_load_R, image))
+tess_load <- function(image) {
+  ptr <- .Call(tessary_load_R, .image(image))  # errors name tess_load()
+  .set_modes(.new_rng(ptr), image)
+}
+
+.image <- function(image, call = sys.call(-1)) {
+  if (!is.raw(image)) .fail("'image' must be a raw vector from tess_save()", call)
+  image
+}
+
+.set_modes <- function(rng, image) {
+  .Call(tessary_full_mantissa_R, rng, isTRUE(attr(image, "full_mantissa", exact = TRUE)))
+  .Call(tessary_bitexact_R, rng, isTRUE(attr(image, "bitexact", exact = TRUE)))
+  rng
+}

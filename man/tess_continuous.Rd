@@ -46,14 +46,14 @@ tess_f(rng, n, df1, df2)
 \arguments{
 \item{rng}{a generator from \code{\link[=tess_rng]{tess_rng()}}.}
 
-\item{n}{number of values.}
+\item{n}{number of values (a vector of length above 1: its length).}
 
-\item{min, max}{interval of the uniform distribution, \code{min < max}; the
-values lie in \verb{[min, max)}.}
+\item{min, max}{interval of the uniform distribution, \code{min <= max}; the
+values lie in \verb{[min, max)} (\code{min} when the two are equal).}
 
 \item{mean, sd}{mean and standard deviation of the normal distribution.}
 
-\item{rate, scale}{rate or scale (\code{scale = 1 / rate}).}
+\item{rate, scale}{rate or scale (\code{scale = 1 / rate}); give one of them.}
 
 \item{meanlog, sdlog}{mean and standard deviation on the log scale.}
 
@@ -73,13 +73,70 @@ a double vector.
 \description{
 Samplers of the continuous distributions, with R's usual parameter names.
 Each takes the generator first and returns a double vector of length \code{n}.
-Parameters are checked by the library: a non-positive scale, standard
-deviation, shape or degrees of freedom is an error.
 }
+\section{Parameters and recycling}{
+
+As in \code{\link[=rnorm]{rnorm()}} and \code{\link[=rgamma]{rgamma()}}, every parameter may be a vector, recycled
+over the \code{n} values (value i takes element i of each parameter, from the
+start again when a parameter is shorter); \code{n} of length above 1 stands
+for \code{length(n)}. A parameter of length 0, or not numeric, is an error.
+A negative scale, standard deviation, rate, shape or number of degrees
+of freedom is an error, and so is a shape of the Pareto or Weibull
+distribution, or degrees of freedom of t or F, that are 0. \code{NA} and \code{NaN}
+parameters give \code{NA} or \code{NaN} values with R's warning "NAs produced".
+
+Reproducibility: a vector whose elements are all equal gives exactly the
+values of the same single parameter, and so the same values as the
+library and the command-line tool; how vectors of different values draw:
+\itemize{
+\item \code{tess_unif}, \code{tess_norm}, \code{tess_exp}, \code{tess_lnorm}, \code{tess_gumbel},
+\code{tess_pareto}, \code{tess_weibull} and \code{tess_skewnorm} draw the standard
+variates of all \code{n} values in one block, exactly as with one parameter,
+and transform value i with parameter i by the library's own expression
+(for example \code{z * sd + mean}). Which words are drawn never depends on
+the parameters.
+\item \code{tess_gamma}, \code{tess_chisq}, \code{tess_beta}, \code{tess_t} and \code{tess_f}
+call the library once per run of consecutive values whose parameters
+are equal: with \code{shape = c(1, 1, 2, 2)} the first two values are
+\code{tess_gamma(rng, 2, 1)} and the next two \code{tess_gamma(rng, 2, 2)} from the
+generator as it then stands.
+}
+}
+
+\section{Degenerate parameters}{
+
+Where R's own samplers give a value, these give the same one:
+\code{sd = 0} gives \code{mean} (likewise \code{sdlog = 0} gives \code{exp(meanlog)}, a
+Gumbel or skew-normal scale of 0 the location); \code{min == max} gives \code{min};
+an exponential \code{rate = Inf} (scale 0), a Weibull or Pareto scale of 0, a
+gamma shape or scale of 0, and chi-square \code{df = 0} give 0; beta shapes
+give what \code{\link[=rbeta]{rbeta()}} gives (\code{shape1 = 0} gives 0, \code{shape2 = 0} gives 1,
+both infinite 0.5, both 0 a fair choice between 0 and 1); t with
+\code{df = Inf} is standard normal; F with an infinite \code{df1} or \code{df2} is
+taken as R takes it (both infinite: 1). The transformed samplers still
+draw the word of such a value; the per-run samplers draw nothing for a
+run of such values (except the 0-or-1 choice of beta, which draws one
+uniform per value, and t with \code{df = Inf}, which draws normals).
+Elsewhere infinite parameters keep the library's arithmetic (for
+example \code{tess_exp(rng, 1, rate = 0)} is \code{Inf}, \code{tess_gamma} with an
+infinite shape \code{Inf}), where R would give \code{NaN}.
+}
+
+\section{Interrupts}{
+
+\code{tess_unif} and \code{tess_gumbel} draw long requests in chunks and stop at a
+user interrupt between chunks, as do the per-run samplers between runs;
+the chunks give exactly the values of one call. The library's normal and
+exponential fills finish their slow cases after the whole block, so
+the other samplers draw a block of one parameter in one call, which an
+interrupt cannot stop. An interrupted call leaves the generator as it
+was before the call.
+}
+
 \examples{
 rng <- tess_rng(seed = 1)
 tess_unif(rng, 3, min = 2, max = 5)
-tess_norm(rng, 3, mean = 10, sd = 2)
+tess_norm(rng, 3, mean = c(0, 10, 100), sd = 2)
 tess_exp(rng, 3, rate = 4)
 tess_gamma(rng, 3, shape = 2.5, rate = 2)
 tess_beta(rng, 3, 2, 3)

@@ -8,10 +8,24 @@ tess_engines()
 }
 \value{
 a data frame with columns \code{engine} and \code{description}, in the
-engine table's order (the first is the default engine).
+engine table's order.
 }
 \description{
-List the engines
+The engines in the library's table order; the first is the default
+engine \code{x256++simd}, a good choice for nearly everything.
+}
+\details{
+A caution on \code{sfc64simd}: seeding (from a seed, a spawn key or the
+operating system) gives its eight lanes the same a, b and c and counters
+2^61 apart. Right after seeding, words 16-19 repeat words 20-23 exactly
+for every seed and spawn key, and the lanes share most of their low bits
+in the first 32 words; a single fresh stream fails a standard
+birthday-spacings test for about half of all seeds, and 16 or more
+streams from nearby seeds or spawn keys, interleaved, fail a standard
+battery within the first megabyte. After 128 words per lane (1024
+words) the streams pass to 1 GB. R warns whenever it seeds such a
+generator; discard the first 1024 words (\code{tess_raw(rng, 8192)}) or use
+the default engine, whose lanes are 2^253 steps apart.
 }
 \examples{
 tess_engines()

@@ -9,7 +9,8 @@ tess_mvnorm(rng, n, sigma, mean = NULL)
 \arguments{
 \item{rng}{a generator.}
 
-\item{n}{number of draws.}
+\item{n}{number of draws, at most 2^31 - 1 (a vector of length above 1:
+its length).}
 
 \item{sigma}{a square covariance matrix.}
 
@@ -20,8 +21,11 @@ an \code{n} by \code{ncol(sigma)} matrix, one draw per row.
 }
 \description{
 Draws \code{n} vectors from the multivariate normal distribution with mean
-\code{mean} and covariance \code{sigma}. Positive semidefinite (singular)
-covariances are accepted.
+\code{mean} and covariance \code{sigma}. Like \code{MASS::mvrnorm()}, it refuses a
+\code{sigma} that is no covariance matrix: it must be finite, symmetric
+(within a relative tolerance of \code{sqrt(.Machine$double.eps)}) and
+positive semidefinite, up to eigenvalues of at least \code{-1e-6} times the
+largest one in absolute value. Singular covariances are accepted.
 }
 \examples{
 rng <- tess_rng(seed = 1)

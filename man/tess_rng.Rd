@@ -14,10 +14,13 @@ tess_rng(
 \arguments{
 \item{engine}{engine name, see \code{\link[=tess_engines]{tess_engines()}}; case does not matter.}
 
-\item{seed}{a 32-bit integer seed, or \code{NULL} for OS entropy.}
+\item{seed}{a whole number from -2^31 to 2^32 - 1 (a seed s below 0 is
+the same as s + 2^32); \code{NULL} to draw it from R's generator; or
+\code{"entropy"} for operating-system entropy.}
 
-\item{spawn_key}{an integer vector (may be empty) selecting an independent
-stream for the same seed.}
+\item{spawn_key}{\code{NULL} or a vector of whole numbers from -2^31 to
+2^32 - 1 (negative ones stand for their 32-bit patterns) selecting an
+independent stream for the same seed; it needs an explicit seed.}
 
 \item{bitexact}{if \code{TRUE}, samplers use the library's own \code{exp} and \code{log},
 so that results are identical across platforms.}
@@ -26,16 +29,37 @@ so that results are identical across platforms.}
 a generator (class \code{tessary_rng}).
 }
 \description{
-Makes a generator for one engine. Without a seed it starts from
-operating-system entropy; with a seed (and optionally a spawn key) it is
-reproducible: the same engine, seed and key give the same numbers on every
-platform. Different spawn keys give independent streams from one seed.
+Makes a generator for one engine, seeded reproducibly: the same engine,
+seed and spawn key give the same numbers on every platform, and different
+spawn keys give independent streams from one seed.
+}
+\details{
+Without a seed the seed is drawn from R's own random number generator, as
+\code{sample.int(65536, 2, replace = TRUE)} (the two 16-bit halves, high one
+first), which advances R's generator like any R random function: after
+\code{set.seed(1)}, \code{tess_rng()} makes the same generator every time.
+\code{seed = "entropy"} seeds from operating-system entropy instead, which is
+by design not reproducible (see also \code{\link[=tess_randomize]{tess_randomize()}}).
+
+Generators live in the R session that made them. They do not survive
+\code{saveRDS()}, \code{save()} or being sent to another process (a \code{parallel}
+socket cluster, \code{future}, \code{callr}): the copy prints as not usable and is
+refused. Carry a generator's state with \code{\link[=tess_save]{tess_save()}} and \code{\link[=tess_load]{tess_load()}},
+or make one per task with \code{\link[=tess_stream]{tess_stream()}}. Forked workers
+(\code{parallel::mclapply()}) see a copy of the parent's generators, so a
+generator made before the fork and used in every worker gives every
+worker the same numbers; make the generator inside the task instead, as
+in the examples of \code{\link[=tess_stream]{tess_stream()}}.
 }
 \examples{
 rng <- tess_rng("pcg64", seed = 42)
 rng
 tess_unif(rng, 3)
-tess_norm(tess_rng(seed = 1, spawn_key = 7L), 2)
+tess_norm(tess_rng(seed = 1, spawn_key = 7), 2)
+set.seed(1)
+a <- tess_unif(tess_rng(), 2)
+set.seed(1)
+identical(a, tess_unif(tess_rng(), 2))
 }
 \seealso{
 \code{\link[=tess_seed]{tess_seed()}}, \code{\link[=tess_stream]{tess_stream()}}, \code{\link[=tess_save]{tess_save()}}.

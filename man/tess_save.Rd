@@ -23,16 +23,29 @@ tess_load(image)
 }
 \description{
 \code{tess_save()} returns the generator's complete state (engine, state,
-buffered output and position) as a 1432-byte raw vector. \code{tess_restore()}
-loads such a vector into a generator of the same engine; \code{tess_load()}
-builds a new generator from it, which is the way to carry a generator
-across sessions (generators themselves do not survive \code{saveRDS()}: save
-the raw vector instead). The restored generator continues the stream
+buffered output and position) as a 1432-byte raw vector, the library's
+image. The two modes that change what samplers compute from the same
+words, 53-bit uniforms (\code{\link[=tess_full_mantissa]{tess_full_mantissa()}}) and \code{bitexact}
+(\code{\link[=tess_rng]{tess_rng()}}), travel beside the bytes as the attributes
+\code{full_mantissa} and \code{bitexact} of the vector, present only when the
+mode is on. \code{tess_restore()} loads such a vector into a generator of the
+same engine, \code{tess_load()} builds a new generator from it; both set the
+two modes from the attributes (an absent attribute means off, so an
+image read back with \code{readBin()}, which keeps only the bytes, restores
+with both modes off). The restored generator continues the stream
 exactly where the saved one stood.
 }
+\details{
+This is the way to carry a generator across sessions and processes:
+generators themselves do not survive \code{saveRDS()}, \code{save()} or being sent
+to a worker; save the raw vector (with \code{saveRDS()}, attributes included)
+instead. For parallel work, \code{\link[=tess_stream]{tess_stream()}} gives every task its own
+generator without moving any.
+}
 \examples{
-rng <- tess_rng("sfc64", seed = 9)
+rng <- tess_rng("sfc64", seed = 9, bitexact = TRUE)
 image <- tess_save(rng)
-a <- tess_unif(rng, 3)
-identical(a, tess_unif(tess_load(image), 3))
+attributes(image)
+a <- tess_gamma(rng, 3, 0.5)
+identical(a, tess_gamma(tess_load(image), 3, 0.5))
 }

@@ -18,9 +18,10 @@ tess_free(rng)
 \arguments{
 \item{rng}{a generator from \code{\link[=tess_rng]{tess_rng()}}.}
 
-\item{seed}{a 32-bit integer seed.}
+\item{seed}{a whole number from -2^31 to 2^32 - 1.}
 
-\item{spawn_key}{an integer vector selecting an independent stream.}
+\item{spawn_key}{\code{NULL} or whole numbers from -2^31 to 2^32 - 1
+selecting an independent stream.}
 }
 \value{
 \code{tess_copy()} a new generator; the others \code{rng}, invisibly.
@@ -28,15 +29,15 @@ tess_free(rng)
 \description{
 \code{tess_seed()} re-seeds reproducibly from a seed and spawn key;
 \code{tess_randomize()} re-seeds from operating-system entropy;
-\code{tess_copy()} returns an independent copy that continues the same stream;
-\code{tess_free()} releases the generator at once (the garbage collector does it
-otherwise).
+\code{tess_copy()} returns an independent copy that continues the same stream
+(with the same modes); \code{tess_free()} releases the generator at once (the
+garbage collector does it otherwise).
 }
 \examples{
 rng <- tess_rng("x256++", seed = 1)
 twin <- tess_copy(rng)
 identical(tess_unif(rng, 5), tess_unif(twin, 5))
-tess_seed(rng, 2, spawn_key = c(1L, 2L))
+tess_seed(rng, 2, spawn_key = c(1, 2))
 tess_randomize(twin)
 tess_free(twin)
 }

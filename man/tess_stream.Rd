@@ -7,10 +7,10 @@
 tess_stream(seed, stream, engine = "x256++simd")
 }
 \arguments{
-\item{seed}{the computation's 32-bit seed.}
+\item{seed}{the computation's seed, a whole number from -2^31 to 2^32 - 1.}
 
 \item{stream}{stream index (a non-negative whole number below 2^32), or
-an integer vector for nested streams.}
+a vector of them for nested streams.}
 
 \item{engine}{engine name.}
 }
@@ -20,11 +20,19 @@ a generator.
 \description{
 \code{tess_stream(seed, stream)} is the generator for stream number \code{stream}
 of a computation seeded with \code{seed}: the stream index becomes the spawn
-key, so every worker gets its own reproducible stream, independent of the
+key, so every task gets its own reproducible stream, independent of the
 others, whatever the number of workers or the order they run in.
+}
+\details{
+Make the generator inside the task, from the seed and the task's index,
+as below. A generator made in the parent session cannot be sent to
+socket-cluster workers (it arrives not usable), and with forked workers
+(\code{mclapply()}) every worker would continue the same copy of it and
+repeat the same numbers.
 }
 \examples{
 library(parallel)
-draws <- mclapply(1:2, function(i) tess_norm(tess_stream(42, i), 3), mc.cores = 1)
-identical(draws[[2]], tess_norm(tess_stream(42, 2), 3))
+task <- function(i) tess_norm(tess_stream(42, i), 3)
+draws <- mclapply(1:2, task, mc.cores = 1)
+identical(draws[[2]], task(2))
 }

@@ -28,8 +28,8 @@ static const R_CallMethodDef call_methods[] = {
     CALLDEF(tessary_lognormal_R, 4),
     CALLDEF(tessary_gumbel_R, 4),
     CALLDEF(tessary_pareto_R, 4),
-    CALLDEF(tessary_exp_R, 3),
-    CALLDEF(tessary_gamma_R, 4),
+    CALLDEF(tessary_exp_R, 4),
+    CALLDEF(tessary_gamma_R, 5),
     CALLDEF(tessary_chi2_R, 3),
     CALLDEF(tessary_beta_R, 4),
     CALLDEF(tessary_t_R, 3),
@@ -46,6 +46,8 @@ static const R_CallMethodDef call_methods[] = {
     CALLDEF(tessary_engine_R, 1),
     CALLDEF(tessary_load_R, 1),
     CALLDEF(tessary_free_R, 1),
+    CALLDEF(tessary_info_R, 1),
+    CALLDEF(tessary_bitexact_R, 2),
     {nullptr, nullptr, 0}};
 
 extern "C" attribute_visible void R_init_tessary(DllInfo *dll) {

@@ -1,5 +1,5 @@
-// Generator lookup, word conversion, failure reporting, and the six
-// routines that create, release, seed, randomize, copy and list generators.
+// Generator lookup, word conversion, failure reporting, and the routines
+// that create, release, seed, randomize, copy, describe and list generators.
 #include "binding.h"
 
 #include "core/internal.h"
@@ -14,14 +14,26 @@
 
 static SEXP rng_tag() { return Rf_install("tessary_rng"); }
 
+// The protected value of a pointer that tess_free() released. A pointer
+// restored from a saved session also has a null address, but keeps the
+// protected value it was saved with (R's NULL for a live generator).
+static SEXP released_mark() { return Rf_install("released"); }
+
 extern "C" tessary_rng *tessary_rng_from_R(SEXP obj) {
     if (TYPEOF(obj) != EXTPTRSXP || R_ExternalPtrTag(obj) != rng_tag()) return nullptr;
     return static_cast<tessary_rng *>(R_ExternalPtrAddr(obj));
 }
 
 tessary_rng *rng_arg(SEXP ptr) {
-    tessary_rng *rng = tessary_rng_from_R(ptr);
-    if (!rng) Rf_error("RNG pointer is NULL");
+    if (TYPEOF(ptr) != EXTPTRSXP || R_ExternalPtrTag(ptr) != rng_tag())
+        Rf_error("'rng' must be a tessary generator, see tess_rng()");
+    tessary_rng *rng = static_cast<tessary_rng *>(R_ExternalPtrAddr(ptr));
+    if (!rng) {
+        if (R_ExternalPtrProtected(ptr) == released_mark()) Rf_error("'rng' was released by tess_free()");
+        Rf_error("'rng' is not usable: generators do not survive saveRDS(), save() or being sent to another "
+                 "process; carry the state with tess_save() and tess_load(), or make one per task with "
+                 "tess_stream()");
+    }
     return rng;
 }
 
@@ -104,19 +116,41 @@ SEXP alloc_result(SEXPTYPE type, R_xlen_t n) {
     return x;
 }
 
-size_t count_arg(SEXP n, const char *msg) {
-    int v = Rf_asInteger(n);
-    if (v == NA_INTEGER || v < 0) Rf_error("%s", msg);
-    return static_cast<size_t>(v);
+R_xlen_t count_arg(SEXP n, const char *name, double max, const char *too_large) {
+    double d = NA_REAL;
+    if (XLENGTH(n) == 1) {
+        if (TYPEOF(n) == INTSXP && INTEGER(n)[0] != NA_INTEGER) d = INTEGER(n)[0];
+        else if (TYPEOF(n) == REALSXP) d = REAL(n)[0];
+    }
+    if (!(d >= 0)) Rf_error("invalid '%s' argument", name);  // NA and NaN too
+    d = std::trunc(d);
+    if (d > max) Rf_error("'%s' is too large: %s", name, too_large);
+    return static_cast<R_xlen_t>(d);
+}
+
+// A 32-bit word from one element that R checked: a whole number from -2^31
+// to 2^32 - 1, taken as its 32-bit pattern.
+static bool word_pattern(SEXP v, R_xlen_t i, uint32_t *out) {
+    if (TYPEOF(v) == INTSXP) {
+        int x = INTEGER(v)[i];
+        if (x == NA_INTEGER) return false;
+        *out = static_cast<uint32_t>(x);
+        return true;
+    }
+    if (TYPEOF(v) != REALSXP) return false;
+    double d = REAL(v)[i];
+    if (!(d >= -2147483648.0 && d <= 4294967295.0) || d != std::trunc(d)) return false;
+    *out = static_cast<uint32_t>(static_cast<int64_t>(d));  // two's complement pattern for d < 0
+    return true;
 }
 
 extern "C" {
 
 SEXP tessary_create_R(SEXP engine, SEXP bitexact) {
     if (TYPEOF(engine) != STRSXP || XLENGTH(engine) != 1)
-        Rf_error("engine must be a single character string");
+        Rf_error("'engine' must be a single character string");
     int bx = Rf_asLogical(bitexact);
-    if (bx == NA_LOGICAL) Rf_error("bitexact must be TRUE or FALSE");
+    if (bx == NA_LOGICAL) Rf_error("'bitexact' must be TRUE or FALSE");
     const char *name = CHAR(STRING_ELT(engine, 0));
     tessary_rng *rng = tessary_create(name);
     if (!rng) Rf_error("unknown RNG engine '%s' (check spelling)", name);
@@ -138,28 +172,60 @@ SEXP tessary_free_R(SEXP ptr) {
     if (rng) {
         tessary_free(rng);
         R_ClearExternalPtr(ptr);
+        R_SetExternalPtrProtected(ptr, released_mark());
     }
     return R_NilValue;
 }
 
+// What print() shows: c(state, full_mantissa, bitexact), state 0 usable,
+// 1 released, 2 restored from a saved session or another process, 3 not a
+// generator. Never raises.
+SEXP tessary_info_R(SEXP ptr) {
+    SEXP out = PROTECT(Rf_allocVector(INTSXP, 3));
+    int *v = INTEGER(out);
+    v[1] = v[2] = 0;
+    if (TYPEOF(ptr) != EXTPTRSXP || R_ExternalPtrTag(ptr) != rng_tag()) {
+        v[0] = 3;
+    } else if (const tessary_rng *rng = static_cast<const tessary_rng *>(R_ExternalPtrAddr(ptr))) {
+        v[0] = 0;
+        v[1] = rng->full_mantissa;
+        v[2] = rng->bitexact;
+    } else {
+        v[0] = R_ExternalPtrProtected(ptr) == released_mark() ? 1 : 2;
+    }
+    UNPROTECT(1);
+    return out;
+}
+
+SEXP tessary_bitexact_R(SEXP ptr, SEXP enable) {
+    tessary_rng *rng = rng_arg(ptr);
+    int e = Rf_asLogical(enable);
+    if (e == NA_LOGICAL) Rf_error("'bitexact' must be TRUE or FALSE");
+    if (!tessary_bitexact(rng, e != 0)) report_failure(rng, "tessary_bitexact failed");
+    return R_NilValue;
+}
+
+// The seed and the key words are whole numbers from -2^31 to 2^32 - 1
+// (integers or doubles), each taken as its 32-bit pattern, as the
+// command-line tool takes them.
 SEXP tessary_seed_R(SEXP ptr, SEXP seed, SEXP spawn_key) {
     tessary_rng *rng = rng_arg(ptr);
-    int s = Rf_asInteger(seed);
-    if (s == NA_INTEGER) Rf_error("seed must be a non-NA integer");
-    if (spawn_key != R_NilValue && TYPEOF(spawn_key) != INTSXP)
-        Rf_error("spawn_key must be an integer vector");
+    uint32_t s = 0;
+    if (XLENGTH(seed) != 1 || !word_pattern(seed, 0, &s))
+        Rf_error("invalid 'seed' argument: a whole number from -2^31 to 2^32 - 1");
+    if (spawn_key != R_NilValue && TYPEOF(spawn_key) != INTSXP && TYPEOF(spawn_key) != REALSXP)
+        Rf_error("invalid 'spawn_key' argument: whole numbers from -2^31 to 2^32 - 1");
     R_xlen_t len = spawn_key == R_NilValue ? 0 : XLENGTH(spawn_key);
+    if (len > INT32_MAX) Rf_error("invalid 'spawn_key' argument: too long");
     uint32_t *key = nullptr;
     if (len > 0) {
-        if (len > INT32_MAX) Rf_error("spawn_key must be an integer vector");
         key = reinterpret_cast<uint32_t *>(R_alloc(static_cast<size_t>(len), sizeof(uint32_t)));
-        const int *k = INTEGER(spawn_key);
-        for (R_xlen_t i = 0; i < len; i++) {
-            if (k[i] == NA_INTEGER) Rf_error("spawn_key must not contain NA");
-            key[i] = static_cast<uint32_t>(k[i]);
-        }
+        for (R_xlen_t i = 0; i < len; i++)
+            if (!word_pattern(spawn_key, i, key + i))
+                Rf_error("invalid 'spawn_key' argument: whole numbers from -2^31 to 2^32 - 1");
     }
-    if (!tessary_seed(s, key, static_cast<int>(len), rng)) report_failure(rng, "tessary_seed failed");
+    if (!tessary_seed(static_cast<int32_t>(s), key, static_cast<int>(len), rng))
+        report_failure(rng, "tessary_seed failed");
     return R_NilValue;
 }
 
@@ -216,7 +282,7 @@ SEXP tessary_engine_R(SEXP ptr) {
 // A new generator restored from an image: it takes the image's engine,
 // which the library reads from the image itself.
 SEXP tessary_load_R(SEXP raw_state) {
-    if (TYPEOF(raw_state) != RAWSXP) Rf_error("image must be a raw vector from tess_save()");
+    if (TYPEOF(raw_state) != RAWSXP) Rf_error("'image' must be a raw vector from tess_save()");
     tessary_rng *rng = tessary_create("");
     if (!rng) Rf_error("tessary: out of memory");
     R_xlen_t len = XLENGTH(raw_state);

@@ -10,8 +10,10 @@
 
 #include "tessary.h"
 
-// The generator behind an external pointer tagged tessary_rng; raises
-// "RNG pointer is NULL" for anything else or a released generator.
+// The generator behind an external pointer tagged tessary_rng. Raises an
+// error that says what is wrong for anything else: not a generator, one
+// released by tess_free(), or one restored from a saved session or sent to
+// another process (its address is null there).
 tessary_rng *rng_arg(SEXP ptr);
 
 // A new external pointer owning rng, with tag and finalizer (run on exit too).
@@ -28,8 +30,10 @@ uint32_t word_from_R(SEXP v, R_xlen_t i, const char *name);
 // cost of faulting in fresh memory away.
 SEXP alloc_result(SEXPTYPE type, R_xlen_t n);
 
-// A count argument by integer coercion; negative or NA raises msg.
-size_t count_arg(SEXP n, const char *msg);
+// A count: one integer or double, not NA, not negative, truncated to a
+// whole number; above max it raises "'name' is too large: too_large".
+R_xlen_t count_arg(SEXP n, const char *name = "n", double max = 4503599627370496.0,
+                   const char *too_large = "R vectors hold at most 2^52 values");
 
 extern "C" {
 SEXP tessary_create_R(SEXP engine, SEXP bitexact);
@@ -38,6 +42,8 @@ SEXP tessary_seed_R(SEXP ptr, SEXP seed, SEXP spawn_key);
 SEXP tessary_randomize_R(SEXP ptr);
 SEXP tessary_duplicate_R(SEXP ptr);
 SEXP tessary_engines_R(void);
+SEXP tessary_info_R(SEXP ptr);
+SEXP tessary_bitexact_R(SEXP ptr, SEXP enable);
 
 SEXP tessary_full_mantissa_R(SEXP ptr, SEXP enable);
 SEXP tessary_jump_R(SEXP ptr, SEXP p);
@@ -58,8 +64,8 @@ SEXP tessary_skew_normal_R(SEXP ptr, SEXP n, SEXP xi, SEXP omega, SEXP alpha);
 SEXP tessary_lognormal_R(SEXP ptr, SEXP n, SEXP mu, SEXP sigma);
 SEXP tessary_gumbel_R(SEXP ptr, SEXP n, SEXP mu, SEXP beta);
 SEXP tessary_pareto_R(SEXP ptr, SEXP n, SEXP xm, SEXP alpha);
-SEXP tessary_exp_R(SEXP ptr, SEXP n, SEXP scale);
-SEXP tessary_gamma_R(SEXP ptr, SEXP n, SEXP shape, SEXP scale);
+SEXP tessary_exp_R(SEXP ptr, SEXP n, SEXP value, SEXP by_rate);
+SEXP tessary_gamma_R(SEXP ptr, SEXP n, SEXP shape, SEXP value, SEXP by_rate);
 SEXP tessary_chi2_R(SEXP ptr, SEXP n, SEXP df);
 SEXP tessary_beta_R(SEXP ptr, SEXP n, SEXP a, SEXP b);
 SEXP tessary_t_R(SEXP ptr, SEXP n, SEXP df);

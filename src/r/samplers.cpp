@@ -1,35 +1,241 @@
-// The .Call routines that draw variates into a new R vector: find the
-// generator, coerce the count and parameters, allocate, call once.
+// The .Call routines that draw variates into a new R vector. R has checked
+// the types and lengths (R/args.R); these routines check the values, recycle
+// vector parameters over the result as R's r* functions do, and draw.
+//
+// Recycling keeps one rule: a vector of equal parameters gives exactly what
+// the single parameter gives. Location-scale and transformed families draw
+// the standard variates of the whole request in one block and transform
+// value i with parameter i by the library's own expression; the gamma family
+// calls the library once per run of consecutive values with equal
+// parameters. Single parameters call the library as they are.
 #include "binding.h"
+
+#include "dist/dist.h"  // exp_kernel, log_kernel: the transforms' array kernels
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
 
 namespace {
 
-const char n_msg[] = "n must be non-negative";
+// Values per call of the chunked samplers, and the work between two checks
+// for a user interrupt.
+constexpr R_xlen_t chunk = R_xlen_t(1) << 20;
+constexpr R_xlen_t check_every = R_xlen_t(1) << 20;
+// A library call costs about as much as this many values.
+constexpr R_xlen_t call_cost = 64;
 
-// Shared frame of the samplers after the lookup, the count and the
-// parameters: allocate the result, make one call into it, report a refusal
-// (the protection released first).
-template <typename Call>
-SEXP draw_into(tessary_rng *rng, SEXPTYPE type, size_t n, const char *fallback, Call call) {
-    SEXP x = PROTECT(alloc_result(type, static_cast<R_xlen_t>(n)));
-    if (!call(x)) {
-        UNPROTECT(1);
-        report_failure(rng, fallback);
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// A parameter vector; value i takes element i mod len.
+struct param {
+    const double *p;
+    R_xlen_t len;
+    const char *name;
+    bool single() const { return len == 1; }
+    double first() const { return p[0]; }
+};
+
+// Reads a parameter in value order from value `start` on, wrapping around.
+struct cursor {
+    const double *p;
+    R_xlen_t len, j;
+    cursor(const param &a, R_xlen_t start = 0) : p(a.p), len(a.len), j(start % a.len) {}
+    double peek() const { return p[j]; }
+    double next() {
+        const double v = p[j];
+        if (++j == len) j = 0;
+        return v;
     }
+};
+
+param param_arg(SEXP v, const char *name) {
+    if (TYPEOF(v) != REALSXP || XLENGTH(v) == 0) Rf_error("invalid '%s' argument", name);
+    return {REAL(v), XLENGTH(v), name};
+}
+
+// The elements that values use: all of them, or the first n.
+inline R_xlen_t used(const param &a, R_xlen_t n) { return a.len < n ? a.len : n; }
+
+enum class rule { any, nonnegative, positive };
+
+// Refuses a used element that the rule excludes. NaN passes: it gives NaN
+// values. Returns whether a used element is NaN.
+bool check(const param &a, R_xlen_t n, rule r) {
+    bool nan = false;
+    for (R_xlen_t i = 0, m = used(a, n); i < m; i++) {
+        const double x = a.p[i];
+        if (std::isnan(x))
+            nan = true;
+        else if ((r == rule::nonnegative && x < 0) || (r == rule::positive && x <= 0))
+            Rf_error("invalid '%s' argument", a.name);
+    }
+    return nan;
+}
+
+// min <= max for every pair that values use.
+void check_order(const param &lo, const param &hi, R_xlen_t n) {
+    const R_xlen_t pairs = lo.len > hi.len ? lo.len : hi.len;
+    cursor a(lo), b(hi);
+    for (R_xlen_t i = 0, m = pairs < n ? pairs : n; i < m; i++)
+        if (b.next() < a.next()) Rf_error("'%s' is below '%s'", hi.name, lo.name);
+}
+
+// R's warning for NaN values from NA or NaN parameters.
+void warn_nan(const double *x, R_xlen_t n, bool nan_param) {
+    if (!nan_param) return;
+    for (R_xlen_t i = 0; i < n; i++)
+        if (std::isnan(x[i])) {
+            Rf_warning("NAs produced");
+            return;
+        }
+}
+
+inline void ok(bool done, const tessary_rng *rng, const char *fallback) {
+    if (!done) report_failure(rng, fallback);
+}
+
+inline bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// Runs body with the generator saved: an R error or a user interrupt inside
+// it puts the generator back as it was, so that a call that does not finish
+// leaves it unchanged. Frames inside body must not need destructors: a jump
+// skips them.
+template <class Body>
+void guarded(tessary_rng *rng, Body &&body) {
+    struct frame {
+        Body *body;
+        tessary_rng *rng;
+        tessary_rng saved;
+    };
+    frame f{&body, rng, *rng};
+    SEXP token = PROTECT(R_MakeUnwindCont());
+    R_UnwindProtect(
+        [](void *d) -> SEXP {
+            (*static_cast<frame *>(d)->body)();
+            return R_NilValue;
+        },
+        &f,
+        [](void *d, Rboolean jump) {
+            if (jump) {
+                frame *g = static_cast<frame *>(d);
+                *g->rng = g->saved;
+            }
+        },
+        &f, token);
     UNPROTECT(1);
+}
+
+// Counts work done and lets R handle a pending interrupt every so often.
+struct pacer {
+    R_xlen_t since = 0;
+    void add(R_xlen_t work) {
+        since += work;
+        if (since >= check_every) {
+            since = 0;
+            R_CheckUserInterrupt();
+        }
+    }
+};
+
+// Draws [0, n) in chunks with draw(offset, len), checking for interrupts
+// between them; for samplers whose chunks give exactly one call's values.
+template <class Draw>
+void in_chunks(tessary_rng *rng, R_xlen_t n, Draw draw) {
+    if (n <= chunk) {
+        draw(R_xlen_t(0), n);
+        return;
+    }
+    guarded(rng, [&] {
+        pacer pace;
+        for (R_xlen_t done = 0; done < n; done += chunk) {
+            const R_xlen_t len = n - done < chunk ? n - done : chunk;
+            draw(done, len);
+            pace.add(len);
+        }
+    });
+}
+
+// Calls draw(offset, len, a, b) for each run of consecutive values with
+// equal parameters (NaN equal to NaN), checking for interrupts between runs.
+template <class Draw>
+void by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, Draw draw) {
+    guarded(rng, [&] {
+        pacer pace;
+        cursor a(pa), b(pb);
+        for (R_xlen_t i = 0; i < n;) {
+            const double va = a.next(), vb = b.next();
+            R_xlen_t end = i + 1;
+            if (pa.single() && pb.single()) {
+                end = n;
+            } else {
+                while (end < n && same(a.peek(), va) && same(b.peek(), vb)) {
+                    a.next();
+                    b.next();
+                    end++;
+                }
+            }
+            draw(i, end - i, va, vb);
+            pace.add(end - i + call_cost);
+            i = end;
+        }
+    });
+}
+
+const double zero_param_value = 0.0;
+const param no_param{&zero_param_value, 1, ""};
+
+SEXP new_doubles(R_xlen_t n) { return alloc_result(REALSXP, n); }
+
+inline size_t sz(R_xlen_t n) { return static_cast<size_t>(n); }
+
+// ---- Transforms, in the library's own expressions ------------------------
+
+// tessary_unif's map of a uniform u to [a, b), and min == max giving min.
+inline double unif_value(double u, double a, double b) {
+    if (a == b) return a;
+    if (a == 0.0 && b == 1.0) return u;
+    const double width = b - a;
+    double x;
+    if (!(std::isinf(width) && std::isfinite(a) && std::isfinite(b)))
+        x = u * width + a;
+    else
+        x = (u * (b * 0.5 - a * 0.5) + a * 0.5) * 2.0;
+    if (std::isfinite(b) && x >= b) x = a;
     return x;
 }
 
-template <typename Call>
-SEXP draw_doubles(tessary_rng *rng, size_t n, const char *fallback, Call call) {
-    return draw_into(rng, REALSXP, n, fallback, [&](SEXP x) { return call(REAL(x), n); });
+// tessary_normal's z * sigma + mu (z itself for 0 and 1), mu for sigma 0.
+inline double location_scale(double z, double mu, double sigma) {
+    if (sigma == 0.0) return mu;
+    return mu == 0.0 && sigma == 1.0 ? z : z * sigma + mu;
 }
 
-// R indices are 1-based.
-void one_based(SEXP x) {
-    int *p = INTEGER(x);
-    for (R_xlen_t i = 0, n = XLENGTH(x); i < n; i++) p[i] += 1;
+// tessary_exp's and tessary_gamma's scale: the rate's reciprocal, or the
+// scale itself; a rate of 0 (either sign) is an infinite scale.
+inline double scale_of(double v, bool by_rate) {
+    if (!by_rate) return v;
+    return v == 0.0 ? inf : 1.0 / v;
 }
+
+// tessary_skew_normal's delta and c for alpha.
+struct skew_coef {
+    double delta, c;
+    explicit skew_coef(double alpha) {
+        const double d = std::sqrt(alpha * alpha + 1.0);
+        delta = alpha / d;
+        c = 1.0 / d;
+        if (std::isinf(d) && std::isfinite(alpha)) {
+            delta = alpha > 0 ? 1.0 : -1.0;
+            c = 1.0 / std::fabs(alpha);
+        }
+    }
+};
+
+constexpr size_t skew_block = 128;  // tessary_skew_normal's block of Z1
+constexpr size_t gather_block = 256;
 
 }  // namespace
 
@@ -37,140 +243,461 @@ extern "C" {
 
 SEXP tessary_unif_R(SEXP ptr, SEXP n_, SEXP a_, SEXP b_) {
     tessary_rng *rng = rng_arg(ptr);
-    size_t n = count_arg(n_, n_msg);
-    double a = Rf_asReal(a_), b = Rf_asReal(b_);
-    return draw_doubles(rng, n, "tessary_unif failed", [&](double *x, size_t len) {
-        return a == 0.0 && b == 1.0 ? tessary_u01(x, len, rng) : tessary_unif(x, len, a, b, rng);
-    });
+    const R_xlen_t n = count_arg(n_);
+    const param a = param_arg(a_, "min"), b = param_arg(b_, "max");
+    const bool nan = check(a, n, rule::any) | check(b, n, rule::any);
+    check_order(a, b, n);
+    SEXP x = PROTECT(new_doubles(n));
+    double *xp = REAL(x);
+    if (a.single() && b.single() && !(a.first() == b.first())) {
+        const double lo = a.first(), hi = b.first();
+        in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
+            ok(lo == 0.0 && hi == 1.0 ? tessary_u01(xp + at, sz(len), rng)
+                                      : tessary_unif(xp + at, sz(len), lo, hi, rng),
+               rng, "tessary_unif failed");
+        });
+    } else {
+        in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
+            ok(tessary_u01(xp + at, sz(len), rng), rng, "tessary_u01 failed");
+            cursor ca(a, at), cb(b, at);
+            for (R_xlen_t i = at; i < at + len; i++) {
+                const double lo = ca.next(), hi = cb.next();
+                xp[i] = unif_value(xp[i], lo, hi);
+            }
+        });
+    }
+    warn_nan(xp, n, nan);
+    UNPROTECT(1);
+    return x;
 }
 
 SEXP tessary_normal_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP sigma_) {
     tessary_rng *rng = rng_arg(ptr);
-    size_t n = count_arg(n_, n_msg);
-    double mu = Rf_asReal(mu_), sigma = Rf_asReal(sigma_);
-    return draw_doubles(rng, n, "tessary_normal failed", [&](double *x, size_t len) {
-        return mu == 0.0 && sigma == 1.0 ? tessary_norm(x, len, rng)
-                                         : tessary_normal(x, len, mu, sigma, rng);
-    });
+    const R_xlen_t n = count_arg(n_);
+    const param mu = param_arg(mu_, "mean"), sigma = param_arg(sigma_, "sd");
+    const bool nan = check(mu, n, rule::any) | check(sigma, n, rule::nonnegative);
+    SEXP x = PROTECT(new_doubles(n));
+    double *xp = REAL(x);
+    if (mu.single() && sigma.single() && !(sigma.first() == 0.0)) {
+        const double m = mu.first(), s = sigma.first();
+        ok(m == 0.0 && s == 1.0 ? tessary_norm(xp, sz(n), rng) : tessary_normal(xp, sz(n), m, s, rng), rng,
+           "tessary_normal failed");
+    } else {
+        ok(tessary_norm(xp, sz(n), rng), rng, "tessary_norm failed");
+        cursor m(mu), s(sigma);
+        for (R_xlen_t i = 0; i < n; i++) {
+            const double mi = m.next(), si = s.next();
+            xp[i] = location_scale(xp[i], mi, si);
+        }
+    }
+    warn_nan(xp, n, nan);
+    UNPROTECT(1);
+    return x;
+}
+
+SEXP tessary_exp_R(SEXP ptr, SEXP n_, SEXP value_, SEXP by_rate_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    const bool by_rate = Rf_asLogical(by_rate_) == 1;
+    const param v = param_arg(value_, by_rate ? "rate" : "scale");
+    const bool nan = check(v, n, rule::nonnegative);
+    SEXP x = PROTECT(new_doubles(n));
+    double *xp = REAL(x);
+    const double s0 = scale_of(v.first(), by_rate);
+    if (v.single() && !(s0 == 0.0)) {
+        ok(tessary_exp(xp, sz(n), s0, rng), rng, "tessary_exp failed");
+    } else {
+        ok(tessary_exp(xp, sz(n), 1.0, rng), rng, "tessary_exp failed");
+        cursor c(v);
+        for (R_xlen_t i = 0; i < n; i++) {
+            const double s = scale_of(c.next(), by_rate);
+            if (s == 0.0) xp[i] = 0.0;
+            else if (s != 1.0) xp[i] = xp[i] * s;
+        }
+    }
+    warn_nan(xp, n, nan);
+    UNPROTECT(1);
+    return x;
+}
+
+SEXP tessary_lognormal_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP sigma_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    const param mu = param_arg(mu_, "meanlog"), sigma = param_arg(sigma_, "sdlog");
+    const bool nan = check(mu, n, rule::any) | check(sigma, n, rule::nonnegative);
+    SEXP x = PROTECT(new_doubles(n));
+    double *xp = REAL(x);
+    if (mu.single() && sigma.single() && !(sigma.first() == 0.0)) {
+        ok(tessary_lognormal(xp, sz(n), mu.first(), sigma.first(), rng), rng, "tessary_lognormal failed");
+    } else {
+        ok(tessary_norm(xp, sz(n), rng), rng, "tessary_norm failed");
+        cursor m(mu), s(sigma);
+        for (R_xlen_t i = 0; i < n; i++) {
+            const double mi = m.next(), si = s.next();
+            xp[i] = location_scale(xp[i], mi, si);
+        }
+        exp_kernel(xp, sz(n), rng->bitexact);
+    }
+    warn_nan(xp, n, nan);
+    UNPROTECT(1);
+    return x;
+}
+
+SEXP tessary_gumbel_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP beta_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    const param mu = param_arg(mu_, "location"), beta = param_arg(beta_, "scale");
+    const bool nan = check(mu, n, rule::any) | check(beta, n, rule::nonnegative);
+    SEXP x = PROTECT(new_doubles(n));
+    double *xp = REAL(x);
+    // Uniforms, then element-wise maps: chunks give one call's values.
+    if (mu.single() && beta.single() && !(beta.first() == 0.0)) {
+        in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
+            ok(tessary_gumbel(xp + at, sz(len), mu.first(), beta.first(), rng), rng, "tessary_gumbel failed");
+        });
+    } else {
+        const bool own = rng->bitexact;
+        in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
+            double *y = xp + at;
+            ok(tessary_u01(y, sz(len), rng), rng, "tessary_u01 failed");
+            log_kernel(y, sz(len), own);
+            for (R_xlen_t i = 0; i < len; i++) y[i] = -y[i];
+            log_kernel(y, sz(len), own);
+            cursor m(mu, at), b(beta, at);
+            for (R_xlen_t i = 0; i < len; i++) {
+                const double mi = m.next(), bi = b.next();
+                y[i] = bi == 0.0 ? mi : y[i] * -bi + mi;
+            }
+        });
+    }
+    warn_nan(xp, n, nan);
+    UNPROTECT(1);
+    return x;
+}
+
+SEXP tessary_pareto_R(SEXP ptr, SEXP n_, SEXP xm_, SEXP alpha_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    const param xm = param_arg(xm_, "scale"), alpha = param_arg(alpha_, "shape");
+    const bool nan = check(xm, n, rule::nonnegative) | check(alpha, n, rule::positive);
+    SEXP x = PROTECT(new_doubles(n));
+    double *xp = REAL(x);
+    if (xm.single() && alpha.single() && !(xm.first() == 0.0)) {
+        ok(tessary_pareto(xp, sz(n), xm.first(), alpha.first(), rng), rng, "tessary_pareto failed");
+    } else {
+        ok(tessary_exp(xp, sz(n), 1.0, rng), rng, "tessary_exp failed");
+        cursor a(alpha);
+        for (R_xlen_t i = 0; i < n; i++) xp[i] = xp[i] / a.next();
+        exp_kernel(xp, sz(n), rng->bitexact);
+        cursor s(xm);
+        for (R_xlen_t i = 0; i < n; i++) {
+            const double si = s.next();
+            xp[i] = si == 0.0 ? 0.0 : xp[i] * si;
+        }
+    }
+    warn_nan(xp, n, nan);
+    UNPROTECT(1);
+    return x;
+}
+
+SEXP tessary_weibull_R(SEXP ptr, SEXP n_, SEXP k_, SEXP lambda_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    const param k = param_arg(k_, "shape"), lambda = param_arg(lambda_, "scale");
+    const bool nan = check(k, n, rule::positive) | check(lambda, n, rule::nonnegative);
+    SEXP x = PROTECT(new_doubles(n));
+    double *xp = REAL(x);
+    if (k.single() && lambda.single() && !(lambda.first() == 0.0)) {
+        ok(tessary_weibull(xp, sz(n), k.first(), lambda.first(), rng), rng, "tessary_weibull failed");
+    } else {
+        ok(tessary_exp(xp, sz(n), 1.0, rng), rng, "tessary_exp failed");
+        // Per value as tessary_weibull per shape: E for 1, sqrt(E) for 2,
+        // otherwise exp(log(E) * (1 / k)) with the array kernels, on the
+        // values of a block gathered together.
+        const bool own = rng->bitexact;
+        double g[gather_block], r[gather_block];
+        R_xlen_t where[gather_block];
+        cursor ck(k), cl(lambda);
+        for (R_xlen_t i0 = 0; i0 < n; i0 += R_xlen_t(gather_block)) {
+            const R_xlen_t m = n - i0 < R_xlen_t(gather_block) ? n - i0 : R_xlen_t(gather_block);
+            size_t count = 0;
+            for (R_xlen_t i = i0; i < i0 + m; i++) {
+                const double ki = ck.next();
+                if (ki == 1.0) continue;
+                if (ki == 2.0) {
+                    xp[i] = std::sqrt(xp[i]);
+                } else {
+                    g[count] = xp[i];
+                    r[count] = 1.0 / ki;
+                    where[count++] = i;
+                }
+            }
+            log_kernel(g, count, own);
+            for (size_t j = 0; j < count; j++) g[j] = g[j] * r[j];
+            exp_kernel(g, count, own);
+            for (size_t j = 0; j < count; j++) xp[where[j]] = g[j];
+            for (R_xlen_t i = i0; i < i0 + m; i++) {
+                const double li = cl.next();
+                if (li == 0.0) xp[i] = 0.0;
+                else if (li != 1.0) xp[i] = xp[i] * li;
+            }
+        }
+    }
+    warn_nan(xp, n, nan);
+    UNPROTECT(1);
+    return x;
 }
 
 SEXP tessary_skew_normal_R(SEXP ptr, SEXP n_, SEXP xi_, SEXP omega_, SEXP alpha_) {
     tessary_rng *rng = rng_arg(ptr);
-    size_t n = count_arg(n_, n_msg);
-    double xi = Rf_asReal(xi_), omega = Rf_asReal(omega_), alpha = Rf_asReal(alpha_);
-    return draw_doubles(rng, n, "tessary_skew_normal failed", [&](double *x, size_t len) {
-        return tessary_skew_normal(x, len, xi, omega, alpha, rng);
-    });
+    const R_xlen_t n = count_arg(n_);
+    const param xi = param_arg(xi_, "xi"), omega = param_arg(omega_, "omega"), alpha = param_arg(alpha_, "alpha");
+    const bool nan = check(xi, n, rule::any) | check(omega, n, rule::nonnegative) | check(alpha, n, rule::any);
+    SEXP x = PROTECT(new_doubles(n));
+    double *xp = REAL(x);
+    if (xi.single() && omega.single() && alpha.single() && !(omega.first() == 0.0)) {
+        ok(tessary_skew_normal(xp, sz(n), xi.first(), omega.first(), alpha.first(), rng), rng,
+           "tessary_skew_normal failed");
+    } else {
+        // The library's words: all Z0 first, then Z1 in blocks of 128.
+        guarded(rng, [&] {
+            ok(tessary_norm(xp, sz(n), rng), rng, "tessary_norm failed");
+            double z1[skew_block];
+            cursor cx(xi), co(omega), ca(alpha);
+            double last = ca.peek();
+            skew_coef coef(last);
+            for (R_xlen_t done = 0; done < n; done += R_xlen_t(skew_block)) {
+                const R_xlen_t m = n - done < R_xlen_t(skew_block) ? n - done : R_xlen_t(skew_block);
+                ok(tessary_norm(z1, sz(m), rng), rng, "tessary_norm failed");
+                for (R_xlen_t i = 0; i < m; i++) {
+                    const double xi_i = cx.next(), om = co.next(), al = ca.next();
+                    if (std::memcmp(&al, &last, sizeof al) != 0) {
+                        coef = skew_coef(al);
+                        last = al;
+                    }
+                    double &v = xp[done + i];
+                    v = om == 0.0 ? xi_i : ((std::fabs(z1[i]) * coef.delta) + (v * coef.c)) * om + xi_i;
+                }
+            }
+        });
+    }
+    warn_nan(xp, n, nan);
+    UNPROTECT(1);
+    return x;
 }
 
-// Samplers with two real parameters after the count.
-#define TWO_PARAM_SAMPLER(rname, fn, p1, p2)                                              \
-    SEXP rname(SEXP ptr, SEXP n_, SEXP p1##_, SEXP p2##_) {                               \
-        tessary_rng *rng = rng_arg(ptr);                                                  \
-        size_t n = count_arg(n_, n_msg);                                                  \
-        double p1 = Rf_asReal(p1##_), p2 = Rf_asReal(p2##_);                              \
-        return draw_doubles(rng, n, #fn " failed",                                        \
-                            [&](double *x, size_t len) { return fn(x, len, p1, p2, rng); }); \
-    }
+SEXP tessary_gamma_R(SEXP ptr, SEXP n_, SEXP shape_, SEXP value_, SEXP by_rate_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    const bool by_rate = Rf_asLogical(by_rate_) == 1;
+    const param shape = param_arg(shape_, "shape"), v = param_arg(value_, by_rate ? "rate" : "scale");
+    const bool nan = check(shape, n, rule::nonnegative) | check(v, n, rule::nonnegative);
+    SEXP x = PROTECT(new_doubles(n));
+    double *xp = REAL(x);
+    by_runs(rng, n, shape, v, [&](R_xlen_t at, R_xlen_t len, double a, double value) {
+        const double s = scale_of(value, by_rate);
+        if (a == 0.0 || s == 0.0)
+            std::fill(xp + at, xp + at + len, 0.0);
+        else
+            ok(tessary_gamma(xp + at, uint64_t(len), a, s, rng), rng, "tessary_gamma failed");
+    });
+    warn_nan(xp, n, nan);
+    UNPROTECT(1);
+    return x;
+}
 
-#define ONE_PARAM_SAMPLER(rname, fn, p1)                                                  \
-    SEXP rname(SEXP ptr, SEXP n_, SEXP p1##_) {                                           \
-        tessary_rng *rng = rng_arg(ptr);                                                  \
-        size_t n = count_arg(n_, n_msg);                                                  \
-        double p1 = Rf_asReal(p1##_);                                                     \
-        return draw_doubles(rng, n, #fn " failed",                                        \
-                            [&](double *x, size_t len) { return fn(x, len, p1, rng); });  \
-    }
+SEXP tessary_chi2_R(SEXP ptr, SEXP n_, SEXP df_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    const param df = param_arg(df_, "df");
+    const bool nan = check(df, n, rule::nonnegative);
+    SEXP x = PROTECT(new_doubles(n));
+    double *xp = REAL(x);
+    by_runs(rng, n, df, no_param, [&](R_xlen_t at, R_xlen_t len, double d, double) {
+        if (d == 0.0)
+            std::fill(xp + at, xp + at + len, 0.0);
+        else
+            ok(tessary_chi2(xp + at, uint64_t(len), d, rng), rng, "tessary_chi2 failed");
+    });
+    warn_nan(xp, n, nan);
+    UNPROTECT(1);
+    return x;
+}
 
-TWO_PARAM_SAMPLER(tessary_lognormal_R, tessary_lognormal, mu, sigma)
-TWO_PARAM_SAMPLER(tessary_gumbel_R, tessary_gumbel, mu, beta)
-TWO_PARAM_SAMPLER(tessary_pareto_R, tessary_pareto, xm, alpha)
-TWO_PARAM_SAMPLER(tessary_gamma_R, tessary_gamma, shape, scale)
-TWO_PARAM_SAMPLER(tessary_beta_R, tessary_beta, a, b)
-TWO_PARAM_SAMPLER(tessary_f_R, tessary_f, d1, d2)
-TWO_PARAM_SAMPLER(tessary_weibull_R, tessary_weibull, k, lambda)
-ONE_PARAM_SAMPLER(tessary_exp_R, tessary_exp, scale)
-ONE_PARAM_SAMPLER(tessary_chi2_R, tessary_chi2, df)
-ONE_PARAM_SAMPLER(tessary_t_R, tessary_t, df)
+// R's rbeta at the edges: both shapes infinite 0.5, both 0 a fair choice of
+// 0 or 1 (one uniform per value), shape1 infinite or shape2 0 gives 1,
+// shape2 infinite or shape1 0 gives 0.
+SEXP tessary_beta_R(SEXP ptr, SEXP n_, SEXP a_, SEXP b_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    const param pa = param_arg(a_, "shape1"), pb = param_arg(b_, "shape2");
+    const bool nan = check(pa, n, rule::nonnegative) | check(pb, n, rule::nonnegative);
+    SEXP x = PROTECT(new_doubles(n));
+    double *xp = REAL(x);
+    by_runs(rng, n, pa, pb, [&](R_xlen_t at, R_xlen_t len, double a, double b) {
+        double *y = xp + at;
+        if (std::isnan(a) || std::isnan(b)) {
+            ok(tessary_beta(y, uint64_t(len), a, b, rng), rng, "tessary_beta failed");
+        } else if (std::isinf(a) && std::isinf(b)) {
+            std::fill(y, y + len, 0.5);
+        } else if (a == 0.0 && b == 0.0) {
+            ok(tessary_u01(y, sz(len), rng), rng, "tessary_u01 failed");
+            for (R_xlen_t i = 0; i < len; i++) y[i] = y[i] < 0.5 ? 0.0 : 1.0;
+        } else if (std::isinf(a) || b == 0.0) {
+            std::fill(y, y + len, 1.0);
+        } else if (std::isinf(b) || a == 0.0) {
+            std::fill(y, y + len, 0.0);
+        } else {
+            ok(tessary_beta(y, uint64_t(len), a, b, rng), rng, "tessary_beta failed");
+        }
+    });
+    warn_nan(xp, n, nan);
+    UNPROTECT(1);
+    return x;
+}
+
+// Infinite degrees of freedom give standard normals, as in R's rt.
+SEXP tessary_t_R(SEXP ptr, SEXP n_, SEXP df_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    const param df = param_arg(df_, "df");
+    const bool nan = check(df, n, rule::positive);
+    SEXP x = PROTECT(new_doubles(n));
+    double *xp = REAL(x);
+    by_runs(rng, n, df, no_param, [&](R_xlen_t at, R_xlen_t len, double d, double) {
+        if (std::isinf(d))
+            ok(tessary_norm(xp + at, sz(len), rng), rng, "tessary_norm failed");
+        else
+            ok(tessary_t(xp + at, uint64_t(len), d, rng), rng, "tessary_t failed");
+    });
+    warn_nan(xp, n, nan);
+    UNPROTECT(1);
+    return x;
+}
+
+// Infinite degrees of freedom as in R's rf: (X1 / d1) / (X2 / d2) with 1 for
+// a ratio whose degrees of freedom are infinite.
+SEXP tessary_f_R(SEXP ptr, SEXP n_, SEXP d1_, SEXP d2_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    const param p1 = param_arg(d1_, "df1"), p2 = param_arg(d2_, "df2");
+    const bool nan = check(p1, n, rule::positive) | check(p2, n, rule::positive);
+    SEXP x = PROTECT(new_doubles(n));
+    double *xp = REAL(x);
+    by_runs(rng, n, p1, p2, [&](R_xlen_t at, R_xlen_t len, double d1, double d2) {
+        double *y = xp + at;
+        const bool inf1 = std::isinf(d1), inf2 = std::isinf(d2);
+        if (inf1 && inf2) {
+            std::fill(y, y + len, 1.0);
+        } else if (inf1) {
+            ok(tessary_chi2(y, uint64_t(len), d2, rng), rng, "tessary_chi2 failed");
+            for (R_xlen_t i = 0; i < len; i++) y[i] = 1.0 / (y[i] / d2);
+        } else if (inf2) {
+            ok(tessary_chi2(y, uint64_t(len), d1, rng), rng, "tessary_chi2 failed");
+            for (R_xlen_t i = 0; i < len; i++) y[i] = y[i] / d1;
+        } else {
+            ok(tessary_f(y, uint64_t(len), d1, d2, rng), rng, "tessary_f failed");
+        }
+    });
+    warn_nan(xp, n, nan);
+    UNPROTECT(1);
+    return x;
+}
 
 SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
     tessary_rng *rng = rng_arg(ptr);
-    size_t n = count_arg(n_, n_msg);
-    int m = Rf_asInteger(m_), upper = Rf_asInteger(upper_);  // NA arrives as INT_MIN
-    return draw_into(rng, INTSXP, n, "tessary_int failed",
-                     [&](SEXP x) { return tessary_int(INTEGER(x), n, m, upper, rng); });
+    const R_xlen_t n = count_arg(n_);
+    const param lo = param_arg(m_, "min"), hi = param_arg(upper_, "max");
+    // Whole numbers within R's integers (whose smallest value is NA's).
+    for (const param *p : {&lo, &hi})
+        for (R_xlen_t i = 0, m = used(*p, n); i < m; i++) {
+            const double v = p->p[i];
+            if (!(v >= -2147483647.0 && v <= 2147483647.0) || v != std::trunc(v))
+                Rf_error("invalid '%s' argument", p->name);
+        }
+    check_order(lo, hi, n);
+    SEXP x = PROTECT(alloc_result(INTSXP, n));
+    int *xp = INTEGER(x);
+    // Each run of equal bounds in chunks: every chunk after the first starts
+    // at an aligned cursor, so the values equal one call's.
+    by_runs(rng, n, lo, hi, [&](R_xlen_t at, R_xlen_t len, double a, double b) {
+        const int32_t m = static_cast<int32_t>(a), u = static_cast<int32_t>(b);
+        for (R_xlen_t done = 0; done < len; done += chunk) {
+            const R_xlen_t part = len - done < chunk ? len - done : chunk;
+            if (done > 0) R_CheckUserInterrupt();
+            ok(tessary_int(xp + at + done, sz(part), m, u, rng), rng, "tessary_int failed");
+        }
+    });
+    UNPROTECT(1);
+    return x;
 }
 
 SEXP tessary_perm_R(SEXP ptr, SEXP n_) {
     tessary_rng *rng = rng_arg(ptr);
-    size_t n = count_arg(n_, n_msg);
-    SEXP x = draw_into(rng, INTSXP, n, "tessary_perm failed", [&](SEXP x) {
-        return tessary_perm(INTEGER(x), static_cast<int32_t>(n), rng);
-    });
-    one_based(x);
+    const R_xlen_t n = count_arg(n_, "n", 2147483646.0, "a permutation has at most 2^31 - 2 values");
+    SEXP x = PROTECT(alloc_result(INTSXP, n));
+    int *xp = INTEGER(x);
+    ok(tessary_perm(xp, static_cast<int32_t>(n), rng), rng, "tessary_perm failed");
+    for (R_xlen_t i = 0; i < n; i++) xp[i] += 1;  // R indices are 1-based
+    UNPROTECT(1);
     return x;
 }
 
+// The command-line tool's sample: the set from tessary_sample, put in the
+// order of a permutation from tessary_perm drawn right after, so that every
+// ordered tuple is equally likely.
 SEXP tessary_sample_R(SEXP ptr, SEXP n_, SEXP k_) {
     tessary_rng *rng = rng_arg(ptr);
-    size_t n = count_arg(n_, n_msg);
-    size_t k = count_arg(k_, "k must be non-negative");
-    SEXP x = draw_into(rng, INTSXP, k, "tessary_sample failed", [&](SEXP x) {
-        return tessary_sample(INTEGER(x), static_cast<int32_t>(n), static_cast<int32_t>(k), rng);
+    const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "the population has at most 2^31 - 1 values");
+    const R_xlen_t k = count_arg(k_, "size", 2147483646.0, "a sample has at most 2^31 - 2 values");
+    if (k > n) Rf_error("cannot take a sample larger than the population");
+    SEXP x = PROTECT(alloc_result(INTSXP, k));
+    int *order = INTEGER(x);
+    int32_t *chosen = reinterpret_cast<int32_t *>(R_alloc(k > 0 ? sz(k) : 1, sizeof(int32_t)));
+    guarded(rng, [&] {
+        ok(tessary_sample(chosen, static_cast<int32_t>(n), static_cast<int32_t>(k), rng), rng,
+           "tessary_sample failed");
+        ok(tessary_perm(order, static_cast<int32_t>(k), rng), rng, "tessary_perm failed");
     });
-    one_based(x);
+    for (R_xlen_t i = 0; i < k; i++) order[i] = chosen[order[i]] + 1;
+    UNPROTECT(1);
     return x;
 }
 
 SEXP tessary_raw_R(SEXP ptr, SEXP n_) {
     tessary_rng *rng = rng_arg(ptr);
-    size_t n = count_arg(n_, n_msg);
-    // bound 0: full-range bytes
-    return draw_into(rng, RAWSXP, n, "tessary_uint8 failed",
-                     [&](SEXP x) { return tessary_uint8(RAW(x), n, 0, rng); });
+    const R_xlen_t n = count_arg(n_);
+    SEXP x = PROTECT(alloc_result(RAWSXP, n));
+    Rbyte *xp = RAW(x);
+    // bound 0: full-range bytes, a plain copy of the byte stream
+    in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
+        ok(tessary_uint8(xp + at, sz(len), 0, rng), rng, "tessary_uint8 failed");
+    });
+    UNPROTECT(1);
+    return x;
 }
 
+// R has checked Sigma (finite, symmetric, positive semidefinite) and mu;
+// the checks here keep a direct .Call safe.
 SEXP tessary_mvn_R(SEXP ptr, SEXP n_, SEXP Sigma, SEXP mu) {
     tessary_rng *rng = rng_arg(ptr);
-    size_t n = count_arg(n_, n_msg);
+    const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "at most 2^31 - 1 draws");
     SEXP dim = Rf_getAttrib(Sigma, R_DimSymbol);
-    if (TYPEOF(dim) != INTSXP || XLENGTH(dim) != 2) Rf_error("Sigma must be a matrix");
+    if (TYPEOF(dim) != INTSXP || XLENGTH(dim) != 2) Rf_error("'sigma' must be a numeric matrix");
     const int d = INTEGER(dim)[0];
-    if (d != INTEGER(dim)[1] || d < 1) Rf_error("Sigma must be a non-empty square matrix");
-    if (TYPEOF(Sigma) != REALSXP && TYPEOF(Sigma) != INTSXP) Rf_error("Sigma must be numeric");
-    int nprot = 0;
-    if (TYPEOF(Sigma) == INTSXP) {
-        Sigma = PROTECT(Rf_coerceVector(Sigma, REALSXP));
-        nprot++;
-    }
+    if (d != INTEGER(dim)[1] || d < 1) Rf_error("'sigma' must be a non-empty square matrix");
+    if (TYPEOF(Sigma) != REALSXP) Rf_error("'sigma' must be a numeric matrix");
     const double *mu_p = nullptr;
     if (mu != R_NilValue) {
-        if (TYPEOF(mu) != REALSXP && TYPEOF(mu) != INTSXP) {
-            UNPROTECT(nprot);
-            Rf_error("mu must be numeric");
-        }
-        if (XLENGTH(mu) != d) {
-            UNPROTECT(nprot);
-            Rf_error("mu length must match Sigma");
-        }
-        if (TYPEOF(mu) == INTSXP) {
-            mu = PROTECT(Rf_coerceVector(mu, REALSXP));
-            nprot++;
-        }
+        if (TYPEOF(mu) != REALSXP || XLENGTH(mu) != d)
+            Rf_error("'mean' must be a numeric vector of length ncol(sigma)");
         mu_p = REAL(mu);
     }
-    if (n > static_cast<size_t>(INT32_MAX)) {
-        UNPROTECT(nprot);
-        Rf_error("n must be non-negative");
-    }
     SEXP X = PROTECT(Rf_allocMatrix(REALSXP, static_cast<int>(n), d));
-    nprot++;
     double *xp = n > 0 ? REAL(X) : nullptr;  // an empty request passes no matrix
-    if (!tessary_mvn("N", mu_p, REAL(Sigma), d, n, xp, static_cast<int>(n), nullptr, rng)) {
-        UNPROTECT(nprot);
-        report_failure(rng, "tessary_mvn failed");
-    }
-    UNPROTECT(nprot);
+    ok(tessary_mvn("N", mu_p, REAL(Sigma), d, sz(n), xp, static_cast<int>(n), nullptr, rng), rng,
+       "tessary_mvn failed");
+    UNPROTECT(1);
     return X;
 }
 

@@ -35,7 +35,7 @@ extern "C" {
 SEXP tessary_full_mantissa_R(SEXP ptr, SEXP enable) {
     tessary_rng *rng = rng_arg(ptr);
     int e = Rf_asLogical(enable);
-    if (e == NA_LOGICAL) Rf_error("enable must be TRUE or FALSE");
+    if (e == NA_LOGICAL) Rf_error("'enable' must be TRUE or FALSE");
     if (!tessary_full_mantissa(rng, e != 0)) report_failure(rng, "tessary_full_mantissa failed");
     return R_NilValue;
 }
@@ -115,7 +115,7 @@ SEXP tessary_serialize_R(SEXP ptr) {
 
 SEXP tessary_deserialize_R(SEXP ptr, SEXP raw_state) {
     tessary_rng *rng = rng_arg(ptr);
-    if (TYPEOF(raw_state) != RAWSXP) Rf_error("raw_state must be a raw vector");
+    if (TYPEOF(raw_state) != RAWSXP) Rf_error("'image' must be a raw vector from tess_save()");
     R_xlen_t len = XLENGTH(raw_state);
     int n = len > 2147483647 ? 2147483647 : static_cast<int>(len);
     if (!tessary_deserialize(RAW(raw_state), n, rng)) report_failure(rng, "tessary_deserialize failed");

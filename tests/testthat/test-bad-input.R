@@ -1,6 +1,6 @@
 # Bad input from R never crashes or hangs: every refused call is an R error
-# with a clear message, and parameters the library accepts (NaN, Inf) give
-# values of the requested length.
+# with a clear message in the name of the user's call, and NaN and infinite
+# parameters give values of the requested length.
 
 bad_input_image <- function() tess_save(tess_rng("pcg64", seed = 5))
 
@@ -15,71 +15,105 @@ test_that("refused calls raise their error", {
   tess_free(freed)
   stale <- unserialize(serialize(tess_rng(seed = 1), NULL))  # a reloaded pointer is null
   img <- bad_input_image()
+  stale_msg <- paste("'rng' is not usable: generators do not survive saveRDS(), save() or being sent to",
+                     "another process; carry the state with tess_save() and tess_load(), or make one per",
+                     "task with tess_stream()")
   cases <- list(
     # generators: not one, freed, reloaded
-    list(quote(tess_unif(NULL, 1)), "RNG pointer is NULL"),
-    list(quote(tess_unif(42, 1)), "RNG pointer is NULL"),
-    list(quote(tess_norm(list(), 1)), "RNG pointer is NULL"),
-    list(quote(tess_unif(freed, 1)), "RNG pointer is NULL"),
-    list(quote(tess_seed(freed, 1)), "RNG pointer is NULL"),
-    list(quote(tess_copy(freed)), "RNG pointer is NULL"),
-    list(quote(tess_save(freed)), "RNG pointer is NULL"),
-    list(quote(tess_jump(freed, 32)), "RNG pointer is NULL"),
-    list(quote(tess_mvnorm(freed, 1, diag(2))), "RNG pointer is NULL"),
-    list(quote(tess_int(stale, 1, 1, 2)), "RNG pointer is NULL"),
-    list(quote(tess_restore(stale, img)), "RNG pointer is NULL"),
+    list(quote(tess_unif(NULL, 1)), "'rng' must be a tessary generator, see tess_rng()"),
+    list(quote(tess_unif(42, 1)), "'rng' must be a tessary generator, see tess_rng()"),
+    list(quote(tess_norm(list(), 1)), "'rng' must be a tessary generator, see tess_rng()"),
+    list(quote(tess_free(1)), "'rng' must be a tessary generator, see tess_rng()"),
+    list(quote(tess_unif(freed, 1)), "'rng' was released by tess_free()"),
+    list(quote(tess_seed(freed, 1)), "'rng' was released by tess_free()"),
+    list(quote(tess_copy(freed)), "'rng' was released by tess_free()"),
+    list(quote(tess_save(freed)), "'rng' was released by tess_free()"),
+    list(quote(tess_jump(freed, 32)), "'rng' was released by tess_free()"),
+    list(quote(tess_mvnorm(freed, 1, diag(2))), "'rng' was released by tess_free()"),
+    list(quote(tess_int(stale, 1, 1, 2)), stale_msg),
+    list(quote(tess_restore(stale, img)), stale_msg),
     # creation and seeding
-    list(quote(tess_rng(1)), "engine must be a single character string"),
-    list(quote(tess_rng(c("pcg64", "sfc64"))), "engine must be a single character string"),
-    list(quote(tess_rng(NA_character_)), "unknown engine name (spelling error in requested engine)"),
-    list(quote(tess_rng("pcg65")), "unknown engine name (spelling error in requested engine)"),
-    list(quote(tess_rng("pcg64", bitexact = NA)), "bitexact must be TRUE or FALSE"),
-    list(quote(tess_rng("pcg64", bitexact = NULL)), "bitexact must be TRUE or FALSE"),
-    list(quote(tess_seed(rng, NA)), "seed must be a non-NA integer"),
-    list(quote(tess_seed(rng, 2^40)), "seed must be a non-NA integer"),
-    list(quote(tess_seed(rng, "x")), "seed must be a non-NA integer"),
-    list(quote(tess_seed(rng, integer())), "seed must be a non-NA integer"),
-    list(quote(tess_seed(rng, 1, 1.5)), "spawn_key must be an integer vector"),
-    list(quote(tess_seed(rng, 1, "a")), "spawn_key must be an integer vector"),
-    list(quote(tess_seed(rng, 1, c(1L, NA))), "spawn_key must not contain NA"),
-    # counts: negative, NA, NaN, infinite, beyond 32 bits, not numbers
-    list(quote(tess_unif(rng, -1)), "n must be non-negative"),
-    list(quote(tess_norm(rng, NA)), "n must be non-negative"),
-    list(quote(tess_exp(rng, NaN)), "n must be non-negative"),
-    list(quote(tess_gamma(rng, Inf, 2)), "n must be non-negative"),
-    list(quote(tess_beta(rng, 2^31, 1, 1)), "n must be non-negative"),
-    list(quote(tess_raw(rng, -Inf)), "n must be non-negative"),
-    list(quote(tess_int(rng, 1e10, 1, 2)), "n must be non-negative"),
-    list(quote(tess_perm(rng, -3)), "n must be non-negative"),
-    list(quote(tess_t(rng, "many", 3)), "n must be non-negative"),
-    list(quote(tess_mvnorm(rng, -1, diag(2))), "n must be non-negative"),
-    list(quote(tess_sample(rng, 10, -1)), "k must be non-negative"),
-    list(quote(tess_sample(rng, 10, NA)), "k must be non-negative"),
-    list(quote(tess_sample(rng, 10, 11)), "invalid arguments to tessary_sample"),
-    # parameters the library refuses
-    list(quote(tess_unif(rng, 2, 1, 1)), "invalid arguments to tessary_unif"),
-    list(quote(tess_unif(rng, 2, Inf, Inf)), "invalid arguments to tessary_unif"),
-    list(quote(tess_norm(rng, 2, 0, 0)), "invalid arguments to tessary_normal"),
-    list(quote(tess_norm(rng, 2, 0, -Inf)), "invalid arguments to tessary_normal"),
-    list(quote(tess_exp(rng, 2, rate = -1)), "invalid arguments to tessary_exp"),
-    list(quote(tess_gamma(rng, 2, shape = 0)), "invalid arguments to tessary_gamma"),
-    list(quote(tess_gamma(rng, 2, shape = 1, rate = Inf)), "invalid arguments to tessary_gamma"),
-    list(quote(tess_chisq(rng, 2, -1)), "invalid arguments to tessary_chi2"),
-    list(quote(tess_beta(rng, 2, 1, -Inf)), "invalid arguments to tessary_beta"),
-    list(quote(tess_t(rng, 2, 0)), "invalid arguments to tessary_t"),
-    list(quote(tess_f(rng, 2, 1, 0)), "invalid arguments to tessary_f"),
-    list(quote(tess_weibull(rng, 2, -2)), "invalid arguments to tessary_weibull"),
-    list(quote(tess_pareto(rng, 2, 1, 0)), "invalid arguments to tessary_pareto"),
-    list(quote(tess_int(rng, 2, 5, 1)), "tessary int: m must be <= n"),
-    list(quote(tess_int(rng, 2, 1, NA)), "tessary int: m must be <= n"),
-    list(quote(tess_mvnorm(rng, 2, 1:4)), "Sigma must be a matrix"),
-    list(quote(tess_mvnorm(rng, 2, matrix(1:6, 2))), "Sigma must be a non-empty square matrix"),
-    list(quote(tess_mvnorm(rng, 2, matrix(numeric(), 0, 0))), "Sigma must be a non-empty square matrix"),
-    list(quote(tess_mvnorm(rng, 2, matrix(letters[1:4], 2))), "Sigma must be numeric"),
-    list(quote(tess_mvnorm(rng, 2, diag(2), mean = "a")), "mu must be numeric"),
-    list(quote(tess_mvnorm(rng, 2, diag(2), mean = 1:3)), "mu length must match Sigma"),
-    list(quote(tess_mvnorm(rng, 2, matrix(c(NaN, 0, 0, 1), 2))), "tessary mvn: invalid arguments"),
-    list(quote(tess_mvnorm(rng, 2, matrix(Inf, 2, 2))), "tessary mvn: invalid arguments"),
+    list(quote(tess_rng(1)), "'engine' must be a single character string"),
+    list(quote(tess_rng(c("pcg64", "sfc64"))), "'engine' must be a single character string"),
+    list(quote(tess_rng(NA_character_)), "'engine' must be a single character string"),
+    list(quote(tess_rng("pcg65")), "unknown engine 'pcg65', see tess_engines()"),
+    list(quote(tess_rng("pcg64", bitexact = NA)), "'bitexact' must be TRUE or FALSE"),
+    list(quote(tess_rng("pcg64", bitexact = NULL)), "'bitexact' must be TRUE or FALSE"),
+    list(quote(tess_rng(spawn_key = 1)), "'spawn_key' needs a 'seed'"),
+    list(quote(tess_rng(seed = "entropy", spawn_key = 1)), "'spawn_key' needs a 'seed'"),
+    list(quote(tess_rng(seed = "1")), "invalid 'seed' argument: a whole number from -2^31 to 2^32 - 1"),
+    list(quote(tess_seed(rng, NA)), "invalid 'seed' argument: a whole number from -2^31 to 2^32 - 1"),
+    list(quote(tess_seed(rng, 2^32)), "invalid 'seed' argument: a whole number from -2^31 to 2^32 - 1"),
+    list(quote(tess_seed(rng, -2^31 - 1)), "invalid 'seed' argument: a whole number from -2^31 to 2^32 - 1"),
+    list(quote(tess_seed(rng, 1.5)), "invalid 'seed' argument: a whole number from -2^31 to 2^32 - 1"),
+    list(quote(tess_seed(rng, c(1, 2))), "invalid 'seed' argument: a whole number from -2^31 to 2^32 - 1"),
+    list(quote(tess_seed(rng, "x")), "invalid 'seed' argument: a whole number from -2^31 to 2^32 - 1"),
+    list(quote(tess_seed(rng, integer())), "invalid 'seed' argument: a whole number from -2^31 to 2^32 - 1"),
+    list(quote(tess_seed(rng, 1, 1.5)), "invalid 'spawn_key' argument: whole numbers from -2^31 to 2^32 - 1"),
+    list(quote(tess_seed(rng, 1, "a")), "invalid 'spawn_key' argument: whole numbers from -2^31 to 2^32 - 1"),
+    list(quote(tess_seed(rng, 1, c(1L, NA))), "invalid 'spawn_key' argument: whole numbers from -2^31 to 2^32 - 1"),
+    list(quote(tess_seed(rng, 1, 2^32)), "invalid 'spawn_key' argument: whole numbers from -2^31 to 2^32 - 1"),
+    list(quote(tess_stream(1, -1)), "invalid 'stream' argument: whole numbers from 0 to 2^32 - 1"),
+    list(quote(tess_stream(1, 0.5)), "invalid 'stream' argument: whole numbers from 0 to 2^32 - 1"),
+    list(quote(tess_stream(1.5, 1)), "invalid 'seed' argument: a whole number from -2^31 to 2^32 - 1"),
+    # counts: negative, NA, NaN, infinite, beyond R's vectors or a sampler's limit, not numbers
+    list(quote(tess_unif(rng, -1)), "invalid 'n' argument"),
+    list(quote(tess_norm(rng, NA)), "invalid 'n' argument"),
+    list(quote(tess_exp(rng, NaN)), "invalid 'n' argument"),
+    list(quote(tess_raw(rng, -Inf)), "invalid 'n' argument"),
+    list(quote(tess_t(rng, "many", 3)), "invalid 'n' argument"),
+    list(quote(tess_t(rng, numeric(), 3)), "invalid 'n' argument"),
+    list(quote(tess_gamma(rng, Inf, 2)), "'n' is too large: R vectors hold at most 2^52 values"),
+    list(quote(tess_raw(rng, 2^53)), "'n' is too large: R vectors hold at most 2^52 values"),
+    list(quote(tess_mvnorm(rng, -1, diag(2))), "invalid 'n' argument"),
+    list(quote(tess_mvnorm(rng, 2^31, diag(2))), "'n' is too large: at most 2^31 - 1 draws"),
+    list(quote(tess_perm(rng, -3)), "invalid 'n' argument"),
+    list(quote(tess_perm(rng, 1:3)), "invalid 'n' argument"),
+    list(quote(tess_perm(rng, 2^31 - 1)), "'n' is too large: a permutation has at most 2^31 - 2 values"),
+    list(quote(tess_sample(rng, c(5, 7, 9), 2)), "invalid 'n' argument"),
+    list(quote(tess_sample(rng, 2^31, 2)), "'n' is too large: the population has at most 2^31 - 1 values"),
+    list(quote(tess_sample(rng, 10, -1)), "invalid 'size' argument"),
+    list(quote(tess_sample(rng, 10, NA)), "invalid 'size' argument"),
+    list(quote(tess_sample(rng, 10, 1:2)), "invalid 'size' argument"),
+    list(quote(tess_sample(rng, 10, 11)), "cannot take a sample larger than the population"),
+    # parameters: length 0, not numbers, outside the distribution's range
+    list(quote(tess_norm(rng, 2, numeric())), "invalid 'mean' argument"),
+    list(quote(tess_norm(rng, 2, 0, "1")), "invalid 'sd' argument"),
+    list(quote(tess_unif(rng, 2, 1, 0)), "'max' is below 'min'"),
+    list(quote(tess_unif(rng, 3, 0, c(1, 2, -1))), "'max' is below 'min'"),
+    list(quote(tess_norm(rng, 2, 0, -Inf)), "invalid 'sd' argument"),
+    list(quote(tess_norm(rng, 3, 0, c(1, 1, -1))), "invalid 'sd' argument"),
+    list(quote(tess_exp(rng, 2, rate = -1)), "invalid 'rate' argument"),
+    list(quote(tess_exp(rng, 2, scale = -1)), "invalid 'scale' argument"),
+    list(quote(tess_exp(rng, 2, rate = 2, scale = 3)), "specify 'rate' or 'scale' but not both"),
+    list(quote(tess_gamma(rng, 2, shape = -1)), "invalid 'shape' argument"),
+    list(quote(tess_gamma(rng, 2, 1, rate = c(1, -2))), "invalid 'rate' argument"),
+    list(quote(tess_lnorm(rng, 2, 0, -1)), "invalid 'sdlog' argument"),
+    list(quote(tess_gumbel(rng, 2, 0, -1)), "invalid 'scale' argument"),
+    list(quote(tess_skewnorm(rng, 2, 0, -1)), "invalid 'omega' argument"),
+    list(quote(tess_chisq(rng, 2, -1)), "invalid 'df' argument"),
+    list(quote(tess_beta(rng, 2, 1, -Inf)), "invalid 'shape2' argument"),
+    list(quote(tess_t(rng, 2, 0)), "invalid 'df' argument"),
+    list(quote(tess_f(rng, 2, 1, 0)), "invalid 'df2' argument"),
+    list(quote(tess_weibull(rng, 2, -2)), "invalid 'shape' argument"),
+    list(quote(tess_weibull(rng, 2, 0)), "invalid 'shape' argument"),
+    list(quote(tess_pareto(rng, 2, 1, 0)), "invalid 'shape' argument"),
+    list(quote(tess_pareto(rng, 2, -1, 1)), "invalid 'scale' argument"),
+    list(quote(tess_int(rng, 2, 5, 1)), "'max' is below 'min'"),
+    list(quote(tess_int(rng, 2, 1, NA)), "invalid 'max' argument"),
+    list(quote(tess_int(rng, 2, NA, 10)), "invalid 'min' argument"),
+    list(quote(tess_int(rng, 2, -1e10, 5)), "invalid 'min' argument"),
+    list(quote(tess_int(rng, 2, 1e10, 2e10)), "invalid 'min' argument"),
+    list(quote(tess_int(rng, 2, -2^31, 5)), "invalid 'min' argument"),
+    list(quote(tess_int(rng, 2, 1.5, 5)), "invalid 'min' argument"),
+    list(quote(tess_mvnorm(rng, 2, 1:4)), "'sigma' must be a numeric matrix"),
+    list(quote(tess_mvnorm(rng, 2, matrix(1:6, 2))), "'sigma' must be a non-empty square matrix"),
+    list(quote(tess_mvnorm(rng, 2, matrix(numeric(), 0, 0))), "'sigma' must be a non-empty square matrix"),
+    list(quote(tess_mvnorm(rng, 2, matrix(letters[1:4], 2))), "'sigma' must be a numeric matrix"),
+    list(quote(tess_mvnorm(rng, 2, diag(2), mean = "a")), "'mean' must be a numeric vector of length ncol(sigma)"),
+    list(quote(tess_mvnorm(rng, 2, diag(2), mean = 1:3)), "'mean' must be a numeric vector of length ncol(sigma)"),
+    list(quote(tess_mvnorm(rng, 2, matrix(c(NaN, 0, 0, 1), 2))), "'sigma' must contain finite values"),
+    list(quote(tess_mvnorm(rng, 2, matrix(Inf, 2, 2))), "'sigma' must contain finite values"),
     # state operations
     list(quote(tess_jump(rng, NA)), "p must be a single integer"),
     list(quote(tess_jump(rng, 1e10)), "p must be a single integer"),
@@ -104,10 +138,10 @@ test_that("refused calls raise their error", {
     list(quote(tess_set_inc(rng, 2)), "tessary pcg64_set_inc: increment must be odd"),
     list(quote(tess_set_weyl(rng, 1)), "tessary cwg128_set_weyl: engine is not cwg128"),
     list(quote(tess_set_nonce(tess_rng("chacha20"), list(1))), "nonce must be a numeric vector"),
-    list(quote(tess_full_mantissa(rng, NA)), "enable must be TRUE or FALSE"),
-    list(quote(tess_full_mantissa(rng, "maybe")), "enable must be TRUE or FALSE"),
+    list(quote(tess_full_mantissa(rng, NA)), "'enable' must be TRUE or FALSE"),
+    list(quote(tess_full_mantissa(rng, "maybe")), "'enable' must be TRUE or FALSE"),
     # corrupt images
-    list(quote(tess_restore(rng, "abc")), "raw_state must be a raw vector"),
+    list(quote(tess_restore(rng, "abc")), "'image' must be a raw vector from tess_save()"),
     list(quote(tess_restore(rng, raw())), "tessary deserialize: invalid arguments"),
     list(quote(tess_restore(rng, img[1:1431])), "tessary deserialize: corrupt state buffer"),
     list(quote(tess_restore(rng, patch(img, 0, 2))), "tessary deserialize: corrupt state buffer"),
@@ -117,12 +151,16 @@ test_that("refused calls raise their error", {
     list(quote(tess_restore(rng, patch(img, 24, 0))), "tessary deserialize: corrupt state buffer"),  # even increment
     list(quote(tess_restore(tess_rng("sfc64"), img)), "tessary deserialize: engine mismatch"),
     list(quote(tess_load(raw(3))), "tessary deserialize: corrupt state buffer"),
-    list(quote(tess_load(1:1432)), "image must be a raw vector from tess_save()"),
+    list(quote(tess_load(1:1432)), "'image' must be a raw vector from tess_save()"),
     list(quote(tess_load(patch(img, 4, 99))), "tessary deserialize: corrupt state buffer"),
     list(quote(tess_load(patch(img, 0, 0))), "tessary deserialize: corrupt state buffer")
   )
   for (case in cases) {
-    expect_error(suppressWarnings(eval(case[[1]])), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
+    err <- tryCatch(suppressWarnings(eval(case[[1]])), error = identity)
+    expect_s3_class(err, "error")
+    expect_identical(conditionMessage(err), case[[2]], info = deparse(case[[1]]))
+    # The error names the user's call, never an internal helper.
+    expect_identical(conditionCall(err)[[1]], case[[1]][[1]], info = deparse(case[[1]]))
   }
   # Nothing above changed the generator that refused the calls.
   expect_identical(tess_unif(rng, 3), tess_unif(tess_rng("pcg64", seed = 1), 3))
@@ -141,10 +179,9 @@ test_that("NaN and infinite parameters give values, never a hang", {
     quote(tess_lnorm(rng, 5, Inf, 1)), quote(tess_gumbel(rng, 5, NaN, 1)),
     quote(tess_pareto(rng, 5, Inf, NaN)), quote(tess_weibull(rng, 5, NaN)), quote(tess_weibull(rng, 5, 1e-300)),
     quote(tess_skewnorm(rng, 5, 0, 1, NaN)), quote(tess_skewnorm(rng, 5, 0, 1, Inf)),
-    quote(tess_mvnorm(rng, 5, matrix(-1, 2, 2), mean = c(NaN, Inf))),
-    quote(tess_norm(rng, 5, numeric(), 1)))
+    quote(tess_mvnorm(rng, 5, matrix(1, 2, 2), mean = c(NaN, Inf))))
   for (case in cases) {
-    x <- eval(case)
+    x <- suppressWarnings(eval(case))
     expect_equal(NROW(x), 5, info = deparse(case))
   }
   # Zero counts: empty results of the right type.

@@ -12,40 +12,46 @@ test_that("generators are tagged external pointers that print their engine", {
 })
 
 test_that("creation checks its arguments in order", {
-  expect_error(tess_rng("x256"), "unknown engine name (spelling error in requested engine)", fixed = TRUE)
-  expect_error(tess_rng(c("pcg64", "sfc64")), "engine must be a single character string", fixed = TRUE)
-  expect_error(tess_rng(1), "engine must be a single character string", fixed = TRUE)
-  expect_error(tess_rng("pcg64", bitexact = NA), "bitexact must be TRUE or FALSE", fixed = TRUE)
-  expect_error(tess_rng("nope", bitexact = NA), "bitexact must be TRUE or FALSE", fixed = TRUE)
+  expect_error(tess_rng("x256"), "unknown engine 'x256', see tess_engines()", fixed = TRUE)
+  expect_error(tess_rng(c("pcg64", "sfc64")), "'engine' must be a single character string", fixed = TRUE)
+  expect_error(tess_rng(1), "'engine' must be a single character string", fixed = TRUE)
+  expect_error(tess_rng("pcg64", bitexact = NA), "'bitexact' must be TRUE or FALSE", fixed = TRUE)
+  expect_error(tess_rng("nope", bitexact = NA), "unknown engine 'nope', see tess_engines()", fixed = TRUE)
   expect_s3_class(tess_rng("sfc64", bitexact = TRUE), "tessary_rng")
 })
 
-test_that("a released or restored-from-disk generator is refused, never used", {
+test_that("a released, saved-and-reloaded or sent generator says so, and how to move one", {
   rng <- tess_rng("x128+", seed = 1)
   tess_free(rng)
-  expect_error(tess_unif(rng, 1), "RNG pointer is NULL", fixed = TRUE)
-  expect_error(tess_seed(rng, 1), "RNG pointer is NULL", fixed = TRUE)
+  expect_error(tess_unif(rng, 1), "'rng' was released by tess_free()", fixed = TRUE)
+  expect_error(tess_seed(rng, 1), "'rng' was released by tess_free()", fixed = TRUE)
+  expect_output(print(rng), "not usable: released by tess_free()", fixed = TRUE)
   expect_silent(tess_free(rng))  # a second release does nothing
   f <- tempfile(fileext = ".rds")
   saveRDS(tess_rng(seed = 1), f)
-  expect_error(tess_norm(readRDS(f), 1), "RNG pointer is NULL", fixed = TRUE)
-  expect_error(.Call(tessary:::tessary_unif_R, 1, 1, 0, 1), "RNG pointer is NULL", fixed = TRUE)
+  stale <- readRDS(f)
+  expect_output(print(stale), "x256\\+\\+simd.*\n  not usable: .*tess_save\\(\\) and tess_load\\(\\).*tess_stream\\(\\)")
+  expect_error(tess_norm(stale, 1), "tess_save() and tess_load(), or make one per task with tess_stream()", fixed = TRUE)
+  expect_error(.Call(tessary:::tessary_unif_R, 1, 1, 0, 1), "'rng' must be a tessary generator, see tess_rng()",
+               fixed = TRUE)
   # The generator is looked up before any other argument.
-  expect_error(.Call(tessary:::tessary_unif_R, NULL, NA, 0, 1), "RNG pointer is NULL", fixed = TRUE)
+  expect_error(.Call(tessary:::tessary_unif_R, NULL, NA, 0, 1), "'rng' must be a tessary generator", fixed = TRUE)
+  # A usable generator prints its modes when they are on.
+  expect_output(print(tess_rng("pcg64", seed = 1, bitexact = TRUE)), "PCG64.*\\[bitexact\\]$")
 })
 
-test_that("seeding: key NULL equals integer(0); bad seeds and keys are refused", {
-  a <- tess_rng("x256++", seed = 5)
-  b <- tess_rng("x256++", seed = 5, spawn_key = integer(0))
-  expect_identical(tess_raw(a, 64), tess_raw(b, 64))
-  expect_false(identical(tess_raw(tess_rng("x256++", seed = 5, spawn_key = 1L), 16),
-                         tess_raw(tess_rng("x256++", seed = 5), 16)))
-  expect_error(tess_seed(a, 1, c(1L, NA)), "spawn_key must not contain NA", fixed = TRUE)
-  expect_error(tess_seed(a, 1, c(1, 2)), "spawn_key must be an integer vector", fixed = TRUE)
-  expect_error(tess_seed(a, NA), "seed must be a non-NA integer", fixed = TRUE)
-  expect_error(suppressWarnings(tess_seed(a, 2^31)), "seed must be a non-NA integer", fixed = TRUE)
-  expect_silent(tess_seed(a, -1L, c(-1L, 5L)))  # negative words pass as 32-bit patterns
-  expect_silent(tess_randomize(a))
+test_that("seeds and spawn keys: whole numbers from -2^31 to 2^32 - 1, as the CLI takes them", {
+  draw <- function(seed, key = NULL) tess_raw(tess_rng("x256++", seed = seed, spawn_key = key), 16)
+  expect_identical(draw(5), draw(5L))
+  expect_identical(draw(5, NULL), draw(5, integer(0)))
+  expect_false(identical(draw(5, 1), draw(5)))
+  # Doubles and integers, and a negative number and its 32-bit pattern, are the same word.
+  expect_identical(draw(5, 7), draw(5, 7L))
+  expect_identical(draw(4294967295), draw(-1))
+  expect_identical(draw(2147483648), draw(-2147483648))
+  expect_identical(draw(1, c(3, 4294967295)), draw(1, c(3L, -1L)))
+  expect_identical(tess_raw(tess_seed(tess_rng("x256++"), 4294967295, 2^31), 16), draw(-1, -2^31))
+  expect_silent(tess_randomize(tess_rng("x256++", seed = 1)))
 })
 
 test_that("32-bit words from R: range, wholeness, NA and type", {

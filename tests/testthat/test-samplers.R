@@ -1,8 +1,5 @@
-test_that("counts are checked first; integer results are 1-based R integers", {
+test_that("integer results are 1-based R integers", {
   rng <- tess_rng(seed = 1)
-  expect_error(tess_unif(rng, -1), "n must be non-negative", fixed = TRUE)
-  expect_error(tess_norm(rng, NA, sd = -1), "n must be non-negative", fixed = TRUE)
-  expect_error(tess_sample(rng, 10, -1), "k must be non-negative", fixed = TRUE)
   expect_identical(tess_unif(rng, 0), numeric(0))
   p <- tess_perm(rng, 3)
   expect_type(p, "integer")
@@ -13,19 +10,13 @@ test_that("counts are checked first; integer results are 1-based R integers", {
   i <- tess_int(rng, 100, -2L, 2L)
   expect_type(i, "integer")
   expect_true(all(i %in% -2:2))
-  expect_error(tess_int(rng, 1, 3, 2), "tessary int: m must be <= n", fixed = TRUE)
-  expect_error(tess_sample(rng, 3, 4), "invalid arguments to tessary_sample", fixed = TRUE)
+  wide <- tess_int(rng, 1e4, -2147483647, 2147483647)  # the whole range of R integers
+  expect_true(min(wide) < -1e9 && max(wide) > 1e9 && !anyNA(wide))
   expect_type(tess_raw(rng, 5), "raw")
 })
 
 test_that("samplers pass parameters in R's usual names to the library", {
   rng <- tess_rng(seed = 1)
-  expect_error(tess_norm(rng, 1, sd = 0), "invalid arguments to tessary_normal", fixed = TRUE)
-  expect_error(tess_exp(rng, 1, rate = -1), "invalid arguments to tessary_exp", fixed = TRUE)
-  expect_error(tess_gamma(rng, 1, shape = 0), "invalid arguments to tessary_gamma", fixed = TRUE)
-  expect_error(tess_beta(rng, 1, 1, 0), "invalid arguments to tessary_beta", fixed = TRUE)
-  expect_error(tess_weibull(rng, 1, shape = 0), "invalid arguments to tessary_weibull", fixed = TRUE)
-  set.seed(1)
   for (f in list(function(r) tess_unif(r, 1e4, 2, 3), function(r) tess_norm(r, 1e4, 5, 2),
                  function(r) tess_exp(r, 1e4, rate = 4), function(r) tess_gamma(r, 1e4, 2, rate = 2),
                  function(r) tess_beta(r, 1e4, 2, 6), function(r) tess_chisq(r, 1e4, 3))) {
@@ -33,25 +24,57 @@ test_that("samplers pass parameters in R's usual names to the library", {
   }
   expect_equal(mean(tess_norm(rng, 1e5, 5, 2)), 5, tolerance = 0.01)
   expect_equal(mean(tess_exp(rng, 1e5, rate = 4)), 0.25, tolerance = 0.02)
+  expect_equal(mean(tess_exp(rng, 1e5, scale = 4)), 4, tolerance = 0.02)
   expect_equal(mean(tess_gamma(rng, 1e5, 2, rate = 4)), 0.5, tolerance = 0.02)
+  expect_equal(mean(tess_gamma(rng, 1e5, 2, scale = 4)), 8, tolerance = 0.02)
   expect_equal(mean(tess_unif(rng, 1e5, 2, 3)), 2.5, tolerance = 0.01)
+  # Both rate and scale: allowed only when they agree, as in rgamma.
+  expect_warning(tess_gamma(rng, 1, 2, rate = 4, scale = 0.25), "specify 'rate' or 'scale' but not both")
   # The unit interval takes the plain uniform path: same numbers as u01.
   a <- tess_rng("pcg64", seed = 9); b <- tess_copy(a)
   expect_identical(tess_unif(a, 10), tess_unif(b, 10, 0, 1))
 })
 
-test_that("multivariate normal: shapes and checks", {
+test_that("multivariate normal: shapes, and Sigma refused as MASS::mvrnorm refuses it", {
   rng <- tess_rng(seed = 1)
   S <- matrix(c(2, 1, 1, 2), 2)
   x <- tess_mvnorm(rng, 5, S, mean = c(1, 2))
   expect_equal(dim(x), c(5L, 2L))
   expect_equal(dim(tess_mvnorm(rng, 0, S)), c(0L, 2L))
   expect_equal(dim(tess_mvnorm(rng, 3, matrix(1L))), c(3L, 1L))
-  expect_error(tess_mvnorm(rng, 1, matrix(1, 2, 3)), "Sigma must be a non-empty square matrix", fixed = TRUE)
-  expect_error(tess_mvnorm(rng, 1, 1:4), "Sigma must be a matrix", fixed = TRUE)
-  expect_error(tess_mvnorm(rng, 1, matrix("a", 2, 2)), "Sigma must be numeric", fixed = TRUE)
-  expect_error(tess_mvnorm(rng, 1, S, mean = 1:3), "mu length must match Sigma", fixed = TRUE)
-  expect_error(tess_mvnorm(rng, 1, S, mean = c("a", "b")), "mu must be numeric", fixed = TRUE)
+  expect_equal(dim(tess_mvnorm(rng, 1:4, S)), c(4L, 2L))  # n of length 4
   big <- tess_mvnorm(rng, 2e4, S)
   expect_equal(cov(big), S, tolerance = 0.05)
+  # Once accepted with another covariance, or zeros: not symmetric, indefinite.
+  ref <- tess_copy(rng)
+  expect_error(tess_mvnorm(rng, 10, matrix(c(1, 2, 2, 1), 2)), "'sigma' is not positive semidefinite", fixed = TRUE)
+  expect_error(tess_mvnorm(rng, 10, diag(c(1, -1))), "'sigma' is not positive semidefinite", fixed = TRUE)
+  expect_error(tess_mvnorm(rng, 10, matrix(c(1, 0, 0.5, 1), 2)), "'sigma' is not symmetric", fixed = TRUE)
+  expect_error(tess_mvnorm(rng, 10, matrix(c(1, NA, NA, 1), 2)), "'sigma' must contain finite values", fixed = TRUE)
+  expect_identical(tess_unif(rng, 2), tess_unif(ref, 2))  # refusals draw nothing
+  # Semidefinite within tolerance: singular and rounding-negative eigenvalues pass.
+  expect_silent(tess_mvnorm(rng, 2, matrix(1, 2, 2)))
+  expect_silent(tess_mvnorm(rng, 2, matrix(c(1, 1 + 1e-9, 1 + 1e-9, 1), 2)))
+  expect_silent(tess_mvnorm(rng, 2, matrix(0, 3, 3)))
+  A <- matrix(tess_norm(rng, 12), 4)
+  expect_silent(tess_mvnorm(rng, 2, A %*% t(A)))  # rank 3, symmetric up to rounding
+})
+
+test_that("tess_sample gives R's law: every ordered tuple equally likely", {
+  # The library's own order never put 5 or 6 first in a sample of 2 from 6.
+  rng <- tess_rng(seed = 6)
+  first <- vapply(1:6000, function(i) tess_sample(rng, 6, 2)[1], 0L)
+  expect_equal(as.vector(table(factor(first, levels = 1:6))) / 6000, rep(1 / 6, 6), tolerance = 0.15)
+  pairs <- vapply(1:6000, function(i) paste(tess_sample(rng, 4, 2), collapse = ""), "")
+  expect_length(unique(pairs), 12)
+  expect_equal(max(table(pairs)) / min(table(pairs)), 1, tolerance = 0.3)
+  # The command-line tool's values (0-based) for the same generator: the
+  # set from tessary_sample, ordered by tessary_perm drawn right after.
+  cli <- list(
+    list(quote(tess_rng("pcg64", seed = 7)), 1000, 12,  # draw sample 1000 12 --seed 7 --engine pcg64
+         c(577, 838, 505, 942, 425, 967, 198, 757, 868, 919, 897, 454)),
+    list(quote(tess_rng(seed = 4294967295, spawn_key = c(3, 4294967295))), 10, 10,  # --spawn-key 3,4294967295
+         c(3, 5, 8, 4, 1, 9, 2, 0, 7, 6)))
+  for (case in cli)
+    expect_identical(tess_sample(eval(case[[1]]), case[[2]], case[[3]]), as.integer(case[[4]] + 1))
 })

@@ -24,8 +24,9 @@ test_that("library refusals reach R unchanged", {
   expect_error(tess_advance(tess_rng("x128+"), 1), "tessary advance: only supported for pcg64", fixed = TRUE)
   expect_error(tess_jump(tess_rng("x128+"), 128), "unsupported jump exponent (must be 32/64/96)", fixed = TRUE)
   expect_error(tess_jump(pcg, NA), "p must be a single integer", fixed = TRUE)
-  expect_error(tess_full_mantissa(pcg, NA), "enable must be TRUE or FALSE", fixed = TRUE)
-  expect_error(tess_unif(pcg, 3, 1, 1), "invalid arguments to tessary_unif", fixed = TRUE)
+  expect_error(tess_full_mantissa(pcg, NA), "'enable' must be TRUE or FALSE", fixed = TRUE)
+  expect_error(tess_set_state(tess_rng("x256++"), rep(0, 8)), "tessary set_state: all-zero state is invalid",
+               fixed = TRUE)
 })
 
 test_that("advance by steps equals drawing and discarding", {
@@ -69,8 +70,37 @@ test_that("save, restore and load continue the stream; engines must match", {
   saveRDS(image, f)
   expect_identical(tess_raw(tess_load(readRDS(f)), 20), a)
   expect_error(tess_restore(tess_rng("pcg64"), image), "tessary deserialize: engine mismatch", fixed = TRUE)
-  expect_error(tess_restore(rng, 1:10), "raw_state must be a raw vector", fixed = TRUE)
+  expect_error(tess_restore(rng, 1:10), "'image' must be a raw vector from tess_save()", fixed = TRUE)
   expect_error(tess_restore(rng, image[1:100]), "tessary deserialize: corrupt state buffer", fixed = TRUE)
+})
+
+test_that("an image carries full_mantissa and bitexact beside its bytes", {
+  # Each mode changes what samplers make of the same words: a restored
+  # generator without them continued differently.
+  modes <- expand.grid(full_mantissa = c(FALSE, TRUE), bitexact = c(FALSE, TRUE))
+  for (i in seq_len(nrow(modes))) {
+    fm <- modes$full_mantissa[i]; bx <- modes$bitexact[i]
+    rng <- tess_rng("x256++", seed = 3, bitexact = bx)
+    tess_full_mantissa(rng, fm)
+    image <- tess_save(rng)
+    expect_length(image, 1432)
+    expect_identical(isTRUE(attr(image, "full_mantissa")), fm)
+    expect_identical(isTRUE(attr(image, "bitexact")), bx)
+    draw <- function(g) c(tess_unif(g, 3), tess_gamma(g, 3, 0.3), tess_lnorm(g, 3))
+    want <- draw(tess_copy(rng))
+    expect_identical(draw(tess_load(image)), want, info = paste(fm, bx))
+    # Restoring sets the modes either way, whatever the target had.
+    target <- tess_rng("x256++", seed = 9, bitexact = !bx)
+    tess_full_mantissa(target, !fm)
+    expect_identical(draw(tess_restore(target, image)), want, info = paste(fm, bx))
+    # The bytes are the library's image, whatever the modes.
+    expect_identical(as.vector(image), as.vector(tess_save(tess_rng("x256++", seed = 3))))
+  }
+  # Bytes alone (readBin, the command-line tool) restore with both modes off.
+  rng <- tess_rng("pcg64", seed = 5, bitexact = TRUE)
+  tess_full_mantissa(rng)
+  plain <- as.vector(tess_save(rng))
+  expect_output(print(tess_load(plain)), "PCG64-DXSM[^[]*$")
 })
 
 test_that("full_mantissa switches uniforms between 52 and 53 bits", {

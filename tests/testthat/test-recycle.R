@@ -1,0 +1,144 @@
+# Vector parameters recycle over the values as in R's r* functions, by a
+# contract that keeps them reproducible: transformed families draw the
+# standard variates of the whole request in one block and transform value i
+# with parameter i; the gamma family and the integers call the library once
+# per run of consecutive values with equal parameters.
+
+# Each sampler with two sets of parameters (the second covers special cases
+# of the library's expressions: Weibull shape 2, skew alpha 0, gamma shape
+# below 1) and how it draws vectors.
+samplers <- list(
+  unif = list(f = tess_unif, kind = "transform", p = list(min = c(2, -10), max = c(3, 20))),
+  unit = list(f = tess_unif, kind = "transform", p = list(min = c(0, 0), max = c(1, 1e300))),
+  norm = list(f = tess_norm, kind = "transform", p = list(mean = c(0, 100), sd = c(1, 3))),
+  exp = list(f = tess_exp, kind = "transform", p = list(rate = c(1, 4))),
+  exp_scale = list(f = tess_exp, kind = "transform", p = list(scale = c(0.5, 1))),
+  lnorm = list(f = tess_lnorm, kind = "transform", p = list(meanlog = c(0, 2), sdlog = c(1, 0.5))),
+  gumbel = list(f = tess_gumbel, kind = "transform", p = list(location = c(0, 5), scale = c(1, 2))),
+  pareto = list(f = tess_pareto, kind = "transform", p = list(scale = c(1, 3), shape = c(2, 0.7))),
+  weibull = list(f = tess_weibull, kind = "transform", p = list(shape = c(1.5, 2), scale = c(1, 3))),
+  weibull1 = list(f = tess_weibull, kind = "transform", p = list(shape = c(1, 0.3), scale = c(2, 1))),
+  skewnorm = list(f = tess_skewnorm, kind = "transform", p = list(xi = c(0, 5), omega = c(1, 2), alpha = c(-3, 0))),
+  gamma = list(f = tess_gamma, kind = "runs", p = list(shape = c(2.5, 0.5), rate = c(1, 3))),
+  gamma_scale = list(f = tess_gamma, kind = "runs", p = list(shape = c(1, 7), scale = c(2, 0.1))),
+  chisq = list(f = tess_chisq, kind = "runs", p = list(df = c(3, 0.7))),
+  beta = list(f = tess_beta, kind = "runs", p = list(shape1 = c(2, 0.5), shape2 = c(3, 0.5))),
+  t = list(f = tess_t, kind = "runs", p = list(df = c(5, 1.5))),
+  f = list(f = tess_f, kind = "runs", p = list(df1 = c(5, 2), df2 = c(7, 3))),
+  int = list(f = tess_int, kind = "runs", p = list(min = c(1, -50), max = c(6, 1e6)))
+)
+
+# The parameters of set j (1 or 2) for every value: pick[i] is value i's set.
+params_of <- function(s, pick) lapply(s$p, function(v) v[pick])
+call_with <- function(s, rng, n, params) do.call(s$f, c(list(rng, n), params))
+
+test_that("a vector of equal parameters gives exactly the single parameter's values", {
+  n <- 300  # past the skew-normal's block of 128 and the Weibull gather of 256
+  for (name in names(samplers)) {
+    s <- samplers[[name]]
+    for (j in 1:2) {
+      a <- tess_rng("pcg64", seed = 11)
+      b <- tess_copy(a)
+      single <- call_with(s, a, n, params_of(s, j))
+      vector <- call_with(s, b, n, params_of(s, rep(j, n)))
+      expect_identical(vector, single, info = paste(name, j))
+      expect_identical(tess_raw(b, 8), tess_raw(a, 8), info = paste(name, j, "stream position"))
+    }
+  }
+})
+
+test_that("value i takes parameter i: one block transformed, or one call per run", {
+  pick <- c(1, 1, 2, 1, 2, 2, 2, rep(1, 150), rep(2, 150), 1)
+  n <- length(pick)
+  runs <- rle(pick)
+  for (name in names(samplers)) {
+    s <- samplers[[name]]
+    a <- tess_rng("x256++simd", seed = 5)
+    ref <- tess_copy(a)
+    got <- call_with(s, a, n, params_of(s, pick))
+    if (s$kind == "transform") {
+      # Value i is value i of the single-parameter call of its set, from the same state.
+      want <- numeric(n)
+      for (j in 1:2) {
+        all_j <- call_with(s, tess_copy(ref), n, params_of(s, j))
+        want[pick == j] <- all_j[pick == j]
+      }
+      invisible(call_with(s, ref, n, params_of(s, 1)))  # the words one block takes
+    } else {
+      want <- unlist(Map(function(len, j) call_with(s, ref, len, params_of(s, j)), runs$lengths, runs$values))
+    }
+    expect_identical(got, want, info = name)
+    expect_identical(tess_raw(a, 8), tess_raw(ref, 8), info = paste(name, "stream position"))
+  }
+})
+
+test_that("parameters of different lengths recycle to n; n of length > 1 is its length", {
+  a <- tess_rng(seed = 3)
+  b <- tess_copy(a)
+  expect_identical(tess_norm(a, 7, mean = c(0, 100), sd = c(1, 2, 3)),
+                   tess_norm(b, 7, mean = rep_len(c(0, 100), 7), sd = rep_len(c(1, 2, 3), 7)))
+  expect_identical(tess_gamma(a, 5, shape = c(1, 2), rate = c(1, 1, 3, 3, 3)),
+                   tess_gamma(b, 5, shape = c(1, 2, 1, 2, 1), rate = c(1, 1, 3, 3, 3)))
+  # Parameters longer than n: only the first n are used, and checked.
+  expect_identical(tess_norm(a, 2, sd = c(1, 2, -1)), tess_norm(b, 2, sd = c(1, 2)))
+  expect_identical(tess_unif(a, letters), tess_unif(b, 26))
+  expect_identical(tess_int(a, c(7, 8, 9), 1, 3), tess_int(b, 3, 1, 3))
+  expect_length(tess_mvnorm(a, 1:3, diag(2)), 6)
+  # Once cut to their first element: every value took mean 0.
+  x <- tess_norm(a, 3, mean = c(0, 10, 100))
+  expect_true(all(abs(x - c(0, 10, 100)) < 6))
+  expect_true(all(tess_unif(a, 1000, min = c(0, 10), max = c(1, 11))[c(FALSE, TRUE)] >= 10))
+  expect_true(all(tess_int(a, 1000, min = c(1, 101), max = c(6, 106))[c(FALSE, TRUE)] > 100))
+  expect_true(all(tess_exp(a, 1000, rate = c(1, 1e9))[c(FALSE, TRUE)] < 1e-6))
+})
+
+test_that("degenerate parameters give R's values", {
+  rng <- tess_rng(seed = 8)
+  cases <- list(
+    list(quote(tess_norm(rng, 3, 5, 0)), rep(5, 3)),
+    list(quote(tess_norm(rng, 4, c(1, 2), c(0, 0))), c(1, 2, 1, 2)),
+    list(quote(tess_lnorm(rng, 2, 1, 0)), rep(exp(1), 2)),
+    list(quote(tess_unif(rng, 3, 2, 2)), rep(2, 3)),
+    list(quote(tess_unif(rng, 2, c(-1, 4), c(-1, 4))), c(-1, 4)),
+    list(quote(tess_int(rng, 3, 7, 7)), rep(7L, 3)),
+    list(quote(tess_exp(rng, 2, rate = Inf)), c(0, 0)),
+    list(quote(tess_exp(rng, 2, scale = 0)), c(0, 0)),
+    list(quote(tess_gumbel(rng, 2, 3, 0)), c(3, 3)),
+    list(quote(tess_skewnorm(rng, 2, 3, 0, 5)), c(3, 3)),
+    list(quote(tess_pareto(rng, 2, 0, 2)), c(0, 0)),
+    list(quote(tess_weibull(rng, 2, 2, 0)), c(0, 0)),
+    list(quote(tess_gamma(rng, 3, shape = 0)), rep(0, 3)),
+    list(quote(tess_gamma(rng, 2, shape = 2, scale = 0)), c(0, 0)),
+    list(quote(tess_chisq(rng, 2, 0)), c(0, 0)),
+    list(quote(tess_beta(rng, 2, 0, 3)), c(0, 0)),
+    list(quote(tess_beta(rng, 2, 3, 0)), c(1, 1)),
+    list(quote(tess_beta(rng, 2, Inf, 3)), c(1, 1)),
+    list(quote(tess_beta(rng, 2, 3, Inf)), c(0, 0)),
+    list(quote(tess_beta(rng, 2, Inf, Inf)), c(0.5, 0.5)),
+    list(quote(tess_f(rng, 2, Inf, Inf)), c(1, 1))
+  )
+  for (case in cases) expect_identical(eval(case[[1]]), case[[2]], info = deparse(case[[1]]))
+  # R's laws at the other edges: beta(0, 0) a fair 0 or 1, t(Inf) normal,
+  # F with one infinite df the chi-square ratio.
+  coin <- tess_beta(rng, 4000, 0, 0)
+  expect_true(all(coin %in% c(0, 1)))
+  expect_equal(mean(coin), 0.5, tolerance = 0.05)
+  a <- tess_rng(seed = 2); b <- tess_copy(a)
+  expect_identical(tess_t(a, 5, Inf), tess_norm(b, 5))
+  expect_identical(tess_f(a, 5, Inf, 4), 1 / (tess_chisq(b, 5, 4) / 4))
+  expect_identical(tess_f(a, 5, 3, Inf), tess_chisq(b, 5, 3) / 3)
+  # The transformed samplers still draw the word of a degenerate value.
+  invisible(tess_norm(a, 7, 0, 0))
+  invisible(tess_norm(b, 7))
+  expect_identical(tess_raw(a, 8), tess_raw(b, 8))
+})
+
+test_that("NA and NaN parameters give NA or NaN values with R's warning", {
+  rng <- tess_rng(seed = 4)
+  expect_warning(x <- tess_norm(rng, 3, c(0, NA, 0)), "NAs produced", fixed = TRUE)
+  expect_identical(is.na(x), c(FALSE, TRUE, FALSE))
+  expect_warning(x <- tess_gamma(rng, 2, NaN), "NAs produced", fixed = TRUE)
+  expect_true(all(is.na(x)))
+  expect_warning(tess_unif(rng, 2, NA, 1), "NAs produced", fixed = TRUE)
+  expect_silent(tess_norm(rng, 1, c(0, NA)))  # the NA is never used
+})

@@ -65,6 +65,9 @@ test_that("refused calls raise their error", {
     list(quote(tess_t(rng, numeric(), 3)), "invalid 'n' argument"),
     list(quote(tess_gamma(rng, Inf, 2)), "'n' is too large: R vectors hold at most 2^52 values"),
     list(quote(tess_raw(rng, 2^53)), "'n' is too large: R vectors hold at most 2^52 values"),
+    # 2^31 values and more are long vectors: n passes, the next check speaks
+    list(quote(tess_int(rng, 2^31, 2, 1)), "'max' is below 'min'"),
+    list(quote(tess_beta(rng, 3e9, 1, -1)), "invalid 'shape2' argument"),
     list(quote(tess_mvnorm(rng, -1, diag(2))), "invalid 'n' argument"),
     list(quote(tess_mvnorm(rng, 2^31, diag(2))), "'n' is too large: at most 2^31 - 1 draws"),
     list(quote(tess_perm(rng, -3)), "invalid 'n' argument"),

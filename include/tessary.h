@@ -265,6 +265,32 @@ TESSARY_API bool tessary_binomial(int64_t *x, size_t n, int64_t size, double p, 
 TESSARY_API bool tessary_binomial_each(int64_t *x, size_t n, const int64_t *size, const double *p,
                                        tessary_rng *rng);
 
+/* Weighted sampling of indices 0..k-1 (k >= 1) with weights that are
+   finite, >= 0 and not all 0 (refused otherwise).
+   With replacement: an alias table in which weight i holds round(w_i 2^64 /
+   W) of the 2^64 words (W the weights' sum in index order; the largest
+   weight what rounding leaves), so each probability is within 2^-64 of the
+   exact one and a weight below 2^-65 W never comes up; one whole word per
+   value, drawn from the table even when one weight holds every word.
+   tessary_alias_create prepares the table for repeated draws (NULL with the
+   message in *error, when error is not NULL, for invalid weights or no
+   memory); tessary_alias_draw draws from it exactly as tessary_choice with
+   replace draws from the same weights. A table is read-only while drawing
+   and may be shared between threads.
+   Without replacement: the sequential law (each value taken with
+   probability proportional to its weight among those not yet taken), the
+   values in the order taken; n must not exceed the number of weights above
+   0. Run as an exponential race on blocks of 64 weights: the standard
+   exponential fill of one value per block, then two words per value (the
+   value within its block, the block's next time). n = 0 draws nothing. */
+typedef struct tessary_alias tessary_alias;
+TESSARY_API tessary_alias *tessary_alias_create(const double *w, int32_t k, const char **error);
+TESSARY_API void tessary_alias_free(tessary_alias *table);
+TESSARY_API bool tessary_alias_draw(int32_t *x, size_t n, const tessary_alias *table,
+                                    tessary_rng *rng);
+TESSARY_API bool tessary_choice(int32_t *x, size_t n, const double *w, int32_t k, bool replace,
+                                tessary_rng *rng);
+
 /* Cholesky factorisation with complete pivoting of a positive semidefinite
    matrix (the LAPACK dpstrf computation, scalars by value). */
 TESSARY_API void tessary_dpstrf(const char *uplo, int n, double *A, int lda, int *piv,

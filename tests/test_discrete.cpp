@@ -495,3 +495,171 @@ TEST(Binomial, DegenerateWordsAndRefusals) {
     expect_refused([&](tessary_rng *r) { int64_t v[2]; return tessary_binomial_each(v, 2, s2, nullptr, r); },
                    "invalid arguments to tessary_binomial_each");
 }
+
+// ---- Weighted sampling ------------------------------------------------------------------
+
+namespace {
+
+std::vector<int32_t> choice_values(size_t n, const std::vector<double> &w, bool replace, int32_t seed) {
+    dist_rng g = seeded_rng(seed);
+    std::vector<int32_t> x(n);
+    EXPECT_TRUE(tessary_choice(x.data(), n, w.data(), static_cast<int32_t>(w.size()), replace, g.get()))
+        << tessary_last_error(g.get());
+    return x;
+}
+
+// Probability of an ordered sequence under the sequential law, in long double.
+long double sequence_prob(const std::vector<int32_t> &seq, const std::vector<double> &w) {
+    long double total = 0, p = 1;
+    for (double v : w) total += v;
+    for (int32_t i : seq) {
+        p *= w[i] / total;
+        total -= w[i];
+    }
+    return p;
+}
+
+}  // namespace
+
+TEST(Choice, WithReplacementFits) {
+    std::vector<std::vector<double>> cases = {{1, 2, 3, 0, 4}, {1e308, 1e308, 5e307}, {1e-310, 3e-310}};
+    std::vector<double> many(1000);
+    for (size_t i = 0; i < many.size(); i++) many[i] = 1.0 + static_cast<double>((i * 7919) % 97);
+    cases.push_back(many);
+    int32_t seed = 700;
+    for (const auto &w : cases) {
+        const std::vector<int32_t> x = choice_values(500000, w, true, seed++);
+        const long double total = std::accumulate(w.begin(), w.end(), 0.0L);
+        const values v(x.begin(), x.end());
+        expect_fit(v, 0, static_cast<int64_t>(w.size()) - 1, [&](int64_t i) { return w[i] / total; },
+                   "choice of " + std::to_string(w.size()));
+    }
+    // The prepared table draws the same values and words as the one-shot call.
+    const char *err = "unset";
+    tessary_alias *t = tessary_alias_create(many.data(), 1000, &err);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(err, nullptr);
+    dist_rng a = seeded_rng(9), b = seeded_rng(9);
+    std::vector<int32_t> x(3000), y(3000);
+    a->byte_offset = b->byte_offset = 5;
+    ASSERT_TRUE(tessary_alias_draw(x.data(), 3000, t, a.get()));
+    ASSERT_TRUE(tessary_choice(y.data(), 3000, many.data(), 1000, true, b.get()));
+    EXPECT_EQ(x, y);
+    EXPECT_EQ(next_word(a.get()), next_word(b.get()));
+    tessary_alias_free(t);
+    // One word per value, even when one weight holds every word.
+    const std::vector<double> one = {0, 0, 2.5, 0};
+    EXPECT_EQ(words_taken([&](tessary_rng *g) { int32_t v[7]; tessary_choice(v, 7, one.data(), 4, true, g); }), 7u);
+    EXPECT_EQ(choice_values(5, one, true, 3), std::vector<int32_t>(5, 2));
+    const std::vector<double> lopsided = {1, 1e-30};  // the second's share is below 2^-65
+    EXPECT_EQ(choice_values(1000, lopsided, true, 3), std::vector<int32_t>(1000, 0));
+}
+
+// The sequential law by exact enumeration of every ordered outcome: one
+// block, and weights spread over three blocks (the race between blocks).
+TEST(Choice, WithoutReplacementIsTheSequentialLaw) {
+    std::vector<double> spread(130, 0.0);
+    spread[0] = 1;
+    spread[5] = 3;
+    spread[64] = 2;
+    spread[100] = 5;
+    spread[129] = 0.5;
+    const std::vector<int32_t> positive = {0, 5, 64, 100, 129};
+    const struct {
+        std::vector<double> w;
+        std::vector<int32_t> support;
+        size_t n;
+    } cases[] = {
+        {{1, 2, 3, 4}, {0, 1, 2, 3}, 2},
+        {{1, 2, 3, 4}, {0, 1, 2, 3}, 4},
+        {{0.1, 5, 0, 1, 2}, {0, 1, 3, 4}, 3},
+        {spread, positive, 3},
+        {spread, positive, 5},
+    };
+    int32_t seed = 800;
+    for (const auto &c : cases) {
+        // Every ordered outcome, numbered.
+        std::vector<std::vector<int32_t>> outcomes;
+        std::vector<int32_t> seq;
+        std::function<void()> grow = [&]() {
+            if (seq.size() == c.n) {
+                outcomes.push_back(seq);
+                return;
+            }
+            for (int32_t v : c.support)
+                if (std::find(seq.begin(), seq.end(), v) == seq.end()) {
+                    seq.push_back(v);
+                    grow();
+                    seq.pop_back();
+                }
+        };
+        grow();
+        const size_t draws = 100000;
+        dist_rng g = seeded_rng(seed++);
+        values label(draws);
+        std::vector<int32_t> x(c.n);
+        for (size_t d = 0; d < draws; d++) {
+            ASSERT_TRUE(tessary_choice(x.data(), c.n, c.w.data(), static_cast<int32_t>(c.w.size()), false, g.get()));
+            const auto it = std::find(outcomes.begin(), outcomes.end(), x);
+            ASSERT_NE(it, outcomes.end()) << "not an outcome of the law";
+            label[d] = it - outcomes.begin();
+        }
+        expect_fit(label, 0, static_cast<int64_t>(outcomes.size()) - 1,
+                   [&](int64_t i) { return sequence_prob(outcomes[i], c.w); },
+                   "sequences of " + std::to_string(c.n) + " of " + std::to_string(c.w.size()));
+    }
+    // Weights 300 orders of magnitude apart keep their ratios among
+    // themselves once the large one is taken.
+    const std::vector<double> tiny = {1, 1e-300, 2e-300};
+    dist_rng g = seeded_rng(5);
+    int second_is_2 = 0;
+    for (int d = 0; d < 30000; d++) {
+        int32_t v[3];
+        ASSERT_TRUE(tessary_choice(v, 3, tiny.data(), 3, false, g.get()));
+        ASSERT_EQ(v[0], 0);
+        second_is_2 += v[1] == 2;
+    }
+    EXPECT_NEAR(second_is_2 / 30000.0, 2.0 / 3.0, 0.015);
+    // All of 10^5 weights: a weighted permutation; heavy weights come early.
+    std::vector<double> w(100000);
+    for (size_t i = 0; i < w.size(); i++) w[i] = i < 50000 ? 1.0 : 100.0;
+    const std::vector<int32_t> all = choice_values(w.size(), w, false, 4);
+    std::vector<int32_t> sorted = all;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < sorted.size(); i++) ASSERT_EQ(sorted[i], static_cast<int32_t>(i));
+    int heavy_first = 0;
+    for (size_t i = 0; i < 50000; i++) heavy_first += all[i] >= 50000;
+    EXPECT_GT(heavy_first, 45000);
+    // Words: one exponential per block of 64 (these take one word each but
+    // for the ziggurat's rare slow paths), then two per value.
+    EXPECT_EQ(words_taken([&](tessary_rng *r) { int32_t v[10]; tessary_choice(v, 10, w.data(), 640, false, r); }),
+              10u + 20u);
+}
+
+TEST(Choice, Refusals) {
+    const char *msg = "tessary_choice: weights must be finite and >= 0, and not all 0";
+    const std::vector<std::vector<double>> bad = {
+        {1, -1}, {1, std::nan("")}, {1, std::numeric_limits<double>::infinity()}, {0, 0, 0}, {}};
+    for (const auto &w : bad)
+        for (bool replace : {true, false})
+            expect_refused([&](tessary_rng *r) {
+                int32_t v[2];
+                return tessary_choice(v, 1, w.empty() ? nullptr : w.data(), static_cast<int32_t>(w.size()), replace, r);
+            }, msg);
+    const double w[] = {1, 0, 2};
+    expect_refused([&](tessary_rng *r) { int32_t v[3]; return tessary_choice(v, 3, w, 3, false, r); },
+                   "tessary_choice: more values asked without replacement than weights above 0");
+    expect_refused([&](tessary_rng *r) { return tessary_choice(nullptr, 1, w, 3, true, r); },
+                   "invalid arguments to tessary_choice");
+    expect_refused([&](tessary_rng *r) { int32_t v; return tessary_alias_draw(&v, 1, nullptr, r); },
+                   "invalid arguments to tessary_alias_draw");
+    const char *err = nullptr;
+    EXPECT_EQ(tessary_alias_create(w, 0, &err), nullptr);
+    EXPECT_STREQ(err, "tessary_alias_create: weights must be finite and >= 0, and not all 0");
+    EXPECT_EQ(tessary_alias_create(w, -1, nullptr), nullptr);
+    // Asking for as many as there are weights above 0 is fine.
+    int32_t v[2];
+    dist_rng g = seeded_rng(1);
+    ASSERT_TRUE(tessary_choice(v, 2, w, 3, false, g.get()));
+    EXPECT_TRUE((v[0] == 0 && v[1] == 2) || (v[0] == 2 && v[1] == 0));
+}

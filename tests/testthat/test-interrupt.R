@@ -9,6 +9,7 @@ test_that("split draws of the chunked samplers equal one draw", {
     unif_ab = function(g, k) tess_unif(g, k, -3, 5),
     unif_vec = function(g, k) tess_unif(g, k, 0, c(1, 2, 3)),
     gumbel = function(g, k) tess_gumbel(g, k, 1, 2),
+    gumbel_vec = function(g, k) tess_gumbel(g, k, c(0, 1, 2), 2),
     int16 = function(g, k) tess_int(g, k, 1, 6),
     int32 = function(g, k) tess_int(g, k, 0, 1e6),
     raw = function(g, k) tess_raw(g, k)
@@ -19,7 +20,7 @@ test_that("split draws of the chunked samplers equal one draw", {
     b <- tess_copy(a)
     whole <- f(a, n)
     k <- 1001  # an odd split leaves the integer cursor inside a word
-    if (name == "unif_vec") k <- 999  # a multiple of the parameters' length keeps them in step
+    if (grepl("_vec", name)) k <- 999  # a multiple of the parameters' length keeps them in step
     expect_identical(c(f(b, k), f(b, n - k)), whole, info = name)
     expect_identical(tess_raw(a, 16), tess_raw(b, 16), info = name)
   }

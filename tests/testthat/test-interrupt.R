@@ -35,7 +35,9 @@ test_that("a long draw stops at an interrupt and leaves the generator as it was"
   job <- parallel::mcparallel({
     writeLines("", started)
     res <- tryCatch({
-      tess_gamma(rng, 3e7, shape = c(0.5, 0.6))  # one library call per value: seconds
+      # One library call per value: about a second, after an allocation short
+      # enough that the interrupt arrives while values are drawn.
+      tess_gamma(rng, 2e7, shape = c(0.5, 0.6))
       "finished"
     }, interrupt = function(e) "interrupted")
     list(res, identical(tess_save(rng), before))

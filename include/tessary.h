@@ -265,6 +265,37 @@ TESSARY_API bool tessary_binomial(int64_t *x, size_t n, int64_t size, double p, 
 TESSARY_API bool tessary_binomial_each(int64_t *x, size_t n, const int64_t *size, const double *p,
                                        tessary_rng *rng);
 
+/* Negative binomial: failures before the size-th success, size real and
+   > 0, success probability p in (0, 1] or mean mu >= 0 (p = size / (size +
+   mu)); the mean at most 2^60. Per value: the gamma-Poisson mixture in
+   blocks of 128 values (the gamma fill of the block's rates, with the
+   library's own kernels whatever bitexact says, then the block's Poisson
+   draws); a rate above 2^60 gives INT64_MAX. */
+TESSARY_API bool tessary_nbinom(int64_t *x, size_t n, double size, double p, tessary_rng *rng);
+TESSARY_API bool tessary_nbinom_mu(int64_t *x, size_t n, double size, double mu, tessary_rng *rng);
+/* Hypergeometric: white balls among k drawn without replacement from m
+   white and nb black (m, nb, k >= 0, m + nb <= 2^53, k <= m + nb). Per
+   value, after the symmetries that make the white balls and the sample each
+   at most half the urn: inversion while the mean is below 10 (one word per
+   value), ratio of uniforms beyond (two words per attempt). */
+TESSARY_API bool tessary_hyper(int64_t *x, size_t n, int64_t m, int64_t nb, int64_t k,
+                               tessary_rng *rng);
+/* Multinomial: n draws of k counts summing to size (0 <= size <= 2^53),
+   draw i in x[i k .. i k + k - 1]; p: k finite weights >= 0, not all 0,
+   normalised by their sum. Each draw takes one per-value binomial per
+   component on what the earlier ones left (its share p_j over the sum of
+   p_j..p_k-1), until nothing is left; the last component takes the rest. */
+TESSARY_API bool tessary_multinomial(int64_t *x, size_t n, int64_t size, const double *p,
+                                     int32_t k, tessary_rng *rng);
+/* Dirichlet: n vectors of k components (draw i in x[i k ..]), every alpha
+   finite and > 0. In blocks of 128 draws, a gamma fill of the block per
+   component in order (as tessary_gamma with scale 1), then each draw
+   divided by its sum; where a variate lies below 2^-1022 (tiny alphas) the
+   shares come from the variates' logs. Continuous: exp and log as bitexact
+   says, like the gamma family. */
+TESSARY_API bool tessary_dirichlet(double *x, size_t n, const double *alpha, int32_t k,
+                                   tessary_rng *rng);
+
 /* Weighted sampling of indices 0..k-1 (k >= 1) with weights that are
    finite, >= 0 and not all 0 (refused otherwise).
    With replacement: an alias table in which weight i holds round(w_i 2^64 /

@@ -663,3 +663,208 @@ TEST(Choice, Refusals) {
     ASSERT_TRUE(tessary_choice(v, 2, w, 3, false, g.get()));
     EXPECT_TRUE((v[0] == 0 && v[1] == 2) || (v[0] == 2 && v[1] == 0));
 }
+
+// ---- Negative binomial, hypergeometric ----------------------------------------------------
+
+namespace {
+
+// n values in calls of per_call values each (below the table's count: per value).
+values in_calls(size_t n, size_t per_call, int32_t seed, const std::function<bool(int64_t *, size_t, tessary_rng *)> &f) {
+    dist_rng g = seeded_rng(seed);
+    values x(n);
+    for (size_t i = 0; i < n; i += per_call) EXPECT_TRUE(f(x.data() + i, std::min(per_call, n - i), g.get()));
+    return x;
+}
+
+}  // namespace
+
+TEST(NegativeBinomial, FitsInEveryRegime) {
+    const struct {
+        double size, p;
+    } cases[] = {{3, 0.4}, {0.5, 0.3}, {1, 0.2}, {10, 0.05}, {0.02, 0.5}, {50, 0.9}};
+    int32_t seed = 900;
+    for (const auto &c : cases) {
+        const double mean = c.size * (1 - c.p) / c.p, sd = std::sqrt(c.size * (1 - c.p)) / c.p;
+        auto prob = [&c](int64_t k) { return nbinom_prob(k, c.size, c.p); };
+        const std::string what = "nbinom " + std::to_string(c.size) + " " + std::to_string(c.p);
+        for (size_t per_call : {size_t(300000), size_t(32)}) {
+            const values x = in_calls(300000, per_call, seed++, [&c](int64_t *v, size_t n, tessary_rng *g) {
+                return tessary_nbinom(v, n, c.size, c.p, g);
+            });
+            expect_fit(x, 0, upper(mean, sd), prob, what + (per_call == 32 ? " per value" : " table"));
+        }
+    }
+    // The mean form.
+    const values x = in_calls(200000, 200000, 7, [](int64_t *v, size_t n, tessary_rng *g) {
+        return tessary_nbinom_mu(v, n, 2.0, 5.0, g);
+    });
+    expect_fit(x, 0, 200, [](int64_t k) { return nbinom_prob(k, 2.0, 2.0 / 7.0); }, "nbinom size 2 mu 5");
+}
+
+TEST(NegativeBinomial, IntegersIgnoreBitexactDegenerateAndRefused) {
+    // The mixture's gamma fill (size < 1: its boost uses exp and log) runs
+    // on the library's own kernels either way.
+    dist_rng a = seeded_rng(4), b = seeded_rng(4);
+    b->bitexact = true;
+    values x(40), y(40);
+    ASSERT_TRUE(tessary_nbinom(x.data(), 40, 0.3, 0.2, a.get()));
+    ASSERT_TRUE(tessary_nbinom(y.data(), 40, 0.3, 0.2, b.get()));
+    EXPECT_EQ(x, y);
+    EXPECT_FALSE(b->bitexact == false);
+
+    dist_rng g = seeded_rng(3);
+    const snapshot before(g.get());
+    ASSERT_TRUE(tessary_nbinom(x.data(), 40, 2.5, 1.0, g.get()));
+    EXPECT_EQ(x, values(40, 0));
+    ASSERT_TRUE(tessary_nbinom_mu(x.data(), 40, 2.5, 0.0, g.get()));
+    EXPECT_EQ(x, values(40, 0));
+    EXPECT_TRUE(snapshot(g.get()) == before);
+
+    const char *msg = "tessary_nbinom: size must be finite and > 0, p in (0, 1], and the mean at most 2^60";
+    for (auto sp : {std::make_pair(0.0, 0.5), std::make_pair(-1.0, 0.5), std::make_pair(1.0, 0.0),
+                    std::make_pair(1.0, 1.5), std::make_pair(std::nan(""), 0.5), std::make_pair(1.0, 1e-30)})
+        expect_refused([sp](tessary_rng *r) { int64_t v; return tessary_nbinom(&v, 1, sp.first, sp.second, r); }, msg);
+    expect_refused([](tessary_rng *r) { int64_t v; return tessary_nbinom_mu(&v, 1, 1.0, -1.0, r); },
+                   "tessary_nbinom_mu: size must be finite and > 0, and mu in [0, 2^60]");
+}
+
+TEST(Hypergeometric, FitsInEveryRegime) {
+    const struct {
+        int64_t m, n, k;
+    } cases[] = {{10, 5, 7}, {50, 50, 30}, {70, 30, 80}, {1000, 9000, 99}, {1000, 9000, 100},
+                 {9000, 1000, 9900}, {5, 1000000, 1000}, {1000000, 2000000, 500000}};
+    int32_t seed = 1000;
+    for (const auto &c : cases) {
+        const double N = c.m + c.n, mean = c.k * c.m / N;
+        const double sd = std::sqrt(mean * (c.n / N) * (N - c.k) / (N - 1));
+        const int64_t lo = std::max<int64_t>(lower(mean, sd), std::max<int64_t>(0, c.k - c.n));
+        const int64_t hi = upper(mean, sd, std::min(c.k, c.m));
+        auto prob = [&c](int64_t x) { return hyper_prob(x, c.m, c.n, c.k); };
+        const std::string what = "hyper " + std::to_string(c.m) + " " + std::to_string(c.n) + " " + std::to_string(c.k);
+        for (size_t per_call : {size_t(300000), size_t(32)}) {
+            const values x = in_calls(300000, per_call, seed++, [&c](int64_t *v, size_t n, tessary_rng *g) {
+                return tessary_hyper(v, n, c.m, c.n, c.k, g);
+            });
+            expect_fit(x, lo, hi, prob, what + (per_call == 32 ? " per value" : " table"));
+        }
+    }
+}
+
+TEST(Hypergeometric, DegenerateAndRefused) {
+    dist_rng g = seeded_rng(3);
+    const snapshot before(g.get());
+    values x(3);
+    const struct {
+        int64_t m, n, k, want;
+    } degenerate[] = {{5, 7, 0, 0}, {0, 7, 3, 0}, {5, 0, 3, 3}, {5, 7, 12, 5}};
+    for (const auto &d : degenerate) {
+        ASSERT_TRUE(tessary_hyper(x.data(), 3, d.m, d.n, d.k, g.get()));
+        EXPECT_EQ(x, values(3, d.want));
+    }
+    EXPECT_TRUE(snapshot(g.get()) == before);
+    const char *msg = "tessary_hyper: m, n and k must be >= 0, m + n at most 2^53 and k at most m + n";
+    const struct {
+        int64_t m, n, k;
+    } bad[] = {{-1, 5, 2}, {5, -1, 2}, {5, 5, -1}, {5, 5, 11}, {int64_t(1) << 53, 1, 1}};
+    for (const auto &b : bad)
+        expect_refused([&b](tessary_rng *r) { int64_t v; return tessary_hyper(&v, 1, b.m, b.n, b.k, r); }, msg);
+}
+
+// ---- Multinomial, Dirichlet ----------------------------------------------------------------
+
+TEST(Multinomial, JointLawAndEdges) {
+    // size 5 over weights 1, 2, 0, 3: every outcome and its exact probability.
+    const double w[] = {1, 2, 0, 3};
+    const int64_t size = 5;
+    std::vector<std::vector<int64_t>> outcomes;
+    for (int64_t a = 0; a <= size; a++)
+        for (int64_t b = 0; a + b <= size; b++) outcomes.push_back({a, b, 0, size - a - b});
+    auto prob = [&](int64_t i) {
+        const auto &o = outcomes[i];
+        long double lp = std::lgamma(size + 1.0L);
+        for (int j = 0; j < 4; j++) {
+            if (o[j] == 0) continue;
+            lp += o[j] * std::log(w[j] / 6.0L) - std::lgamma(o[j] + 1.0L);
+        }
+        return std::exp(lp);
+    };
+    dist_rng g = seeded_rng(11);
+    const size_t draws = 200000;
+    values x(draws * 4), label(draws);
+    ASSERT_TRUE(tessary_multinomial(x.data(), draws, size, w, 4, g.get()));
+    for (size_t d = 0; d < draws; d++) {
+        const std::vector<int64_t> o(x.begin() + 4 * d, x.begin() + 4 * d + 4);
+        const auto it = std::find(outcomes.begin(), outcomes.end(), o);
+        ASSERT_NE(it, outcomes.end());
+        label[d] = it - outcomes.begin();
+    }
+    expect_fit(label, 0, static_cast<int64_t>(outcomes.size()) - 1, prob, "multinomial 5 of 1,2,0,3");
+
+    // A large size: the first count is binomial(size, p0), each row sums to size.
+    const double p3[] = {0.2, 0.3, 0.5};
+    values big(3 * 20000);
+    ASSERT_TRUE(tessary_multinomial(big.data(), 20000, 1000000000, p3, 3, g.get()));
+    long double mean = 0;
+    for (size_t d = 0; d < 20000; d++) {
+        ASSERT_EQ(big[3 * d] + big[3 * d + 1] + big[3 * d + 2], 1000000000);
+        mean += big[3 * d];
+    }
+    EXPECT_NEAR(static_cast<double>(mean / 20000), 2e8, 5 * std::sqrt(1e9 * 0.16 / 20000));
+
+    const double bad[] = {1, -1};
+    expect_refused([&](tessary_rng *r) { int64_t v[2]; return tessary_multinomial(v, 1, 3, bad, 2, r); },
+                   "tessary_multinomial: size must lie in [0, 2^53], and the probabilities be finite, >= 0 and not all 0");
+    expect_refused([&](tessary_rng *r) { int64_t v[2]; return tessary_multinomial(v, 1, -3, p3, 2, r); },
+                   "tessary_multinomial: size must lie in [0, 2^53], and the probabilities be finite, >= 0 and not all 0");
+    expect_refused([&](tessary_rng *r) { return tessary_multinomial(nullptr, 1, 3, p3, 3, r); },
+                   "invalid arguments to tessary_multinomial");
+}
+
+TEST(Dirichlet, MarginalsSumsAndTinyShapes) {
+    // Component 0 of Dirichlet(2, 3) is beta(2, 3): I_x(2, 3) = sum_{j=2}^{4} C(4, j) x^j (1-x)^(4-j).
+    dist_rng g = seeded_rng(12);
+    const double a23[] = {2, 3};
+    std::vector<double> x(2 * 100000), first(100000);
+    ASSERT_TRUE(tessary_dirichlet(x.data(), 100000, a23, 2, g.get()));
+    for (size_t d = 0; d < first.size(); d++) first[d] = x[2 * d];
+    EXPECT_LT(ks_statistic(first, [](double v) {
+        return 6 * v * v * (1 - v) * (1 - v) + 4 * v * v * v * (1 - v) + v * v * v * v;
+    }), 1.95);
+    // Dirichlet(1, 1, 1): component 1 is beta(1, 2).
+    const double a111[] = {1, 1, 1};
+    std::vector<double> y(3 * 100000);
+    ASSERT_TRUE(tessary_dirichlet(y.data(), 100000, a111, 3, g.get()));
+    for (size_t d = 0; d < first.size(); d++) first[d] = y[3 * d + 1];
+    EXPECT_LT(ks_statistic(first, [](double v) { return 1 - (1 - v) * (1 - v); }), 1.95);
+    // Tiny shapes: no NaN, every vector sums to 1, almost all the mass in one component.
+    const double tiny[] = {1e-3, 1e-3, 1e-3};
+    ASSERT_TRUE(tessary_dirichlet(y.data(), 100000, tiny, 3, g.get()));
+    int lopsided = 0;
+    for (size_t d = 0; d < 100000; d++) {
+        const double s = y[3 * d] + y[3 * d + 1] + y[3 * d + 2];
+        ASSERT_NEAR(s, 1.0, 1e-15) << d;
+        lopsided += std::max({y[3 * d], y[3 * d + 1], y[3 * d + 2]}) > 0.999;
+    }
+    EXPECT_GT(lopsided, 97000);  // the top two within a factor 1000: about 1.4 %
+    // The words: per block of 128 draws, one gamma fill per component.
+    dist_rng a = seeded_rng(13), b = seeded_rng(13);
+    a->bitexact = b->bitexact = true;
+    std::vector<double> v(2 * 130), y0(128), y1(128);
+    ASSERT_TRUE(tessary_dirichlet(v.data(), 130, a23, 2, a.get()));
+    for (size_t done : {size_t(0), size_t(128)}) {
+        const size_t m = done ? 2 : 128;
+        gamma_batch(y0.data(), m, 2.0, 1.0, b.get(), true);
+        gamma_batch(y1.data(), m, 3.0, 1.0, b.get(), true);
+        for (size_t i = 0; i < m; i++) {
+            const double s = y0[i] + y1[i];
+            ASSERT_EQ(bits_of(v[2 * (done + i)]), bits_of(y0[i] / s));
+            ASSERT_EQ(bits_of(v[2 * (done + i) + 1]), bits_of(y1[i] / s));
+        }
+    }
+    EXPECT_EQ(next_word(a.get()), next_word(b.get()));
+    const double bad[] = {1, 0};
+    expect_refused([&](tessary_rng *r) { double w[2]; return tessary_dirichlet(w, 1, bad, 2, r); },
+                   "tessary_dirichlet: every alpha must be finite and > 0");
+    expect_refused([&](tessary_rng *r) { double w[2]; return tessary_dirichlet(w, 1, a23, 0, r); },
+                   "tessary_dirichlet: every alpha must be finite and > 0");
+}

@@ -1,0 +1,364 @@
+// Negative binomial, hypergeometric and multinomial variates, and the
+// Dirichlet vectors.
+//
+// Negative binomial (failures before the size-th success, size real): the
+// table method for fixed parameters, per value the gamma-Poisson mixture.
+// Hypergeometric: the table method, per value inversion for small means and
+// Stadlober's ratio of uniforms (1989) beyond, after the symmetries that
+// make the white balls and the sample each at most half the urn.
+// Multinomial: one binomial per component on what the earlier ones left.
+// Dirichlet: gamma variates of the shapes, normalised.
+#include <cmath>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "dist/discrete.h"
+
+namespace {
+
+constexpr int64_t int64_max = std::numeric_limits<int64_t>::max();
+constexpr double max_mean = 0x1p60;
+constexpr size_t block_len = 128;
+
+// ---- Negative binomial ---------------------------------------------------------------
+
+const char msg_nbinom[] = "invalid arguments to tessary_nbinom";
+const char msg_nbinom_args[] = "tessary_nbinom: size must be finite and > 0, p in (0, 1], and the mean at most 2^60";
+const char msg_nbinom_mu[] = "invalid arguments to tessary_nbinom_mu";
+const char msg_nbinom_mu_args[] = "tessary_nbinom_mu: size must be finite and > 0, and mu in [0, 2^60]";
+
+struct nbinom_params {
+    double size, p, q;  // q = 1 - p, as exact as the caller knows it
+};
+double nbinom_up(const void *ctx, int64_t k) {
+    const nbinom_params &b = *static_cast<const nbinom_params *>(ctx);
+    return b.q * (static_cast<double>(k) + b.size) / static_cast<double>(k + 1);
+}
+double nbinom_down(const void *ctx, int64_t k) {
+    const nbinom_params &b = *static_cast<const nbinom_params *>(ctx);
+    return static_cast<double>(k) / (b.q * (static_cast<double>(k - 1) + b.size));
+}
+// Below size 1 the ratios rise towards q: q bounds them.
+double nbinom_bound(const void *ctx, int64_t) { return static_cast<const nbinom_params *>(ctx)->q; }
+
+// The gamma fill of a block with the library's own kernels whatever bitexact
+// says, so that the counts built on it are the same everywhere.
+void own_gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng *rng) {
+    const bool keep = rng->bitexact;
+    rng->bitexact = true;
+    gamma_batch(y, m, shape, scale, rng);
+    rng->bitexact = keep;
+}
+
+void nbinom_fill(int64_t *x, size_t n, const nbinom_params &b, tessary_rng *rng) {
+    word_source ws(rng);
+    if (b.q == 0.0) {
+        for (size_t i = 0; i < n; i++) x[i] = 0;
+        ws.store();
+        return;
+    }
+    const double sd = std::sqrt(b.size * b.q) / b.p;
+    if (table_pays(n, sd)) {
+        const int64_t mode = b.size > 1.0 ? static_cast<int64_t>(std::floor((b.size - 1.0) * b.q / b.p)) : 0;
+        const ratio_law law{0, int64_max, mode, &b, nbinom_up, nbinom_down, b.size < 1.0 ? nbinom_bound : nullptr};
+        law_table t;
+        if (build_law_table(law, table_max_values, t)) {
+            draw_from_table(t, x, n, ws);
+            ws.store();
+            return;
+        }
+    }
+    ws.store();
+    // Blocks of 128: the gamma fill of the block's rates, then its Poisson
+    // draws in order. A rate above 2^60 gives INT64_MAX.
+    const double scale = b.q / b.p;
+    double lambda[block_len];
+    poisson_method m;
+    for (size_t done = 0; done < n; done += block_len) {
+        const size_t len = n - done < block_len ? n - done : block_len;
+        own_gamma_batch(lambda, len, b.size, scale, rng);
+        word_source src(rng);
+        for (size_t i = 0; i < len; i++) {
+            const double l = lambda[i];
+            if (l == 0.0) {
+                x[done + i] = 0;
+            } else if (!(l <= max_mean)) {
+                x[done + i] = int64_max;
+            } else {
+                m.setup(l);
+                x[done + i] = m.draw(src);
+            }
+        }
+        src.store();
+    }
+}
+
+// ---- Hypergeometric ----------------------------------------------------------------------
+
+const char msg_hyper[] = "invalid arguments to tessary_hyper";
+const char msg_hyper_args[] = "tessary_hyper: m, n and k must be >= 0, m + n at most 2^53 and k at most m + n";
+
+struct hyper_params {
+    int64_t m, n, k;  // white, black, drawn
+};
+double hyper_up(const void *ctx, int64_t x) {
+    const hyper_params &h = *static_cast<const hyper_params *>(ctx);
+    return static_cast<double>(h.m - x) * static_cast<double>(h.k - x) /
+           (static_cast<double>(x + 1) * static_cast<double>(h.n - h.k + x + 1));
+}
+double hyper_down(const void *ctx, int64_t x) {
+    const hyper_params &h = *static_cast<const hyper_params *>(ctx);
+    return static_cast<double>(x) * static_cast<double>(h.n - h.k + x) /
+           (static_cast<double>(h.m - x + 1) * static_cast<double>(h.k - x + 1));
+}
+
+// Per value, for g white balls among total and a sample of k, with
+// g <= total / 2 and k <= total / 2: the log-probabilities relative to one
+// another by the binomial saddle-point form, f(x) proportional to
+// b(x; g, p) b(k - x; total - g, p) for any p (p = k / total here).
+struct hyper_method {
+    int64_t g = 0, total = 0, k = 0, top = 0;
+    double p = 0, q = 0;
+    bool inversion = true;
+    double f0 = 0;  // inversion: f(0)
+    // Ratio of uniforms.
+    int64_t whole = 0, mode = 0;
+    double frac = 0, h = 0, mode_log = 0;
+
+    double log_weight(int64_t x) const {
+        return log_binomial_pmf(x, g, p, q) + log_binomial_pmf(k - x, total - g, p, q);
+    }
+
+    void setup(int64_t white, int64_t all, int64_t sample) {
+        g = white;
+        total = all;
+        k = sample;
+        top = g < k ? g : k;
+        p = static_cast<double>(k) / static_cast<double>(total);
+        q = static_cast<double>(total - k) / static_cast<double>(total);
+        const double gd = static_cast<double>(g), td = static_cast<double>(total), kd = static_cast<double>(k);
+        const double mean = kd * gd / td;
+        inversion = mean < 10.0;
+        if (inversion) {
+            f0 = bitexact_exp(log_weight(0) - log_binomial_pmf(k, total, p, q));
+            return;
+        }
+        const double var = mean * ((td - gd) / td) * ((td - kd) / (td - 1.0));
+        h = 1.7155277699214135 * std::sqrt(var + 0.5) + 0.8989161620588988;  // 2 sqrt(2/e) s + 3 - 2 sqrt(3/e)
+        mode = static_cast<int64_t>(std::floor((kd + 1.0) * (gd + 1.0) / (td + 2.0)));
+        if (mode > top) mode = top;
+        mode_log = log_weight(mode);
+        const double c = mean + 0.5;
+        const double w = std::floor(c);
+        whole = static_cast<int64_t>(w);
+        frac = c - w;
+    }
+
+    int64_t draw(word_source &ws) const {
+        if (inversion) {
+            for (;;) {
+                double u = ws.u53(), f = f0;
+                for (int64_t x = 0;; x++) {
+                    if (u < f) return x;
+                    u -= f;
+                    if (x == top) break;
+                    f = f * (static_cast<double>(g - x) * static_cast<double>(k - x)) /
+                        (static_cast<double>(x + 1) * static_cast<double>(total - g - k + x + 1));
+                    if (f == 0.0) break;  // rounding left u beyond every probability: next word
+                }
+            }
+        }
+        const double span = static_cast<double>(top + 1 - whole);
+        for (;;) {
+            const double X = 1.0 - ws.u53();  // (0, 1]
+            const double Y = ws.u53();
+            const double t = frac + h * (Y - 0.5) / X;
+            if (!(t >= -static_cast<double>(whole) && t < span)) continue;
+            const int64_t z = whole + static_cast<int64_t>(std::floor(t));
+            if (z > top) continue;
+            const double T = log_weight(z) - mode_log;
+            if (X * (4.0 - X) - 3.0 <= T) return z;
+            if (X * (X - T) >= 1.0) continue;
+            if (2.0 * bitexact_log(X) <= T) return z;
+        }
+    }
+};
+
+// ---- Multinomial and Dirichlet -----------------------------------------------------------
+
+const char msg_multinomial[] = "invalid arguments to tessary_multinomial";
+const char msg_multinomial_args[] =
+    "tessary_multinomial: size must lie in [0, 2^53], and the probabilities be finite, >= 0 and not all 0";
+const char msg_dirichlet[] = "invalid arguments to tessary_dirichlet";
+const char msg_dirichlet_args[] = "tessary_dirichlet: every alpha must be finite and > 0";
+const char msg_memory[] = "tessary: out of memory";
+
+bool weights_ok(const double *p, int32_t k) {
+    if (!p || k < 1) return false;
+    bool ok = true, positive = false;
+    for (int32_t j = 0; j < k; j++) {
+        ok &= p[j] >= 0.0 && p[j] <= std::numeric_limits<double>::max();
+        positive |= p[j] > 0.0;
+    }
+    return ok && positive;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool tessary_nbinom(int64_t *x, size_t n, double size, double p, tessary_rng *rng) {
+    const bool ok = size > 0.0 && size <= std::numeric_limits<double>::max() && p > 0.0 && p <= 1.0 &&
+                    size * (1.0 - p) / p <= max_mean;
+    if (!sampler_entry(x, true, msg_nbinom, rng) || !check_args(ok, msg_nbinom_args, rng)) return false;
+    nbinom_fill(x, n, nbinom_params{size, p, 1.0 - p}, rng);
+    return true;
+}
+
+bool tessary_nbinom_mu(int64_t *x, size_t n, double size, double mu, tessary_rng *rng) {
+    const bool ok = size > 0.0 && size <= std::numeric_limits<double>::max() && mu >= 0.0 && mu <= max_mean;
+    if (!sampler_entry(x, true, msg_nbinom_mu, rng) || !check_args(ok, msg_nbinom_mu_args, rng)) return false;
+    // p = size / (size + mu) and q = mu / (size + mu), each one rounding.
+    const double s = size + mu;
+    nbinom_fill(x, n, nbinom_params{size, size / s, mu / s}, rng);
+    return true;
+}
+
+bool tessary_hyper(int64_t *x, size_t n, int64_t m, int64_t nb, int64_t k, tessary_rng *rng) {
+    const bool ok = m >= 0 && nb >= 0 && k >= 0 && m <= (int64_t(1) << 53) - nb && k <= m + nb;
+    if (!sampler_entry(x, true, msg_hyper, rng) || !check_args(ok, msg_hyper_args, rng)) return false;
+    word_source ws(rng);
+    const int64_t total = m + nb;
+    if (k == 0 || m == 0 || nb == 0 || k == total) {
+        const int64_t v = m == 0 || k == 0 ? 0 : nb == 0 ? k : m;
+        for (size_t i = 0; i < n; i++) x[i] = v;
+        ws.store();
+        return true;
+    }
+    const double td = static_cast<double>(total), kd = static_cast<double>(k);
+    const double sd = std::sqrt(kd * (static_cast<double>(m) / td) * (static_cast<double>(nb) / td) *
+                                ((td - kd) / (td - 1.0)));
+    if (table_pays(n, sd)) {
+        const hyper_params hp{m, nb, k};
+        const int64_t lo = k - nb > 0 ? k - nb : 0, hi = k < m ? k : m;
+        int64_t mode = static_cast<int64_t>(std::floor((kd + 1.0) * (static_cast<double>(m) + 1.0) / (td + 2.0)));
+        mode = mode < lo ? lo : mode > hi ? hi : mode;
+        const ratio_law law{lo, hi, mode, &hp, hyper_up, hyper_down, nullptr};
+        law_table t;
+        if (build_law_table(law, table_max_values, t)) {
+            draw_from_table(t, x, n, ws);
+            ws.store();
+            return true;
+        }
+    }
+    // White balls among a sample of at most half the urn, from the smaller
+    // of the two colours: a sample of k is the urn less a sample of total - k.
+    const int64_t g = m < nb ? m : nb;
+    const int64_t kk = k < total - k ? k : total - k;
+    hyper_method h;
+    h.setup(g, total, kk);
+    for (size_t i = 0; i < n; i++) {
+        int64_t y = h.draw(ws);
+        if (kk != k) y = g - y;
+        x[i] = g != m ? k - y : y;
+    }
+    ws.store();
+    return true;
+}
+
+bool tessary_multinomial(int64_t *x, size_t n, int64_t size, const double *p, int32_t k, tessary_rng *rng) {
+    const bool ok = size >= 0 && size <= (int64_t(1) << 53) && weights_ok(p, k);
+    if (!sampler_entry(x, true, msg_multinomial, rng) || !check_args(ok, msg_multinomial_args, rng)) return false;
+    std::vector<double> rest;  // rest[j]: p[j] + ... + p[k-1], summed from the end
+    try {
+        rest.resize(static_cast<size_t>(k) + 1);
+    } catch (const std::bad_alloc &) {
+        return check_args(false, msg_memory, rng);
+    }
+    rest[k] = 0.0;
+    for (int32_t j = k; j-- > 0;) rest[j] = p[j] + rest[j + 1];
+    word_source ws(rng);
+    for (size_t i = 0; i < n; i++) {
+        int64_t *row = x + i * static_cast<size_t>(k);
+        int64_t left = size;
+        for (int32_t j = 0; j < k; j++) {
+            if (j == k - 1 || left == 0) {
+                row[j] = left;
+                left = 0;
+                continue;
+            }
+            // The share of component j in what is left, and its complement
+            // from the later components' sum (no cancellation).
+            double pj = p[j] / rest[j], qj = rest[j + 1] / rest[j];
+            if (pj > 1.0) pj = 1.0;
+            const int64_t v = binomial_one(left, pj, qj, ws);
+            row[j] = v;
+            left -= v;
+        }
+    }
+    ws.store();
+    return true;
+}
+
+bool tessary_dirichlet(double *x, size_t n, const double *alpha, int32_t k, tessary_rng *rng) {
+    bool ok = alpha && k >= 1;
+    for (int32_t j = 0; ok && j < k; j++) ok = alpha[j] > 0.0 && alpha[j] <= std::numeric_limits<double>::max();
+    if (!sampler_entry(x, true, msg_dirichlet, rng) || !check_args(ok, msg_dirichlet_args, rng)) return false;
+    const bool own = rng->bitexact;
+    const size_t kk = static_cast<size_t>(k);
+    double y[block_len];
+    for (size_t done = 0; done < n; done += block_len) {
+        const size_t len = n - done < block_len ? n - done : block_len;
+        double *rows = x + done * kk;
+        // The block's gamma variates, component by component; one below the
+        // normal range comes as shape times its log (a negative number).
+        for (size_t j = 0; j < kk; j++) {
+            gamma_batch(y, len, alpha[j], 1.0, rng, true);
+            for (size_t i = 0; i < len; i++) rows[i * kk + j] = y[i];
+        }
+        for (size_t i = 0; i < len; i++) {
+            double *v = rows + i * kk;
+            bool logs = false;
+            double s = 0;
+            for (size_t j = 0; j < kk; j++) {
+                logs |= v[j] < 0;
+                s += v[j];
+            }
+            if (!logs && s > 0 && s <= std::numeric_limits<double>::max()) {
+                for (size_t j = 0; j < kk; j++) v[j] = v[j] / s;
+            } else if (!logs && s > 0) {
+                // The sum overflows: the same ratios at 2^-64.
+                s = 0;
+                for (size_t j = 0; j < kk; j++) s += v[j] * 0x1p-64;
+                for (size_t j = 0; j < kk; j++) v[j] = (v[j] * 0x1p-64) / s;
+            } else {
+                // Some variate lies below the normal range: shares from the
+                // logs, largest first.
+                double top = -std::numeric_limits<double>::infinity();
+                for (size_t j = 0; j < kk; j++) {
+                    double l = v[j];
+                    if (l < 0) l = l / alpha[j];
+                    else log_kernel(&l, 1, own);
+                    v[j] = l;
+                    if (l > top) top = l;
+                }
+                if (top == -std::numeric_limits<double>::infinity()) {
+                    for (size_t j = 0; j < kk; j++) v[j] = 1.0 / static_cast<double>(kk);
+                    continue;
+                }
+                s = 0;
+                for (size_t j = 0; j < kk; j++) {
+                    double e = v[j] - top;
+                    exp_kernel(&e, 1, own);
+                    v[j] = e;
+                    s += e;
+                }
+                for (size_t j = 0; j < kk; j++) v[j] = v[j] / s;
+            }
+        }
+    }
+    return true;
+}
+
+}  // extern "C"

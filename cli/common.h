@@ -93,3 +93,4 @@ std::string suggest_command(CLI::App &app, int argc, char **argv);
 void register_draw_int(CLI::App &draw);
 void register_draw_real(CLI::App &draw);
 void register_draw_mvn(CLI::App &draw);
+void register_draw_discrete(CLI::App &draw);

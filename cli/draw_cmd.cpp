@@ -8,6 +8,7 @@ void register_draw(CLI::App &app) {
     register_draw_int(*draw);
     register_draw_real(*draw);
     register_draw_mvn(*draw);
+    register_draw_discrete(*draw);
     // Set last: a footer is handed down to the kinds made after it.
     draw->footer(
         "Every kind takes the generator options (--engine, --seed, --spawn-key, --state, --jump, --load)\n"

@@ -73,6 +73,15 @@ const real_kind kinds[] = {
     {"f", "N F variates with D1 and D2 degrees of freedom", 2,
      {{"D1", "numerator degrees of freedom", required}, {"D2", "denominator degrees of freedom", required}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_f(x, n, p[0], p[1], g); }},
+    {"cauchy", "N Cauchy variates", 2,
+     {{"LOCATION", "location", 0.0}, {"SCALE", "scale", 1.0}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_cauchy(x, n, p[0], p[1], g); }},
+    {"logis", "N logistic variates", 2,
+     {{"LOCATION", "location", 0.0}, {"SCALE", "scale", 1.0}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_logistic(x, n, p[0], p[1], g); }},
+    {"laplace", "N Laplace (double exponential) variates", 2,
+     {{"LOCATION", "location", 0.0}, {"SCALE", "scale", 1.0}},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_laplace(x, n, p[0], p[1], g); }},
 };
 constexpr size_t kind_count = sizeof kinds / sizeof kinds[0];
 

@@ -116,7 +116,7 @@ void value_writer::write(const uint8_t *x, size_t n) {
 }
 
 void value_writer::write_rows(const double *x, size_t n, size_t d, size_t row, size_t col) {
-    const char sep = format_ == out_format::csv ? ',' : ' ';
+    const char sep = format_ == out_format::csv ? ',' : text_sep_;
     size_t pending = 0;
     begin();
     for (size_t i = 0; i < n; i++) {
@@ -127,6 +127,25 @@ void value_writer::write_rows(const double *x, size_t n, size_t d, size_t row, s
             } else if (std::fprintf(f_, "%.17g%c", v, j + 1 < d ? sep : '\n') < 0) {
                 fail();
             }
+        }
+        if (++pending == 4096) {
+            advance(pending);
+            pending = 0;
+        }
+    }
+    advance(pending);
+}
+
+void value_writer::write_rows(const long long *x, size_t n, size_t d) {
+    const char sep = format_ == out_format::csv ? ',' : text_sep_;
+    size_t pending = 0;
+    begin();
+    for (size_t i = 0; i < n; i++) {
+        if (format_ == out_format::binary) {
+            if (std::fwrite(x + i * d, sizeof *x, d, f_) != d) fail();
+        } else {
+            for (size_t j = 0; j < d; j++)
+                if (std::fprintf(f_, "%lld%c", x[i * d + j], j + 1 < d ? sep : '\n') < 0) fail();
         }
         if (++pending == 4096) {
             advance(pending);

@@ -52,6 +52,10 @@ public:
     void write(const double *x, size_t n);
     // n draws of dimension d, component j of draw i at x[i * row + j * col].
     void write_rows(const double *x, size_t n, size_t d, size_t row, size_t col);
+    // n rows of d counts, x[i * d + j].
+    void write_rows(const long long *x, size_t n, size_t d);
+    // What separates a row's values in text (a blank unless set; csv: ',').
+    void set_text_separator(char c) { text_sep_ = c; }
     // Small integers of 8 bits are printed as numbers, except by 'bytes'.
     void set_hex_bytes(bool on) { hex_bytes_ = on; }
     // Before a long single library call: says what is being drawn.
@@ -71,6 +75,7 @@ private:
     std::unique_ptr<output_file> file_;  // null: standard output
     std::string path_, header_;
     bool finished_ = false, hex_bytes_ = false;
+    char text_sep_ = ' ';
     uint64_t total_, done_ = 0, bytes_in_line_ = 0;
     bool progress_;
     std::chrono::steady_clock::time_point start_, last_;

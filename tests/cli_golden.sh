@@ -73,8 +73,23 @@ commands = {
     "t": real_kind("t", "df"),
     "f": real_kind("f", "d1", "d2"),
     "mvn": mvn,
+    "cauchy": real_kind("cauchy", "location", "scale"),
+    "logistic": real_kind("logis", "location", "scale"),
+    "laplace": real_kind("laplace", "location", "scale"),
+    "poisson": int_kind("pois", "q", "lambda"),
+    "geometric": int_kind("geom", "q", "p"),
+    "binomial": int_kind("binom", "q", "size", "p"),
+    "nbinom": int_kind("nbinom", "q", "size", "p"),
+    "nbinom_mu": lambda r: (["draw", "nbinom", r["n"], r["size"], "--mu", r["mu"]], "q", False),
+    "hyper": int_kind("hyper", "q", "m", "nb", "k"),
+    "multinomial": int_kind("multinom", "q", "size", "p"),
+    "dirichlet": real_kind("dirichlet", "alpha"),
+    "choice": lambda r: (["draw", "choice", r["n"], "--weights", r["w"]] + (["--replace"] if r["replace"] == "1" else []),
+                         "i", False),
 }
 not_in_cli = {
+    "poisson_each": "no command takes one parameter per value",
+    "binomial_each": "no command takes one parameter per value",
     # draw sample puts tessary_sample's values in uniformly random order
     # (with a tessary_perm drawn after them), so it is not tessary_sample.
     "sample": "draw sample shuffles its values",

@@ -213,6 +213,25 @@ draw_fn reals(Call call) {
 
 inline double arg(const record &r, const char *key) { return to_real(r.at(key)); }
 
+// A list of reals; with count above 0 it must have that many.
+inline std::vector<double> reals_of(const record &r, const char *key, size_t count) {
+    std::vector<double> v;
+    for (const std::string &s : split(r.at(key))) v.push_back(to_real(s));
+    if (count && v.size() != count) throw std::runtime_error(std::string(key) + " needs one value per value drawn");
+    return v;
+}
+
+// A sampler of 64-bit counts.
+template <class Call>
+draw_fn counts(Call call) {
+    return [call](const record &r, tessary_rng *g, std::vector<uint64_t> &out) {
+        std::vector<int64_t> x(count_of(r));
+        if (!call(r, x.data(), x.size(), g)) return false;
+        out = as_bits(x);
+        return true;
+    };
+}
+
 inline const std::vector<sampler> &samplers() {
     using R = tessary_rng;
     using rec = record;
@@ -330,6 +349,81 @@ inline const std::vector<sampler> &samplers() {
         {"f", "f64", {{"d1", real}, {"d2", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
              return tessary_f(x, n, arg(r, "d1"), arg(r, "d2"), g);
          })},
+        {"cauchy", "f64", {{"location", real}, {"scale", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_cauchy(x, n, arg(r, "location"), arg(r, "scale"), g);
+         })},
+        {"logistic", "f64", {{"location", real}, {"scale", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_logistic(x, n, arg(r, "location"), arg(r, "scale"), g);
+         })},
+        {"laplace", "f64", {{"location", real}, {"scale", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
+             return tessary_laplace(x, n, arg(r, "location"), arg(r, "scale"), g);
+         })},
+        // Counts: n values of one call.
+        {"poisson", "i64", {{"lambda", real}}, counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             return tessary_poisson(x, n, arg(r, "lambda"), g);
+         })},
+        // lambda: one real per value.
+        {"poisson_each", "i64", {{"lambda", param_kind::reals}}, counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             const std::vector<double> l = reals_of(r, "lambda", n);
+             return tessary_poisson_each(x, n, l.data(), g);
+         })},
+        {"geometric", "i64", {{"p", real}}, counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             return tessary_geometric(x, n, arg(r, "p"), g);
+         })},
+        {"binomial", "i64", {{"size", integer}, {"p", real}}, counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             return tessary_binomial(x, n, to_int(r.at("size")), arg(r, "p"), g);
+         })},
+        // size and p: one each per value.
+        {"binomial_each", "i64", {{"size", param_kind::text}, {"p", param_kind::reals}},
+         counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             std::vector<int64_t> s;
+             for (const std::string &v : split(r.at("size"))) s.push_back(to_int(v));
+             const std::vector<double> p = reals_of(r, "p", n);
+             if (s.size() != n) throw std::runtime_error("size needs one integer per value");
+             return tessary_binomial_each(x, n, s.data(), p.data(), g);
+         })},
+        {"nbinom", "i64", {{"size", real}, {"p", real}}, counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             return tessary_nbinom(x, n, arg(r, "size"), arg(r, "p"), g);
+         })},
+        {"nbinom_mu", "i64", {{"size", real}, {"mu", real}}, counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             return tessary_nbinom_mu(x, n, arg(r, "size"), arg(r, "mu"), g);
+         })},
+        // m white and nb black balls, k drawn.
+        {"hyper", "i64", {{"m", integer}, {"nb", integer}, {"k", integer}},
+         counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             return tessary_hyper(x, n, to_int(r.at("m")), to_int(r.at("nb")), to_int(r.at("k")), g);
+         })},
+        // n draws of the counts over the weights p; the values are the draws'
+        // counts one after another.
+        {"multinomial", "i64", {{"size", integer}, {"p", param_kind::reals}},
+         [](const rec &r, R *g, std::vector<uint64_t> &out) {
+             const std::vector<double> p = reals_of(r, "p", 0);
+             std::vector<int64_t> x(count_of(r) * p.size());
+             if (!tessary_multinomial(x.data(), count_of(r), to_int(r.at("size")), p.data(),
+                                      static_cast<int32_t>(p.size()), g))
+                 return false;
+             out = as_bits(x);
+             return true;
+         }},
+        // n draws over the shapes alpha, one after another.
+        {"dirichlet", "f64", {{"alpha", param_kind::reals}}, [](const rec &r, R *g, std::vector<uint64_t> &out) {
+             const std::vector<double> a = reals_of(r, "alpha", 0);
+             std::vector<double> x(count_of(r) * a.size());
+             if (!tessary_dirichlet(x.data(), count_of(r), a.data(), static_cast<int32_t>(a.size()), g)) return false;
+             out = as_bits(x);
+             return true;
+         }},
+        // n indices of 0..k-1 by the weights w, with replacement or not.
+        {"choice", "i32", {{"w", param_kind::reals}, {"replace", integer}},
+         [](const rec &r, R *g, std::vector<uint64_t> &out) {
+             const std::vector<double> w = reals_of(r, "w", 0);
+             std::vector<int32_t> x(count_of(r));
+             if (!tessary_choice(x.data(), x.size(), w.data(), static_cast<int32_t>(w.size()),
+                                 to_int(r.at("replace")) != 0, g))
+                 return false;
+             out = as_bits(x);
+             return true;
+         }},
         // n draws of dimension d: layout N gives X as n x d with leading
         // dimension n (draw i, component j at i + j n), layout T as d x n
         // (at j + i d); the values are X in memory order. mu: d reals or -
@@ -581,6 +675,46 @@ inline std::vector<case_spec> cases() {
             add_pcg(c.name, std::string(c.rest) + " full_mantissa=" + (fm ? "1" : "0") + " bitexact=" +
                                 (bx ? "1" : "0") + " platform=" + (c.libm && !bx ? "libm" : "-"));
         }
+
+    // Location-scale laws; the logistic's log follows bitexact.
+    for (int mode = 0; mode < 4; mode++) {
+        const bool fm = mode & 1, bx = (mode & 2) != 0;
+        const std::string modes = std::string(" full_mantissa=") + (fm ? "1" : "0") + " bitexact=" + (bx ? "1" : "0");
+        add_pcg("cauchy", "n=300 location=1 scale=2" + modes);
+        add_pcg("laplace", "n=300 location=-1 scale=0.5" + modes);
+        add_pcg("logistic", "n=300 location=0.5 scale=3" + modes + " platform=" + (bx ? "-" : "libm"));
+    }
+    // Counts: every method of each (the table from 64 + 8 sd values on;
+    // fewer values draw per value), the boundaries between them, extreme
+    // parameters; none depends on the platform or the modes.
+    for (const char *c : {"n=1000 lambda=4", "n=50 lambda=4", "n=50 lambda=9.5", "n=50 lambda=1e+01", "n=1000 lambda=1e+02",
+                          "n=50 lambda=1e+02", "n=100 lambda=1e+12", "n=1000 lambda=0.001"})
+        add_pcg("poisson", c);
+    add_pcg("poisson_each", "n=8 lambda=0.5,3,0,1e+01,1e+02,1e+06,4,1e+15");
+    for (const char *c : {"n=1000 p=0.1", "n=50 p=0.1", "n=100 p=1e-06"}) add_pcg("geometric", c);
+    for (const char *c : {"n=1000 size=20 p=0.3", "n=50 size=20 p=0.3", "n=50 size=1000 p=0.5", "n=50 size=200 p=0.95",
+                          "n=100 size=1000000000000 p=0.3", "n=1000 size=1000000 p=0.4"})
+        add_pcg("binomial", c);
+    add_pcg("binomial_each", "n=5 size=10,1000,0,40,1000000000000 p=0.5,0.3,0.5,1,1e-12");
+    for (const char *c : {"n=1000 size=3 p=0.4", "n=50 size=3 p=0.4", "n=50 size=0.5 p=0.2"}) add_pcg("nbinom", c);
+    add_pcg("nbinom_mu", "n=50 size=2 mu=5");
+    for (const char *c : {"n=1000 m=50 nb=50 k=30", "n=20 m=50 nb=50 k=30", "n=20 m=1000 nb=9000 k=99",
+                          "n=20 m=70 nb=30 k=80"})
+        add_pcg("hyper", c);
+    add_pcg("multinomial", "n=40 size=100 p=1,2,0,3");
+    add_pcg("multinomial", "n=10 size=1000000000 p=0.2,0.3,0.5");
+    for (int bx = 0; bx < 2; bx++) {
+        add_pcg("dirichlet", std::string("n=130 alpha=2,3 bitexact=") + (bx ? "1" : "0"));
+        add_pcg("dirichlet", std::string("n=60 alpha=0.5,2,0.001 bitexact=") + (bx ? "1" : "0") +
+                                 " platform=" + (bx ? "-" : "libm"));
+    }
+    add_pcg("choice", "n=1000 w=1,2,3,0,4 replace=1");
+    add_pcg("choice", "n=4 w=1,2,3,0,4 replace=0");
+    add_pcg("choice", "n=60 w=" + [] {
+        std::string w;
+        for (int i = 1; i <= 150; i++) w += (i > 1 ? "," : "") + shortest(i % 7 == 0 ? 0 : i);
+        return w;
+    }() + " replace=0");
 
     // Multivariate normal, definite and singular covariance, both layouts.
     for (const char *sigma : {"4,1,0.5,1,3,0.25,0.5,0.25,2", "1,1,2,1,1,2,2,2,4"})

@@ -109,7 +109,21 @@ not_in_r <- c(
   uint32 = "R has no unsigned 32-bit integers",
   uint64 = "R has no 64-bit integers",
   long_long = "R has no 64-bit integers",
-  mixed = "a sequence of C calls, most without an R function"
+  mixed = "a sequence of C calls, most without an R function",
+  cauchy = "R functions come with the R issue",
+  logistic = "R functions come with the R issue",
+  laplace = "R functions come with the R issue",
+  poisson = "R functions come with the R issue",
+  poisson_each = "R functions come with the R issue",
+  geometric = "R functions come with the R issue",
+  binomial = "R functions come with the R issue",
+  binomial_each = "R functions come with the R issue",
+  nbinom = "R functions come with the R issue",
+  nbinom_mu = "R functions come with the R issue",
+  hyper = "R functions come with the R issue",
+  multinomial = "R functions come with the R issue",
+  dirichlet = "R functions come with the R issue",
+  choice = "R functions come with the R issue"
 )
 
 # Values that depend on the platform's exp/log are exact where the file was

@@ -1,0 +1,237 @@
+// tessary draw pois|binom|geom|nbinom|hyper|multinom|dirichlet|choice: the
+// discrete samplers and weighted sampling, with R's names and argument
+// order. Counts are printed one per line, the vectors of multinom and
+// dirichlet one draw per line with commas between the components (binary:
+// 64-bit integers, or doubles, draw after draw).
+//
+// All N values come from one library call: the fixed-parameter samplers
+// choose their method by the number of values asked for, so chunks would
+// give other values than a program asking for N at once.
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "common.h"
+#include "output.h"
+
+namespace {
+
+// A weights file is read up to this size.
+constexpr size_t max_list_bytes = size_t(1) << 28;
+
+struct discrete_args {
+    generator_options gen;
+    output_options out;
+    std::string count, a, b, c;
+    std::string mu, weights, weights_file;
+    bool replace = false, bitexact = false, full_mantissa = false;
+    CLI::Option *b_given = nullptr;
+};
+
+CLI::App *add_kind(CLI::App &draw, const char *name, const char *help, discrete_args &a) {
+    auto *cmd = draw.add_subcommand(name, help);
+    cmd->add_option("N", a.count, "count")->required()->type_name("INT");
+    return cmd;
+}
+
+void finish_kind(CLI::App *cmd, discrete_args &a) {
+    add_output_options(cmd, a.out);
+    add_generator_options(cmd, a.gen, false);
+}
+
+// Numbers separated by commas (and, in files, blanks or new lines).
+std::vector<double> parse_list(std::string text, const char *what) {
+    for (char &ch : text)
+        if (ch == '\n' || ch == '\t' || ch == '\r' || ch == ' ') ch = ',';
+    std::vector<double> out;
+    std::stringstream ss(text);
+    std::string item;
+    while (std::getline(ss, item, ','))
+        if (!item.empty()) out.push_back(parse_double(item, what));
+    if (out.empty()) throw cli_error(std::string("no ") + what + " given");
+    if (out.size() > size_t(INT32_MAX)) throw cli_error(std::string("too many ") + what);
+    return out;
+}
+
+std::string read_list_file(const std::string &path) {
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) throw cli_error("cannot open weights file '" + path + "'");
+    std::string text;
+    char buf[1 << 16];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (text.size() + got > max_list_bytes) {
+            std::fclose(f);
+            throw cli_error("weights file too large (over 256 MiB): '" + path + "'");
+        }
+        text.append(buf, got);
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) throw cli_error("cannot read weights file '" + path + "'");
+    return text;
+}
+
+// Draws n counts with one library call and writes them.
+template <class Draw>
+void counts(const discrete_args &a, uint64_t n, const char *fallback, Draw draw) {
+    rng_ptr rng = make_generator(a.gen);
+    std::vector<int64_t> x = allocate_values<int64_t>(n, 1, a.count);
+    value_writer out(a.out, n, "value");
+    out.note_drawing();
+    check(draw(x.data(), static_cast<size_t>(n), rng.get()), rng.get(), fallback);
+    // The writer takes long long: the same values, in chunks.
+    std::vector<long long> chunk(size_t(1) << 16);
+    for (uint64_t done = 0; done < n;) {
+        const size_t len = static_cast<size_t>(n - done < chunk.size() ? n - done : chunk.size());
+        for (size_t i = 0; i < len; i++) chunk[i] = x[done + i];
+        out.write(chunk.data(), len);
+        done += len;
+    }
+    out.finish();
+    finish_generator(a.gen, rng.get());
+}
+
+discrete_args pois, binom, geom, nbinom, hyper, multinom, dirichlet, choice;
+
+}  // namespace
+
+void register_draw_discrete(CLI::App &draw) {
+    auto *c = add_kind(draw, "pois", "N Poisson counts of mean LAMBDA", pois);
+    c->add_option("LAMBDA", pois.a, "mean, 0 <= LAMBDA <= 2^60")->required()->type_name("REAL");
+    finish_kind(c, pois);
+    c->callback([]() {
+        const uint64_t n = parse_u64(pois.count, "count");
+        const double lambda = parse_double(pois.a, "LAMBDA");
+        counts(pois, n, "tessary poisson failed",
+               [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_poisson(x, len, lambda, g); });
+    });
+
+    c = add_kind(draw, "binom", "N binomial counts: successes in SIZE trials of probability PROB", binom);
+    c->add_option("SIZE", binom.a, "trials, 0..2^53")->required()->type_name("INT");
+    c->add_option("PROB", binom.b, "success probability")->required()->type_name("REAL");
+    finish_kind(c, binom);
+    c->callback([]() {
+        const uint64_t n = parse_u64(binom.count, "count");
+        const int64_t size = parse_i64(binom.a, "SIZE");
+        const double p = parse_double(binom.b, "PROB");
+        counts(binom, n, "tessary binomial failed",
+               [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_binomial(x, len, size, p, g); });
+    });
+
+    c = add_kind(draw, "geom", "N geometric counts: failures before the first success (R's rgeom)", geom);
+    c->add_option("PROB", geom.a, "success probability, 2^-57..1")->required()->type_name("REAL");
+    finish_kind(c, geom);
+    c->callback([]() {
+        const uint64_t n = parse_u64(geom.count, "count");
+        const double p = parse_double(geom.a, "PROB");
+        counts(geom, n, "tessary geometric failed",
+               [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_geometric(x, len, p, g); });
+    });
+
+    c = add_kind(draw, "nbinom", "N negative binomial counts: failures before the SIZE-th success", nbinom);
+    c->add_option("SIZE", nbinom.a, "target successes (real, > 0)")->required()->type_name("REAL");
+    nbinom.b_given = c->add_option("PROB", nbinom.b, "success probability (or give --mu)")->type_name("REAL");
+    c->add_option("--mu", nbinom.mu, "the mean instead of PROB")->type_name("REAL");
+    finish_kind(c, nbinom);
+    c->callback([]() {
+        const uint64_t n = parse_u64(nbinom.count, "count");
+        const double size = parse_double(nbinom.a, "SIZE");
+        const bool by_mean = !nbinom.mu.empty();
+        if (by_mean == (nbinom.b_given->count() > 0)) throw cli_error("nbinom takes PROB or --mu, one of them");
+        const double v = by_mean ? parse_double(nbinom.mu, "--mu") : parse_double(nbinom.b, "PROB");
+        counts(nbinom, n, "tessary nbinom failed", [&](int64_t *x, size_t len, tessary_rng *g) {
+            return by_mean ? tessary_nbinom_mu(x, len, size, v, g) : tessary_nbinom(x, len, size, v, g);
+        });
+    });
+
+    c = add_kind(draw, "hyper", "N hypergeometric counts: white balls among K drawn from M white and NB black",
+                 hyper);
+    c->add_option("M", hyper.a, "white balls")->required()->type_name("INT");
+    c->add_option("NB", hyper.b, "black balls")->required()->type_name("INT");
+    c->add_option("K", hyper.c, "balls drawn")->required()->type_name("INT");
+    finish_kind(c, hyper);
+    c->callback([]() {
+        const uint64_t n = parse_u64(hyper.count, "count");
+        const int64_t m = parse_i64(hyper.a, "M"), nb = parse_i64(hyper.b, "NB"), k = parse_i64(hyper.c, "K");
+        counts(hyper, n, "tessary hyper failed",
+               [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_hyper(x, len, m, nb, k, g); });
+    });
+
+    c = add_kind(draw, "multinom", "N multinomial draws of SIZE over the weights P (one draw per line)", multinom);
+    c->add_option("SIZE", multinom.a, "objects per draw, 0..2^53")->required()->type_name("INT");
+    c->add_option("P", multinom.b, "weights p1,p2,... (normalised by their sum)")->required()->type_name("LIST");
+    finish_kind(c, multinom);
+    c->callback([]() {
+        const uint64_t n = parse_u64(multinom.count, "count");
+        const int64_t size = parse_i64(multinom.a, "SIZE");
+        const std::vector<double> p = parse_list(multinom.b, "weights");
+        rng_ptr rng = make_generator(multinom.gen);
+        std::vector<int64_t> x = allocate_values<int64_t>(n, p.size(), multinom.count);
+        value_writer out(multinom.out, n, "counts");
+        out.set_text_separator(',');
+        out.note_drawing();
+        check(tessary_multinomial(x.data(), static_cast<size_t>(n), size, p.data(), static_cast<int32_t>(p.size()),
+                                  rng.get()),
+              rng.get(), "tessary multinomial failed");
+        const std::vector<long long> rows(x.begin(), x.begin() + static_cast<ptrdiff_t>(n * p.size()));
+        out.write_rows(rows.data(), static_cast<size_t>(n), p.size());
+        out.finish();
+        finish_generator(multinom.gen, rng.get());
+    });
+
+    c = add_kind(draw, "dirichlet", "N Dirichlet vectors with shapes A (one draw per line)", dirichlet);
+    c->add_option("A", dirichlet.a, "shapes a1,a2,... (each > 0)")->required()->type_name("LIST");
+    c->add_flag("--bitexact", dirichlet.bitexact, "the library's own exp and log (same bits on every platform)");
+    c->add_flag("--full-mantissa", dirichlet.full_mantissa, "53-bit instead of 52-bit uniform doubles");
+    finish_kind(c, dirichlet);
+    c->callback([]() {
+        const uint64_t n = parse_u64(dirichlet.count, "count");
+        const std::vector<double> alpha = parse_list(dirichlet.a, "shapes");
+        rng_ptr rng = make_generator(dirichlet.gen);
+        check(tessary_bitexact(rng.get(), dirichlet.bitexact), rng.get(), "tessary bitexact failed");
+        check(tessary_full_mantissa(rng.get(), dirichlet.full_mantissa), rng.get(), "tessary full mantissa failed");
+        std::vector<double> x = allocate_values<double>(n, alpha.size(), dirichlet.count);
+        value_writer out(dirichlet.out, n, "vector");
+        out.set_text_separator(',');
+        out.note_drawing();
+        check(tessary_dirichlet(x.data(), static_cast<size_t>(n), alpha.data(), static_cast<int32_t>(alpha.size()),
+                                rng.get()),
+              rng.get(), "tessary dirichlet failed");
+        out.write_rows(x.data(), static_cast<size_t>(n), alpha.size(), alpha.size(), 1);
+        out.finish();
+        finish_generator(dirichlet.gen, rng.get());
+    });
+
+    c = add_kind(draw, "choice", "N indices of 0..K-1 drawn by K weights, without replacement unless --replace",
+                 choice);
+    c->add_option("-w,--weights", choice.weights, "weights w1,w2,... (finite, >= 0)")->type_name("LIST");
+    c->add_option("--weights-file", choice.weights_file, "the weights from a file (commas, blanks or lines)")
+        ->type_name("FILE");
+    c->add_flag("--replace", choice.replace, "with replacement (alias table, one word per value)");
+    c->footer(
+        "Without replacement the indices follow the sequential law of R's sample(prob=) and numpy's\n"
+        "choice(replace=False, p=): each is taken with probability proportional to its weight among those\n"
+        "not yet taken, and they are printed in the order taken.");
+    finish_kind(c, choice);
+    c->callback([]() {
+        const uint64_t n = parse_u64(choice.count, "count");
+        if (choice.weights.empty() == choice.weights_file.empty())
+            throw cli_error("choice takes --weights or --weights-file, one of them");
+        const std::vector<double> w = parse_list(
+            choice.weights.empty() ? read_list_file(choice.weights_file) : choice.weights, "weights");
+        rng_ptr rng = make_generator(choice.gen);
+        // Without replacement at most K values: the library refuses more
+        // before writing, so no room is needed then.
+        const uint64_t room = choice.replace || n <= w.size() ? n : 0;
+        std::vector<int32_t> x = allocate_values<int32_t>(room, 1, choice.count);
+        value_writer out(choice.out, n, "value");
+        out.note_drawing();
+        check(tessary_choice(x.data(), static_cast<size_t>(n), w.data(), static_cast<int32_t>(w.size()),
+                             choice.replace, rng.get()),
+              rng.get(), "tessary choice failed");
+        out.write(x.data(), static_cast<size_t>(n));
+        out.finish();
+        finish_generator(choice.gen, rng.get());
+    });
+}

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Command-line tool: the discrete kinds and weighted sampling, their output
+# shapes and refused parameters (their values are pinned by cli_golden.sh).
+set -u
+. "$(dirname "$0")/cli_common.bash"
+same() {  # same DESCRIPTION GOT WANT
+    [ "$2" = "$3" ] || { echo "FAIL ($1): got '$2', want '$3'"; fail=1; }
+}
+
+# Every kind: N lines, reproducible from its seed, nothing for N = 0.
+for args in "pois:4" "pois:1e12" "binom:20 0.3" "binom:1000000000000 0.5" "geom:0.1" "nbinom:3 0.4" \
+    "nbinom:0.5 --mu 10" "hyper:50 50 30" "multinom:10 1,2,3" "dirichlet:1,2,0.5" "choice:--weights 1,2,3,0,4 --replace" \
+    "cauchy:" "logis:1 2" "laplace:-1 0.5"; do
+    kind=${args%%:*}; params=${args#*:}
+    expect 0 "$kind $params" -- "$cli" draw $kind 7 $params --seed 9
+    same "$kind $params lines" "$(wc -l <$out)" 7
+    a=$(cat $out)
+    same "$kind $params reproducible" "$("$cli" draw $kind 7 $params --seed 9)" "$a"
+    expect 0 "$kind zero count" -- "$cli" draw $kind 0 $params --seed 9
+    [ -s $out ] && { echo "FAIL ($kind): output for N = 0"; fail=1; }
+done
+
+# Counts as 64-bit values: text and binary agree (read with the host's od,
+# so not under an emulator of another byte order).
+[ -n "${TESSARY_EMULATOR:-}" ] || same "pois binary" "$("$cli" draw pois 5 1e12 --seed 2 -f binary | od -An -v -td8 | tr -s ' \n' '  ' | sed 's/^ //;s/ $//')" \
+    "$("$cli" draw pois 5 1e12 --seed 2 | tr '\n' ' ' | sed 's/ $//')"
+# Vectors: one draw per line, components by commas; counts sum to the size,
+# shares to 1; csv has a header.
+"$cli" draw multinom 50 1000 1,0,2,7 --seed 3 | awk -F, 'NF != 4 || $1 + $2 + $3 + $4 != 1000 || $2 != 0 { bad++ } END { exit bad > 0 }' ||
+    { echo "FAIL: multinom rows"; fail=1; }
+"$cli" draw dirichlet 50 0.5,2,3 --seed 3 | awk -F, 'NF != 3 || ($1 + $2 + $3 - 1)^2 > 1e-28 { bad++ } END { exit bad > 0 }' ||
+    { echo "FAIL: dirichlet rows"; fail=1; }
+same "multinom csv" "$("$cli" draw multinom 2 5 1,1 --seed 3 -f csv | head -1)" "counts"
+# Weights from a file (commas, blanks or lines) equal --weights; without
+# replacement every index once, in the order taken.
+printf '1 2\n3,0\n4\n' >"$dir/w.txt"
+same "weights file" "$("$cli" draw choice 20 --weights-file "$dir/w.txt" --replace --seed 4)" \
+    "$("$cli" draw choice 20 --weights 1,2,3,0,4 --replace --seed 4)"
+same "without replacement" "$("$cli" draw choice 4 -w 1,2,3,0,4 --seed 4 | sort | tr '\n' ' ')" "0 1 2 4 "
+same "degenerate choice" "$("$cli" draw choice 3 -w 0,5,0 --replace --seed 4 | tr '\n' ' ')" "1 1 1 "
+same "lambda 0" "$("$cli" draw pois 3 0 --seed 4 | tr '\n' ' ')" "0 0 0 "
+
+# Refused parameters: the library's message, status 2, no output.
+while IFS=: read -r args msg; do
+    expect 2 "$args" -- "$cli" draw $args --seed 1
+    grep -qF -- "$msg" $err || { echo "FAIL ($args): message '$(cat $err)'"; fail=1; }
+    [ -s $out ] && { echo "FAIL ($args): output on failure"; fail=1; }
+done <<'ROWS'
+pois 3 -1:lambda must be a number in [0, 2^60]
+pois 3 nan:lambda must be a number in [0, 2^60]
+binom 3 10 1.5:p in [0, 1]
+binom 3 -10 0.5:size must lie in [0, 2^53]
+binom 3 2.5 0.5:SIZE
+geom 3 0:p must be a number in [2^-57, 1]
+nbinom 3 0 0.5:size must be finite and > 0
+nbinom 3 2:PROB or --mu
+nbinom 3 2 0.5 --mu 3:PROB or --mu
+nbinom 3 2 --mu -1:mu in [0, 2^60]
+hyper 3 5 5 11:k at most m + n
+hyper 3 -5 5 1:m, n and k must be >= 0
+multinom 3 10 1,-1:probabilities be finite, >= 0 and not all 0
+multinom 3 10 0,0:probabilities be finite, >= 0 and not all 0
+dirichlet 3 1,0:every alpha must be finite and > 0
+choice 3 -w 1,0,2:more values asked without replacement than weights above 0
+choice 3 -w 1,nan --replace:weights must be finite and >= 0
+choice 3 -w 1,-2 --replace:weights must be finite and >= 0
+choice 3:--weights or --weights-file
+choice 3 -w 1 --weights-file /dev/null:--weights or --weights-file
+choice 3 --weights-file /nonexistent/w:cannot open weights file
+cauchy 3 0 0:invalid arguments to tessary_cauchy
+logis 3 0 -1:invalid arguments to tessary_logistic
+laplace 3 0 inf:invalid arguments to tessary_laplace
+ROWS
+exit $fail

@@ -1,0 +1,60 @@
+// Run-time choice of the vector kernels' instruction-set level.
+//
+// The hot kernels (the lane engines' refills, the chacha20 blocks, the
+// uniform and ziggurat conversions, the bulk bounded pass) are compiled once
+// per level from one source: the file that owns them includes its kernel
+// header through core/isa_each.h, which wraps each copy in a namespace of
+// its own (isa_base, isa_avx2, isa_avx512) and, for the wider levels, in
+// `#pragma GCC target`. The operations are the same at every level (integer
+// vector operations and exactly rounded double operations, never contracted
+// into fused multiply-adds: -ffp-contract=off holds for every copy), so the
+// words, the values, the buffer and the state never depend on the level.
+//
+// The level is chosen once, at the first kernel call: the best the CPU and
+// the operating system support, capped by the environment variable
+// TESSARY_ISA (baseline, avx2 or avx512) for tests and benchmarks. A cap
+// above what the CPU has gives the best level it has; an unknown value is
+// no cap.
+#pragma once
+
+// Wider copies are built with GCC on x86-64; elsewhere (other compilers,
+// other architectures, 32-bit x86) only the baseline copy exists.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 8
+#define TESSARY_ISA_DISPATCH 1
+#else
+#define TESSARY_ISA_DISPATCH 0
+#endif
+
+enum isa_level : int { isa_baseline = 0, isa_avx2 = 1, isa_avx512 = 2 };
+constexpr int isa_level_count = 3;
+
+// The level in force (the first call chooses it, safely for threads).
+isa_level isa_active();
+
+// The best level this CPU supports with this build (isa_baseline where
+// there are no wider copies).
+isa_level isa_supported();
+
+// The level a TESSARY_ISA value asks for: -1 for null or an unknown value.
+int isa_parse(const char *name);
+
+// Name of a level: "baseline", "avx2", "avx512".
+const char *isa_name(int level);
+
+// For tests: runs the kernels at min(level, isa_supported()) from now on, or
+// at the chosen level again with level < 0; returns the level in force.
+// Generators in use in other threads must not be drawn from meanwhile.
+isa_level isa_override(int level);
+
+// The function of the level in force out of the per-level namespaces (a
+// kernel named fn, not overloaded, in each copy).
+template <class F>
+inline F isa_pick(F base, F avx2, F avx512) {
+    const isa_level l = isa_active();
+    return l == isa_avx512 ? avx512 : l == isa_avx2 ? avx2 : base;
+}
+#if TESSARY_ISA_DISPATCH
+#define TESSARY_ISA_PICK(fn) isa_pick(isa_base_ns::fn, isa_avx2_ns::fn, isa_avx512_ns::fn)
+#else
+#define TESSARY_ISA_PICK(fn) (isa_base_ns::fn)
+#endif

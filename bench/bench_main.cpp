@@ -118,6 +118,20 @@ void register_all(const std::vector<size_t> &sizes) {
             per_value(s, TESSARY_BUFFER_WORDS);
             tessary_free(rng);
         })->UseRealTime();
+        // A new stream: seeding (lane spreading included) and its first 8
+        // words, the cost of one generator per task; per seeding.
+        benchmark::RegisterBenchmark(("seed/" + e).c_str(), [e](benchmark::State &s) {
+            tessary_rng *rng = bench::seeded(e.c_str());
+            uint64_t words[8];
+            int32_t seed = 1;
+            for (auto _ : s) {
+                tessary_seed(seed++, nullptr, 0, rng);
+                tessary_uint64(words, 8, 0, rng);
+                benchmark::DoNotOptimize(words);
+            }
+            per_value(s, 1);
+            tessary_free(rng);
+        })->UseRealTime();
     }
 }
 

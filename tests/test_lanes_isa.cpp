@@ -13,6 +13,7 @@
 
 #include "core/internal.h"
 #include "core/isa.h"
+#include "engines/engines.h"
 #include "kat.h"
 
 namespace {
@@ -134,4 +135,35 @@ TEST(Isa, LevelNamesAndFallback) {
     const int expected = cap < 0 || cap > isa_supported() ? isa_supported() : cap;
     EXPECT_EQ(expected, isa_override(-1));
     EXPECT_EQ(expected, isa_active());
+}
+
+// Seeding spreads the lanes with a table for the lane jump: each lane must be
+// the one before it moved by the polynomial jump, for states of every kind
+// (sparse ones too: each nibble of the table is then checked alone).
+TEST(LaneSpreading, TableJumpEqualsPolynomialJump) {
+    std::vector<std::vector<uint64_t>> lane0 = {{1, 0, 0, 0},
+                                                {0, 0, 0, 1ULL << 63},
+                                                {~0ULL, ~0ULL, ~0ULL, ~0ULL},
+                                                {0x0123456789abcdefULL, 0, 0xfedcba9876543210ULL, 0}};
+    uint64_t x = 0x9e3779b97f4a7c15ULL;
+    for (int i = 0; i < 20; i++) {
+        std::vector<uint64_t> s(4);
+        for (auto &w : s) w = x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        lane0.push_back(s);
+    }
+    for (int bit = 0; bit < 256; bit += 17) {
+        std::vector<uint64_t> s(4, 0);
+        s[bit / 64] = 1ULL << (bit % 64);
+        lane0.push_back(s);
+    }
+    for (const auto &s : lane0) {
+        uint64_t state[32] = {0};
+        for (int r = 0; r < 4; r++) state[r] = s[r];  // the given form: lane 0's words
+        spread_xoshiro_lanes(state);
+        uint64_t lane[4] = {s[0], s[1], s[2], s[3]};
+        for (int l = 0; l < 8; l++) {
+            for (int r = 0; r < 4; r++) ASSERT_EQ(lane[r], state[8 * r + l]) << "lane " << l << " row " << r;
+            jump_by_polynomial(lane, 4, xoshiro256_lane_jump, 4, xoshiro256_transition);
+        }
+    }
 }

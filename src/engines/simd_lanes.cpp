@@ -42,14 +42,81 @@ const char *xoshiro_lanes_fault(const uint64_t *s, bool stored) {
     return nullptr;
 }
 
+namespace {
+
+// The lane jump is linear over GF(2): a 256 x 256 bit matrix J. Its table
+// holds, for each of the 64 nibbles of a state and each of their 16 values,
+// the image under J of that nibble alone, so a jump is 64 lookups and xors
+// instead of 256 steps of the engine. The table is built once, at the first
+// spreading (some 0.1 ms), from the images of the 256 unit states under the
+// polynomial jump, which it reproduces bit for bit.
+struct lane_jump_matrix {
+    uint64_t nibble[64][16][4];
+
+    lane_jump_matrix() {
+        // The polynomial jump of all 256 unit states at once, row by row
+        // (row[r][bit] is word r of the state that starts as unit `bit`), so
+        // the steps run over whole rows: what jump_by_polynomial does to one
+        // state, done to each.
+        // Only the one first caller gets here (the table is a function-local
+        // static), so a static work area is safe.
+        static uint64_t row[4][256], acc[4][256];
+        for (int r = 0; r < 4; r++)
+            for (int bit = 0; bit < 256; bit++) {
+                row[r][bit] = (bit >> 6) == r ? 1ULL << (bit & 63) : 0;
+                acc[r][bit] = 0;
+            }
+        for (int w = 0; w < 4; w++)
+            for (int b = 0; b < 64; b++) {
+                if ((xoshiro256_lane_jump[w] >> b) & 1)
+                    for (int r = 0; r < 4; r++)
+                        for (int i = 0; i < 256; i++) acc[r][i] ^= row[r][i];
+                for (int i = 0; i < 256; i++) {  // xoshiro256_transition
+                    const uint64_t t = row[1][i] << 17;
+                    row[2][i] ^= row[0][i];
+                    row[3][i] ^= row[1][i];
+                    row[1][i] ^= row[2][i];
+                    row[0][i] ^= row[3][i];
+                    row[2][i] ^= t;
+                    row[3][i] = rotl64(row[3][i], 45);
+                }
+            }
+        for (int n = 0; n < 64; n++) {
+            for (int r = 0; r < 4; r++) nibble[n][0][r] = 0;
+            for (int v = 1; v < 16; v++) {
+                const int bit = 4 * n + __builtin_ctz(static_cast<unsigned>(v));
+                for (int r = 0; r < 4; r++) nibble[n][v][r] = nibble[n][v & (v - 1)][r] ^ acc[r][bit];
+            }
+        }
+    }
+
+    void apply(uint64_t s[4]) const {
+        uint64_t out[4] = {0, 0, 0, 0};
+        for (int n = 0; n < 64; n++) {
+            const uint64_t *row = nibble[n][(s[n >> 4] >> (4 * (n & 15))) & 15];
+            for (int r = 0; r < 4; r++) out[r] ^= row[r];
+        }
+        std::memcpy(s, out, sizeof out);
+    }
+};
+
+// Built by the first caller, safely for threads.
+const lane_jump_matrix &lane_jump() {
+    static const lane_jump_matrix m;
+    return m;
+}
+
+}  // namespace
+
 // Lane L + 1 is lane L moved 2^253 steps.
 void spread_xoshiro_lanes(uint64_t *state) {
+    const lane_jump_matrix &jump = lane_jump();
     state[24] = state[3];
     state[16] = state[2];
     state[8] = state[1];
     for (int k = 0; k < 7; k++) {
         uint64_t lane[4] = {state[k], state[8 + k], state[16 + k], state[24 + k]};
-        jump_by_polynomial(lane, 4, xoshiro256_lane_jump, 4, xoshiro256_transition);
+        jump.apply(lane);
         for (int r = 0; r < 4; r++) state[8 * r + k + 1] = lane[r];
     }
 }

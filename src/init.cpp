@@ -48,10 +48,21 @@ static const R_CallMethodDef call_methods[] = {
     CALLDEF(tessary_free_R, 1),
     CALLDEF(tessary_info_R, 1),
     CALLDEF(tessary_bitexact_R, 2),
+    CALLDEF(tessary_r_rng_set_R, 1),
+    CALLDEF(tessary_r_rng_get_R, 0),
     {nullptr, nullptr, 0}};
 
+// R's user-supplied RNG interface: RNGkind("user-supplied") finds these by
+// name among the registered routines of the loaded packages (R_FindSymbol
+// looks at the registration tables first, so no dynamic lookup is needed).
+static const R_CMethodDef c_methods[] = {
+    {"user_unif_rand", reinterpret_cast<DL_FUNC>(&user_unif_rand), 0, nullptr},
+    {"user_unif_init", reinterpret_cast<DL_FUNC>(&user_unif_init), 1, nullptr},
+    {"user_norm_rand", reinterpret_cast<DL_FUNC>(&user_norm_rand), 0, nullptr},
+    {nullptr, nullptr, 0, nullptr}};
+
 extern "C" attribute_visible void R_init_tessary(DllInfo *dll) {
-    R_registerRoutines(dll, nullptr, call_methods, nullptr, nullptr);
+    R_registerRoutines(dll, c_methods, call_methods, nullptr, nullptr);
     R_RegisterCCallable("tessary", "tessary_create", reinterpret_cast<DL_FUNC>(&tessary_create));
     R_RegisterCCallable("tessary", "tessary_free", reinterpret_cast<DL_FUNC>(&tessary_free));
     R_RegisterCCallable("tessary", "tessary_last_error", reinterpret_cast<DL_FUNC>(&tessary_last_error));
@@ -61,3 +72,5 @@ extern "C" attribute_visible void R_init_tessary(DllInfo *dll) {
     R_RegisterCCallable("tessary", "tessary_rng_from_R", reinterpret_cast<DL_FUNC>(&tessary_rng_from_R));
     R_useDynamicSymbols(dll, FALSE);
 }
+
+extern "C" attribute_visible void R_unload_tessary(DllInfo *) { release_r_rng(); }

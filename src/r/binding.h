@@ -78,6 +78,16 @@ SEXP tessary_sample_R(SEXP ptr, SEXP n, SEXP k);
 SEXP tessary_raw_R(SEXP ptr, SEXP n);
 SEXP tessary_engine_R(SEXP ptr);
 SEXP tessary_load_R(SEXP raw_state);
+SEXP tessary_r_rng_set_R(SEXP ptr);
+SEXP tessary_r_rng_get_R(void);
+
+// R's user-supplied generator (r_rng.cpp).
+double *user_unif_rand(void);
+void user_unif_init(unsigned int seed);
+double *user_norm_rand(void);
 
 TESSARY_API tessary_rng *tessary_rng_from_R(SEXP obj);
 }
+
+// Frees R's user-supplied generator (when the package is unloaded).
+void release_r_rng();

@@ -70,6 +70,12 @@ extern "C" attribute_visible void R_init_tessary(DllInfo *dll) {
     R_RegisterCCallable("tessary", "tessary_seed", reinterpret_cast<DL_FUNC>(&tessary_seed));
     R_RegisterCCallable("tessary", "tessary_u01", reinterpret_cast<DL_FUNC>(&tessary_u01));
     R_RegisterCCallable("tessary", "tessary_rng_from_R", reinterpret_cast<DL_FUNC>(&tessary_rng_from_R));
+    R_RegisterCCallable("tessary", "tessary_normal", reinterpret_cast<DL_FUNC>(&tessary_normal));
+    R_RegisterCCallable("tessary", "tessary_exp", reinterpret_cast<DL_FUNC>(&tessary_exp));
+    R_RegisterCCallable("tessary", "tessary_int", reinterpret_cast<DL_FUNC>(&tessary_int));
+    R_RegisterCCallable("tessary", "tessary_uint32", reinterpret_cast<DL_FUNC>(&tessary_uint32));
+    R_RegisterCCallable("tessary", "tessary_poisson", reinterpret_cast<DL_FUNC>(&tessary_poisson));
+    R_RegisterCCallable("tessary", "tessary_binomial", reinterpret_cast<DL_FUNC>(&tessary_binomial));
     R_useDynamicSymbols(dll, FALSE);
 }
 

@@ -34,6 +34,7 @@ typedef struct tessary_rng tessary_rng;
    thread that sees the flag (acquire) sees the whole table. */
 struct tessary_api_table {
     DL_FUNC create, free_, last_error, seed, u01, mvn, rng_from_R;
+    DL_FUNC normal, exp_, int_, uint32, poisson, binomial;
 };
 static struct tessary_api_table tessary_api_fns;
 static int tessary_api_ready;
@@ -48,6 +49,12 @@ static inline void tessary_api_init(void) {
     tessary_api_fns.u01 = R_GetCCallable("tessary", "tessary_u01");
     tessary_api_fns.mvn = R_GetCCallable("tessary", "tessary_mvn");
     tessary_api_fns.rng_from_R = R_GetCCallable("tessary", "tessary_rng_from_R");
+    tessary_api_fns.normal = R_GetCCallable("tessary", "tessary_normal");
+    tessary_api_fns.exp_ = R_GetCCallable("tessary", "tessary_exp");
+    tessary_api_fns.int_ = R_GetCCallable("tessary", "tessary_int");
+    tessary_api_fns.uint32 = R_GetCCallable("tessary", "tessary_uint32");
+    tessary_api_fns.poisson = R_GetCCallable("tessary", "tessary_poisson");
+    tessary_api_fns.binomial = R_GetCCallable("tessary", "tessary_binomial");
     __atomic_store_n(&tessary_api_ready, 1, __ATOMIC_RELEASE);
 }
 
@@ -96,6 +103,56 @@ static inline bool tessary_api_mvn(const char *transp, const double *mu, const d
                          double *, tessary_rng *);
     TESSARY_API_LOOKUP(fn_t, mvn);
     return fn(transp, mu, Sigma, d, n, X, ldX, L, rng);
+}
+
+/* The samplers below return false, with a message for
+   tessary_api_last_error() and the generator unchanged, when a parameter is
+   refused. */
+
+/* len normal doubles with mean mu and standard deviation sigma > 0. */
+static inline bool tessary_api_normal(double *x, size_t len, double mu, double sigma,
+                                      tessary_rng *rng) {
+    typedef bool (*fn_t)(double *, size_t, double, double, tessary_rng *);
+    TESSARY_API_LOOKUP(fn_t, normal);
+    return fn(x, len, mu, sigma, rng);
+}
+
+/* len exponential doubles with mean scale > 0 (scale = 1 / rate). */
+static inline bool tessary_api_exp(double *x, size_t len, double scale, tessary_rng *rng) {
+    typedef bool (*fn_t)(double *, size_t, double, tessary_rng *);
+    TESSARY_API_LOOKUP(fn_t, exp_);
+    return fn(x, len, scale, rng);
+}
+
+/* len integers in the closed range m..n, each value equally likely. */
+static inline bool tessary_api_int(int32_t *out, size_t len, int32_t m, int32_t n,
+                                   tessary_rng *rng) {
+    typedef bool (*fn_t)(int32_t *, size_t, int32_t, int32_t, tessary_rng *);
+    TESSARY_API_LOOKUP(fn_t, int_);
+    return fn(out, len, m, n, rng);
+}
+
+/* len unsigned integers in 0..bound-1 (bound 0: the full 32-bit range). */
+static inline bool tessary_api_uint32(uint32_t *out, size_t len, uint32_t bound,
+                                      tessary_rng *rng) {
+    typedef bool (*fn_t)(uint32_t *, size_t, uint32_t, tessary_rng *);
+    TESSARY_API_LOOKUP(fn_t, uint32);
+    return fn(out, len, bound, rng);
+}
+
+/* n Poisson(lambda) counts, 0 <= lambda <= 2^60. */
+static inline bool tessary_api_poisson(int64_t *x, size_t n, double lambda, tessary_rng *rng) {
+    typedef bool (*fn_t)(int64_t *, size_t, double, tessary_rng *);
+    TESSARY_API_LOOKUP(fn_t, poisson);
+    return fn(x, n, lambda, rng);
+}
+
+/* n Binomial(size, p) counts, 0 <= size <= 2^53, 0 <= p <= 1. */
+static inline bool tessary_api_binomial(int64_t *x, size_t n, int64_t size, double p,
+                                        tessary_rng *rng) {
+    typedef bool (*fn_t)(int64_t *, size_t, int64_t, double, tessary_rng *);
+    TESSARY_API_LOOKUP(fn_t, binomial);
+    return fn(x, n, size, p, rng);
 }
 
 /* The generator behind an R object made by tess_rng(), or NULL. */

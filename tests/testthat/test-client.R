@@ -26,4 +26,28 @@ test_that("a LinkingTo client creates, seeds, draws and frees generators", {
   shared <- tess_rng("sfc64", seed = 3)
   twin <- tess_copy(shared)
   expect_identical(tessaryclient::client_u01_from(shared, 4), tess_unif(twin, 4))
+
+  # Normal, exponential, bounded integers, Poisson and binomial: the first
+  # three as the R functions draw them, the counts within their laws.
+  rng <- tess_rng("x256++simd", seed = 5)
+  twin <- tess_copy(rng)
+  n <- 20000
+  d <- tessaryclient::client_samplers_from(rng, n, mu = 1, sigma = 2, scale = 0.5, m = -3, k = 3,
+                                            bound = 10, lambda = 4.5, size = 10, p = 0.3)
+  expect_identical(d[[1]], tess_norm(twin, n, 1, 2))
+  expect_identical(d[[2]], tess_exp(twin, n, rate = 2))
+  expect_identical(d[[3]], as.double(tess_int(twin, n, -3, 3)))
+  expect_setequal(d[[4]], 0:9)
+  expect_true(all(d[[5]] >= 0 & d[[5]] == trunc(d[[5]])))
+  expect_equal(mean(d[[5]]), 4.5, tolerance = 0.05)
+  expect_true(all(d[[6]] %in% 0:10))
+  expect_equal(mean(d[[6]]), 3, tolerance = 0.05)
+  # A refused parameter: the library's message, the generator unchanged.
+  before <- tess_copy(shared)
+  expect_error(tessaryclient::client_samplers_from(shared, 3, mu = 0, sigma = -1, scale = 1, m = 0, k = 1,
+                                                   bound = 2, lambda = 1, size = 1, p = 0.5), "sigma|normal")
+  expect_identical(tess_unif(shared, 3), tess_unif(before, 3))
+  expect_error(tessaryclient::client_samplers_from(tess_copy(shared), 3, mu = 0, sigma = 1, scale = 1, m = 0,
+                                                   k = 1, bound = 2, lambda = -1, size = 1, p = 0.5),
+               "lambda|poisson|Poisson")
 })

@@ -1,5 +1,5 @@
-/* Creates, seeds, draws uniforms and bivariate normals, and frees a
-   generator through tessary's registered functions. */
+/* Creates, seeds, draws uniforms, bivariate normals and the other offered
+   samplers, and frees a generator through tessary's registered functions. */
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Rdynload.h>
@@ -44,9 +44,42 @@ SEXP client_u01_from_c(SEXP obj, SEXP n_) {
     return u;
 }
 
+/* n values of each sampler from an R generator, in this order: normal(mu,
+   sigma), exp(scale), int(m..k), uint32(bound), poisson(lambda),
+   binomial(size, p); the counts come back as doubles. A refused parameter
+   raises the library's message. */
+SEXP client_samplers_from_c(SEXP obj, SEXP n_, SEXP par) {
+    tessary_rng *rng = tessary_api_rng_from_R(obj);
+    if (!rng) error("not a tessary generator");
+    int n = INTEGER(n_)[0];
+    const double *p = REAL(par);
+    SEXP out = PROTECT(allocVector(VECSXP, 6));
+    for (int k = 0; k < 6; k++) SET_VECTOR_ELT(out, k, allocVector(REALSXP, n));
+    int32_t *i32 = (int32_t *)R_alloc((size_t)n + 1, sizeof(int32_t));
+    uint32_t *u32 = (uint32_t *)R_alloc((size_t)n + 1, sizeof(uint32_t));
+    int64_t *i64 = (int64_t *)R_alloc((size_t)n + 1, sizeof(int64_t));
+    int ok = tessary_api_normal(REAL(VECTOR_ELT(out, 0)), (size_t)n, p[0], p[1], rng) &&
+             tessary_api_exp(REAL(VECTOR_ELT(out, 1)), (size_t)n, p[2], rng) &&
+             tessary_api_int(i32, (size_t)n, (int32_t)p[3], (int32_t)p[4], rng);
+    for (int i = 0; ok && i < n; i++) REAL(VECTOR_ELT(out, 2))[i] = i32[i];
+    ok = ok && tessary_api_uint32(u32, (size_t)n, (uint32_t)p[5], rng);
+    for (int i = 0; ok && i < n; i++) REAL(VECTOR_ELT(out, 3))[i] = u32[i];
+    ok = ok && tessary_api_poisson(i64, (size_t)n, p[6], rng);
+    for (int i = 0; ok && i < n; i++) REAL(VECTOR_ELT(out, 4))[i] = (double)i64[i];
+    ok = ok && tessary_api_binomial(i64, (size_t)n, (int64_t)p[7], p[8], rng);
+    for (int i = 0; ok && i < n; i++) REAL(VECTOR_ELT(out, 5))[i] = (double)i64[i];
+    UNPROTECT(1);
+    if (!ok) {
+        const char *msg = tessary_api_last_error(rng);
+        error("%s", msg ? msg : "draw failed");
+    }
+    return out;
+}
+
 static const R_CallMethodDef calls[] = {
     {"client_draws_c", (DL_FUNC)&client_draws_c, 2},
     {"client_u01_from_c", (DL_FUNC)&client_u01_from_c, 2},
+    {"client_samplers_from_c", (DL_FUNC)&client_samplers_from_c, 3},
     {NULL, NULL, 0}};
 
 void R_init_tessaryclient(DllInfo *dll) {

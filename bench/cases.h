@@ -31,6 +31,27 @@ inline const double *mvn_sigma() {
 
 using fill_fn = bool (*)(void *out, size_t n, tessary_rng *rng);
 
+// Per-value Poisson means, the same in every system: 0.5 + ((7919 i) mod
+// 1000) / 10, from 0.5 to 100.4.
+inline const double *poisson_means(size_t n) {
+    static std::vector<double> m;
+    if (m.size() < n) {
+        m.resize(n);
+        for (size_t i = 0; i < n; i++) m[i] = 0.5 + static_cast<double>((i * 7919) % 1000) / 10.0;
+    }
+    return m.data();
+}
+
+// Weights of the weighted-sampling cases: 1 + ((7919 i) mod 97).
+inline const double *choice_weights(size_t k) {
+    static std::vector<double> w;
+    if (w.size() < k) {
+        w.resize(k);
+        for (size_t i = 0; i < k; i++) w[i] = 1.0 + static_cast<double>((i * 7919) % 97);
+    }
+    return w.data();
+}
+
 struct fill_case {
     const char *name;      // benchmark name: fill/<name>/<n>
     const char *label;     // what is drawn
@@ -41,6 +62,7 @@ struct fill_case {
 };
 
 #define BENCH_D(expr) [](void *o, size_t n, tessary_rng *g) { double *x = static_cast<double *>(o); (void)x; (void)n; return expr; }
+#define BENCH_L(expr) [](void *o, size_t n, tessary_rng *g) { int64_t *x = static_cast<int64_t *>(o); return expr; }
 #define BENCH_I(expr) [](void *o, size_t n, tessary_rng *g) { int32_t *x = static_cast<int32_t *>(o); (void)x; (void)n; return expr; }
 
 inline const std::vector<fill_case> &fill_cases() {
@@ -69,6 +91,19 @@ inline const std::vector<fill_case> &fill_cases() {
         {"perm_1e6", "permutation of 10^6", 4, 1000000, 1, BENCH_I(tessary_perm(x, 1000000, g))},
         {"sample_1e3_of_1e7", "1000 of 10^7 without replacement", 4, 1000, 1,
          BENCH_I(tessary_sample(x, 10000000, 1000, g))},
+        {"cauchy", "Cauchy(0, 1)", 8, 0, 1, BENCH_D(tessary_cauchy(x, n, 0.0, 1.0, g))},
+        {"logistic", "logistic(0, 1)", 8, 0, 1, BENCH_D(tessary_logistic(x, n, 0.0, 1.0, g))},
+        {"laplace", "Laplace(0, 1)", 8, 0, 1, BENCH_D(tessary_laplace(x, n, 0.0, 1.0, g))},
+        {"pois_4", "Poisson(4)", 8, 0, 1, BENCH_L(tessary_poisson(x, n, 4.0, g))},
+        {"pois_100", "Poisson(100)", 8, 0, 1, BENCH_L(tessary_poisson(x, n, 100.0, g))},
+        {"pois_each", "Poisson, a mean per value", 8, 0, 1, BENCH_L(tessary_poisson_each(x, n, poisson_means(n), g))},
+        {"binom_20_0.3", "binomial(20, 0.3)", 8, 0, 1, BENCH_L(tessary_binomial(x, n, 20, 0.3, g))},
+        {"binom_1000_0.5", "binomial(1000, 0.5)", 8, 0, 1, BENCH_L(tessary_binomial(x, n, 1000, 0.5, g))},
+        {"geom_0.1", "geometric(0.1)", 8, 0, 1, BENCH_L(tessary_geometric(x, n, 0.1, g))},
+        {"choice_1e3", "weighted, 1000 weights, replacement", 4, 0, 1,
+         BENCH_I(tessary_choice(x, n, choice_weights(1000), 1000, true, g))},
+        {"choice_1e3_of_1e5", "1000 of 10^5 weights, no replacement", 4, 1000, 1,
+         BENCH_I(tessary_choice(x, 1000, choice_weights(100000), 100000, false, g))},
         {"mvn_d10", "normal d = 10 (per 10-vector)", 8, 100000, mvn_dim,
          BENCH_D(tessary_mvn("N", nullptr, mvn_sigma(), mvn_dim, 100000, x, 100000, nullptr, g))},
         // The memory-write floor: the same array filled with a constant.
@@ -83,6 +118,7 @@ inline const std::vector<fill_case> &fill_cases() {
 
 #undef BENCH_D
 #undef BENCH_I
+#undef BENCH_L
 
 // Bytes the output array of a case needs for a request of n values.
 inline size_t bytes_needed(const fill_case &c, size_t n) {

@@ -312,8 +312,10 @@ TESSARY_API bool tessary_dirichlet(double *x, size_t n, const double *alpha, int
    probability proportional to its weight among those not yet taken), the
    values in the order taken; n must not exceed the number of weights above
    0. Run as an exponential race on blocks of 64 weights: the standard
-   exponential fill of one value per block, then two words per value (the
-   value within its block, the block's next time). n = 0 draws nothing. */
+   exponential fill of one value per block (the first times), then rounds of
+   256 values (fewer in the last): the exponential fill of the round's values
+   (each the next time of its value's block), then one word per value for
+   the value within its block. n = 0 draws nothing. */
 typedef struct tessary_alias tessary_alias;
 TESSARY_API tessary_alias *tessary_alias_create(const double *w, int32_t k, const char **error);
 TESSARY_API void tessary_alias_free(tessary_alias *table);

@@ -630,10 +630,22 @@ TEST(Choice, WithoutReplacementIsTheSequentialLaw) {
     int heavy_first = 0;
     for (size_t i = 0; i < 50000; i++) heavy_first += all[i] >= 50000;
     EXPECT_GT(heavy_first, 45000);
-    // Words: one exponential per block of 64 (these take one word each but
-    // for the ziggurat's rare slow paths), then two per value.
-    EXPECT_EQ(words_taken([&](tessary_rng *r) { int32_t v[10]; tessary_choice(v, 10, w.data(), 640, false, r); }),
-              10u + 20u);
+    // Words: the exponential fill of one value per block of 64, then per
+    // round of 256 values the fill of the round's exponentials and one word
+    // per value.
+    for (size_t n : {size_t(10), size_t(300)}) {
+        dist_rng a = seeded_rng(14), b = seeded_rng(14);
+        std::vector<int32_t> v(n);
+        ASSERT_TRUE(tessary_choice(v.data(), n, w.data(), 640, false, a.get()));
+        std::vector<double> e(300);
+        fill_exp(e.data(), 10, b.get());
+        for (size_t done = 0; done < n; done += 256) {
+            const size_t len = std::min<size_t>(256, n - done);
+            fill_exp(e.data(), len, b.get());
+            for (size_t i = 0; i < len; i++) next_word(b.get());
+        }
+        EXPECT_EQ(next_word(a.get()), next_word(b.get())) << n;
+    }
 }
 
 TEST(Choice, Refusals) {

@@ -113,11 +113,14 @@ void draw_from_table(const law_table &t, int64_t *out, size_t n, word_source &ws
 bool build_alias(std::vector<uint64_t> &counts, std::vector<uint64_t> &entry, int &bits);
 
 // One column pick of an alias table: the entry index the word selects.
+// Written with masks rather than a choice, which compilers turn into a
+// branch that the random comparison mispredicts half the time.
 inline uint32_t alias_pick(const uint64_t *entry, int bits, uint64_t w) {
     const uint64_t mask = (uint64_t(1) << bits) - 1;
-    const uint32_t j = static_cast<uint32_t>(w >> (64 - bits));
+    const uint64_t j = w >> (64 - bits);
     const uint64_t e = entry[j];
-    return (w << bits) < (e & ~mask) ? j : static_cast<uint32_t>(e & mask);
+    const uint64_t own = uint64_t(0) - static_cast<uint64_t>((w << bits) < (e & ~mask));  // all ones: the column's own
+    return static_cast<uint32_t>((j & own) | (e & mask & ~own));
 }
 
 // The per-call choice between the table and per-value draws: the table when
@@ -140,7 +143,7 @@ struct poisson_method {
     bool inversion = true;
     double p0 = 0;  // inversion: exp(-lambda)
     // PTRS constants.
-    double a = 0, b = 0, vr = 0, log_inv_alpha = 0, log_lambda = 0;
+    double a = 0, b = 0, vr = 0;
     double shift = 0;   // fractional part of lambda + 0.43
     int64_t whole = 0;  // integer part of lambda
     void setup(double lam);

@@ -11,6 +11,7 @@
 //             makes value 64 w + j negative. No exp or log: the same bits on
 //             every platform.
 #include <cmath>
+#include <cstring>
 
 #include "dist/dist.h"
 
@@ -63,8 +64,14 @@ bool tessary_laplace(double *x, size_t len, double location, double scale, tessa
     for (size_t done = 0; done < len; done += 64) {
         uint64_t signs = cur.word();
         const size_t m = len - done < 64 ? len - done : 64;
+        // The sign goes in as a bit (a choice would be a branch that
+        // mispredicts half the time).
         for (size_t j = 0; j < m; j++, signs >>= 1) {
-            const double e = (signs & 1) ? -x[done + j] : x[done + j];
+            uint64_t b;
+            std::memcpy(&b, x + done + j, sizeof b);
+            b ^= (signs & 1) << 63;
+            double e;
+            std::memcpy(&e, &b, sizeof e);
             x[done + j] = e * scale + location;
         }
     }

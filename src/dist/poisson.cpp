@@ -44,11 +44,11 @@ void poisson_method::setup(double lam) {
         p0 = bitexact_exp(-lam);
         return;
     }
+    // Only what the quick acceptance needs; the final test is rare (about
+    // one attempt in seven) and takes its constant then.
     const double slam = std::sqrt(lam);
-    log_lambda = bitexact_log(lam);
     b = 0.931 + 2.53 * slam;
     a = -0.059 + 0.02483 * b;
-    log_inv_alpha = bitexact_log(1.1239 + 1.1328 / (b - 3.4));
     vr = 0.9277 - 3.6224 / (b - 2.0);
     // The candidate is floor(h(U) + lambda + 0.43), taken as the integer part
     // of lambda plus floor(h(U) + the rest), so that no rounding at the
@@ -83,7 +83,9 @@ int64_t poisson_method::draw(word_source &ws) const {
         const int64_t k = whole + static_cast<int64_t>(t);
         if (us >= 0.07 && V <= vr) return k;
         if (us < 0.013 && V > us) continue;
-        if (bitexact_log(V) + log_inv_alpha - bitexact_log(a / (us * us) + b) <= log_poisson_pmf(k, lambda)) return k;
+        // log(V alpha^-1 / (a / us^2 + b)) against log p(k).
+        const double inv_alpha = 1.1239 + 1.1328 / (b - 3.4);
+        if (bitexact_log(V * inv_alpha / (a / (us * us) + b)) <= log_poisson_pmf(k, lambda)) return k;
     }
 }
 

@@ -12,17 +12,23 @@
 // 64 values: a block fires at rate B (the sum of its values' weights), and
 // which of its values fired is a draw proportional to the weights; after a
 // value leaves, the block's next time is the current one plus an exponential
-// over its new sum, by the memorylessness of the exponential. A heap keeps
-// the blocks by their next time (ties to the lower block). Words: the
+// over its new sum, by the memorylessness of the exponential. A winner tree
+// keeps the blocks by their next time (ties to the lower block). Words: the
 // standard exponential fill of one value per block (the first times, E / B),
-// then per value taken one word u for the value within the block (u B walked
-// through the block's eight groups of eight, then the group's values) and
-// one word v for the block's next time, E = -log(1 - v) (the library's own
-// log1p).
+// then rounds of 256 values (fewer in the last): the exponential fill of the
+// round's values (each the next time of its value's block), then one word u
+// per value for the value within its block (u B walked through the block's
+// eight groups of eight, then the group's values).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dist/discrete.h"
 
@@ -43,17 +49,40 @@ const char msg_alias_draw[] = "invalid arguments to tessary_alias_draw";
 const char msg_alias_weights[] = "tessary_alias_create: weights must be finite and >= 0, and not all 0";
 const char msg_alias_memory[] = "tessary_alias_create: out of memory";
 
+// Counts of w[0..k) in [0, max] (good) and above 0 (above), two at a time
+// with SSE2 (compilers leave the plain loop scalar).
+void count_weights(const double *w, int32_t k, int64_t &good, int64_t &above) {
+    const double top = std::numeric_limits<double>::max();
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd(), vtop = _mm_set1_pd(top);
+    __m128i g2 = _mm_setzero_si128(), a2 = _mm_setzero_si128();
+    for (; i + 2 <= k; i += 2) {
+        const __m128d v = _mm_loadu_pd(w + i);
+        // A true comparison is a lane of all ones: -1 per lane.
+        g2 = _mm_sub_epi64(g2, _mm_castpd_si128(_mm_and_pd(_mm_cmpge_pd(v, zero), _mm_cmple_pd(v, vtop))));
+        a2 = _mm_sub_epi64(a2, _mm_castpd_si128(_mm_cmpgt_pd(v, zero)));
+    }
+    int64_t lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), g2);
+    good += lanes[0] + lanes[1];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), a2);
+    above += lanes[0] + lanes[1];
+#endif
+    for (; i < k; i++) {
+        good += w[i] >= 0.0 && w[i] <= top;
+        above += w[i] > 0.0;
+    }
+}
+
 // Valid weights: k >= 1, every weight finite and >= 0, one above 0. Counts
 // the weights above 0.
 bool weights_ok(const double *w, int32_t k, int64_t &positive) {
     positive = 0;
     if (!w || k < 1) return false;
-    bool ok = true;
-    for (int32_t i = 0; i < k; i++) {
-        ok &= w[i] >= 0.0 && w[i] <= 1.79769313486231570815e308;
-        positive += w[i] > 0.0;
-    }
-    return ok && positive > 0;
+    int64_t good = 0;
+    count_weights(w, k, good, positive);
+    return good == k && positive > 0;
 }
 
 // The alias table of the weights; false when memory runs out.
@@ -117,6 +146,7 @@ void alias_fill(const tessary_alias &t, int32_t *x, size_t n, tessary_rng *rng) 
 
 constexpr int32_t block_len = 64;
 constexpr int32_t group_len = 8;
+constexpr size_t round_len = 256;
 
 struct race {
     const double *w = nullptr;
@@ -127,28 +157,42 @@ struct race {
 
     double weight(int32_t i) const { return w[i] * scale; }
 
-    // The eight group sums of block b (values that left count 0) and their
-    // total ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7)).
-    double block_sum(int32_t b, double *s) const {
-        const int32_t first = b * block_len;
-        const uint64_t gone = taken[b];
-        for (int g = 0; g < 8; g++) {
-            double acc = 0;
-            for (int j = 0; j < group_len; j++) {
-                const int32_t i = first + g * group_len + j;
-                if (i < k && !((gone >> (g * group_len + j)) & 1)) acc += weight(i);
-            }
-            s[g] = acc;
-        }
-        return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+    // Group g of block b: its values in order, from 0, those that left (and
+    // places beyond k) counting nothing.
+    double group_sum(int32_t b, int g) const {
+        const int32_t first = b * block_len + g * group_len;
+        const uint64_t gone = taken[b] >> (g * group_len);
+        double acc = 0;
+        for (int j = 0; j < group_len; j++)
+            if (first + j < k && !((gone >> j) & 1)) acc += weight(first + j);
+        return acc;
     }
 
+    // The eight group sums of block b into s, and the block's sum ((s0 +
+    // s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7)). A full block with nothing
+    // taken sums without the checks (the same sums: 0 + x = x).
+    double block_sum(int32_t b, double *s) const {
+        const int32_t first = b * block_len;
+        if (first + block_len <= k && taken[b] == 0 && scale == 1.0) {
+            const double *v = w + first;
+            for (int g = 0; g < 8; g++) {
+                double acc = 0;
+                for (int j = 0; j < group_len; j++) acc += v[g * group_len + j];
+                s[g] = acc;
+            }
+        } else {
+            for (int g = 0; g < 8; g++) s[g] = group_sum(b, g);
+        }
+        return combine(s);
+    }
+
+    static double combine(const double *s) { return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7])); }
+
     // The value of block b that t (in [0, its sum)) falls on: groups first,
-    // then the group's values. Where rounding carries t past the end, the
-    // block's last value still in it with a weight above 0.
-    int32_t pick(int32_t b, double t) const {
-        double s[8];
-        block_sum(b, s);
+    // then the group's values; s holds the block's group sums. Where
+    // rounding carries t past the end, the block's last value still in it
+    // with a weight above 0.
+    int32_t pick(int32_t b, const double *s, double t) const {
         const int32_t first = b * block_len;
         const uint64_t gone = taken[b];
         for (int g = 0; g < 8; g++) {
@@ -173,67 +217,139 @@ struct race {
     }
 };
 
-struct entrant {
-    double time;
-    int32_t block;
+// The blocks' next times in a winner tree: leaf b holds block b (rank b),
+// or nothing (rank above every block, time +inf); each inner node the
+// better of its two children, the earlier time, ties to the lower rank. The
+// root is the block that fires next. An update walks one path up, without
+// the data-dependent descent of a heap.
+struct winner_tree {
+    std::vector<double> time;
+    std::vector<uint32_t> rank;
+    std::vector<uint32_t> node;  // node[1] the root; leaves at size + b
+    uint32_t size = 1;
+
+    // Without branches: the comparisons are random, a branch mispredicts.
+    uint32_t better(uint32_t a, uint32_t b) const {
+        const double ta = time[a], tb = time[b];
+        const uint32_t take_b = static_cast<uint32_t>(tb < ta) |
+                                (static_cast<uint32_t>(tb == ta) & static_cast<uint32_t>(rank[b] < rank[a]));
+        const uint32_t m = 0u - take_b;
+        return (b & m) | (a & ~m);
+    }
+
+    void build() {
+        for (uint32_t i = size - 1; i >= 1; i--) node[i] = better(node[2 * i], node[2 * i + 1]);
+    }
+    // Leaf b changed: its path to the root again. The running winner stays
+    // in registers and meets each level's other child, whose loads do not
+    // wait for the levels below.
+    void update(uint32_t b) {
+        uint32_t cur = b, rc = rank[b];
+        uint64_t tc = bits(time[b]);
+        for (uint32_t i = size + b; i > 1; i /= 2) {
+            const uint32_t sib = node[i ^ 1];
+            const double ts = time[sib];
+            const uint32_t rs = rank[sib];
+            double t;
+            std::memcpy(&t, &tc, sizeof t);
+            const uint32_t take = static_cast<uint32_t>(ts < t) | (static_cast<uint32_t>(ts == t) & static_cast<uint32_t>(rs < rc));
+            const uint32_t m = 0u - take;
+            const uint64_t m64 = 0 - static_cast<uint64_t>(take);
+            cur = (sib & m) | (cur & ~m);
+            rc = (rs & m) | (rc & ~m);
+            tc = (bits(ts) & m64) | (tc & ~m64);
+            node[i / 2] = cur;
+        }
+    }
+    static uint64_t bits(double d) {
+        uint64_t u;
+        std::memcpy(&u, &d, sizeof u);
+        return u;
+    }
 };
-// The heap's order: the earliest time on top, ties to the lower block.
-inline bool later(const entrant &a, const entrant &b) {
-    return a.time > b.time || (a.time == b.time && a.block > b.block);
-}
 
 // n values of the sequential law (n <= the weights above 0); false when
 // memory runs out, before anything is drawn.
-bool without_replacement(int32_t *x, size_t n, const double *w, int32_t k, tessary_rng *rng) {
-    if (n == 0) {
-        word_source ws(rng);  // drops a partly used word, as every call does
-        ws.store();
-        return true;
-    }
+enum class race_outcome { done, bad_weights, too_many, no_memory };
+
+// Checks the weights (w not null, k >= 1) in the same pass that sums them,
+// while each block is in the cache, before anything is drawn.
+race_outcome without_replacement(int32_t *x, size_t n, const double *w, int32_t k, tessary_rng *rng) {
     race r;
     r.w = w;
     r.k = k;
     const int32_t blocks = (k + block_len - 1) / block_len;
-    std::vector<double> first;
-    std::vector<entrant> heap;
+    winner_tree tree;
+    while (tree.size < static_cast<uint32_t>(blocks)) tree.size *= 2;
     try {
         r.sum.resize(static_cast<size_t>(blocks));
         r.taken.assign(static_cast<size_t>(blocks), 0);
-        first.resize(static_cast<size_t>(blocks));
-        heap.reserve(static_cast<size_t>(blocks));
+        tree.time.assign(tree.size, std::numeric_limits<double>::infinity());
+        tree.rank.assign(tree.size, ~uint32_t(0));
+        tree.node.resize(2 * static_cast<size_t>(tree.size));
     } catch (const std::bad_alloc &) {
-        return false;
+        return race_outcome::no_memory;
     }
     double s[8], total = 0;
-    for (int32_t b = 0; b < blocks; b++) total += r.sum[b] = r.block_sum(b, s);
+    int64_t good = 0, above = 0;
+    for (int32_t b = 0; b < blocks; b++) {
+        total += r.sum[b] = r.block_sum(b, s);
+        const int32_t first = b * block_len;
+        count_weights(w + first, k - first < block_len ? k - first : block_len, good, above);
+    }
+    if (good != k || above == 0) return race_outcome::bad_weights;
+    if (n > static_cast<uint64_t>(above)) return race_outcome::too_many;
+    if (n == 0) {
+        word_source ws(rng);  // drops a partly used word, as every call does
+        ws.store();
+        return race_outcome::done;
+    }
     // Sums beyond the range, or so small that E / B could overflow: the race
     // on the weights times a power of two (exact), which changes no order.
     if (std::isinf(total) || total < 0x1p-512) {
         r.scale = std::isinf(total) ? 0x1p-64 : 0x1p512;
         for (int32_t b = 0; b < blocks; b++) r.sum[b] = r.block_sum(b, s);
     }
-    fill_exp(first.data(), first.size(), rng);
-    for (int32_t b = 0; b < blocks; b++)
-        if (r.sum[b] > 0) heap.push_back({first[b] / r.sum[b], b});
-    std::make_heap(heap.begin(), heap.end(), later);
-    word_source ws(rng);
-    for (size_t i = 0; i < n; i++) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        const entrant e = heap.back();
-        heap.pop_back();
-        const int32_t b = e.block;
-        const int32_t v = r.pick(b, ws.u53() * r.sum[b]);
-        const double u = ws.u53();
-        x[i] = v;
-        r.taken[b] |= uint64_t(1) << (v - b * block_len);
-        r.sum[b] = r.block_sum(b, s);
+    // The first times E / B, the exponentials made in the time array.
+    fill_exp(tree.time.data(), static_cast<size_t>(blocks), rng);
+    for (int32_t b = 0; b < blocks; b++) {
         if (r.sum[b] > 0) {
-            heap.push_back({e.time + -bitexact_log1p(-u) / r.sum[b], b});
-            std::push_heap(heap.begin(), heap.end(), later);
+            tree.time[b] = tree.time[b] / r.sum[b];
+            tree.rank[b] = static_cast<uint32_t>(b);
+        } else {
+            tree.time[b] = std::numeric_limits<double>::infinity();
         }
     }
-    ws.store();
-    return true;
+    for (uint32_t i = 0; i < tree.size; i++) tree.node[tree.size + i] = i;
+    tree.build();
+    // Rounds of up to 256 values: the exponentials of the round's next
+    // times in one fill, then one word per value for its place in its block.
+    double next[round_len];
+    for (size_t done = 0; done < n; done += round_len) {
+        const size_t len = n - done < round_len ? n - done : round_len;
+        fill_exp(next, len, rng);
+        word_source ws(rng);
+        for (size_t i = 0; i < len; i++) {
+            const uint32_t b = tree.node[1];
+            r.block_sum(static_cast<int32_t>(b), s);
+            const int32_t v = r.pick(static_cast<int32_t>(b), s, ws.u53() * r.sum[b]);
+            x[done + i] = v;
+            // The value leaves: its group's sum and the block's sum again.
+            const int j = v - static_cast<int32_t>(b) * block_len;
+            r.taken[b] |= uint64_t(1) << j;
+            s[j / group_len] = r.group_sum(static_cast<int32_t>(b), j / group_len);
+            r.sum[b] = race::combine(s);
+            if (r.sum[b] > 0) {
+                tree.time[b] = tree.time[b] + next[i] / r.sum[b];
+            } else {
+                tree.time[b] = std::numeric_limits<double>::infinity();
+                tree.rank[b] = ~uint32_t(0);
+            }
+            tree.update(b);
+        }
+        ws.store();
+    }
+    return race_outcome::done;
 }
 
 }  // namespace
@@ -265,17 +381,22 @@ bool tessary_alias_draw(int32_t *x, size_t n, const tessary_alias *table, tessar
 }
 
 bool tessary_choice(int32_t *x, size_t n, const double *w, int32_t k, bool replace, tessary_rng *rng) {
-    int64_t positive = 0;
-    if (!sampler_entry(x, true, msg_choice, rng) || !check_args(weights_ok(w, k, positive), msg_weights, rng) ||
-        !check_args(replace || n <= static_cast<uint64_t>(positive), msg_too_many, rng))
-        return false;
+    if (!sampler_entry(x, true, msg_choice, rng) || !check_args(w && k >= 1, msg_weights, rng)) return false;
     if (replace) {
+        int64_t positive = 0;
         tessary_alias t;
-        if (!check_args(make_alias(w, k, t), msg_memory, rng)) return false;
+        if (!check_args(weights_ok(w, k, positive), msg_weights, rng) || !check_args(make_alias(w, k, t), msg_memory, rng))
+            return false;
         alias_fill(t, x, n, rng);
         return true;
     }
-    return check_args(without_replacement(x, n, w, k, rng), msg_memory, rng);
+    switch (without_replacement(x, n, w, k, rng)) {
+    case race_outcome::bad_weights: return check_args(false, msg_weights, rng);
+    case race_outcome::too_many: return check_args(false, msg_too_many, rng);
+    case race_outcome::no_memory: return check_args(false, msg_memory, rng);
+    case race_outcome::done: break;
+    }
+    return true;
 }
 
 }  // extern "C"

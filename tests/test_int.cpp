@@ -87,6 +87,25 @@ TEST(Raw, ThreeThousandBytesFromEmptyBufferRefillThreeTimes) {
     EXPECT_EQ(next_word(rng.get()), next_word(ref.get()));
 }
 
+// Full-range 64-bit values go through the run copy: whole refills straight
+// into the array, the buffer, cursor and state left as if every word had
+// passed through the buffer (started inside a word, inside a buffer, and
+// ending on a buffer's end or inside one).
+TEST(Raw, FullRangeWordsEqualWordByWordDraws) {
+    for (size_t n : {size_t(1), size_t(141), size_t(3 * 144 - 1), size_t(3 * 144 + 37)}) {
+        rng_ptr rng = fixed_rng();
+        unsigned char skip[3];
+        ASSERT_TRUE(tessary_raw(skip, 3, rng.get()));
+        rng_ptr ref(tessary_duplicate(rng.get()));
+        std::vector<uint64_t> out(n);
+        ASSERT_TRUE(tessary_uint64(out.data(), n, 0, rng.get()));
+        for (size_t i = 0; i < n; i++) ASSERT_EQ(out[i], next_word(ref.get())) << "n " << n << ", word " << i;
+        EXPECT_EQ(where(rng.get()), where(ref.get())) << n;
+        EXPECT_EQ(0, std::memcmp(rng->buf, ref->buf, sizeof rng->buf)) << n;
+        EXPECT_EQ(0, std::memcmp(rng->state, ref->state, sizeof rng->state)) << n;
+    }
+}
+
 TEST(Raw, BytesOfTheFirstWordLeastSignificantFirst) {
     rng_ptr rng = buffer_of(0);
     rng->buf[0] = 0x0807060504030201ULL;

@@ -21,7 +21,11 @@ template <class U, class T>
 inline void full_range_units(word_cursor &cur, T *out, size_t n) {
     static_assert(sizeof(T) == sizeof(U), "full-range values have the unit's width");
     cur.align<U>();
-    if constexpr (little_endian) {
+    if constexpr (sizeof(U) == 8) {
+        // Whole words: the run copy, whose whole refills go straight into out
+        // (the words as values, so on either byte order).
+        cur.copy_words(out, n);
+    } else if constexpr (little_endian) {
         cur.copy(out, n * sizeof(U));
     } else {
         for (size_t i = 0; i < n; i++) out[i] = static_cast<T>(cur.take<U>());

@@ -29,6 +29,13 @@ floor_fn <- local({
   }
 })
 
+# The per-value Poisson means and the weights of bench/cases.h.
+pois_means <- function(n) 0.5 + ((seq_len(n) - 1) * 7919 %% 1000) / 10
+choice_weights <- function(k) 1 + ((seq_len(k) - 1) * 7919 %% 97)
+w1000 <- choice_weights(1000)
+w100000 <- choice_weights(100000)
+means <- list()
+
 calls <- list(
   rbase = list(
     u01 = function(n) runif(n),
@@ -44,6 +51,18 @@ calls <- list(
     perm_1e6 = function(n) sample.int(1e6),
     sample_1e3_of_1e7 = function(n) sample.int(1e7, 1000L),
     mvn_d10 = if (have_mass) function(n) MASS::mvrnorm(1e5, mu, Sigma),
+    pois_4 = function(n) rpois(n, 4),
+    pois_100 = function(n) rpois(n, 100),
+    pois_each = function(n) {
+      key <- as.character(n)
+      if (is.null(means[[key]])) means[[key]] <<- pois_means(n)
+      rpois(n, means[[key]])
+    },
+    "binom_20_0.3" = function(n) rbinom(n, 20, 0.3),
+    "binom_1000_0.5" = function(n) rbinom(n, 1000, 0.5),
+    "geom_0.1" = function(n) rgeom(n, 0.1),
+    choice_1e3 = function(n) sample.int(1000L, n, replace = TRUE, prob = w1000),
+    choice_1e3_of_1e5 = function(n) sample.int(100000L, 1000L, prob = w100000),
     floor = floor_fn,
     alloc_write = function(n) rep.int(1, n),
     u01_fresh = function(n) runif(n),

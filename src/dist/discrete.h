@@ -42,9 +42,10 @@ struct word_source {
 
 // log k! - ((k + 1/2) log k - k + log(2 pi) / 2) for k >= 1 (0 for k = 0).
 double stirling_error(int64_t k);
-// Its values for k = 0..255 (stirling_table.cpp, written by
-// tools/stirling_table.py).
+// Its values for k = 0..255, and log k! for k = 0..255 (stirling_table.cpp,
+// written by tools/stirling_table.py).
 extern const double stirling_table[256];
+extern const double log_factorial_table[256];
 // x log(x / m) + m - x for x >= 0 and m > 0.
 double deviance(double x, double m);
 // log of the Poisson probability of k (k >= 0, lambda > 0).
@@ -144,10 +145,11 @@ struct poisson_method {
     double p0 = 0;  // inversion: exp(-lambda)
     // PTRS constants.
     double a = 0, b = 0, vr = 0;
+    double log_lambda = 0;  // 0 until the final test first takes it
     double shift = 0;   // fractional part of lambda + 0.43
     int64_t whole = 0;  // integer part of lambda
     void setup(double lam);
-    int64_t draw(word_source &ws) const;
+    int64_t draw(word_source &ws);
 };
 
 // Binomial with 0 < p < 1 and n >= 1, p above 1/2 drawn as n minus a draw

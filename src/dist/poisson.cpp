@@ -47,6 +47,7 @@ void poisson_method::setup(double lam) {
     // Only what the quick acceptance needs; the final test is rare (about
     // one attempt in seven) and takes its constant then.
     const double slam = std::sqrt(lam);
+    log_lambda = 0.0;  // taken when the final test first needs it
     b = 0.931 + 2.53 * slam;
     a = -0.059 + 0.02483 * b;
     vr = 0.9277 - 3.6224 / (b - 2.0);
@@ -58,7 +59,7 @@ void poisson_method::setup(double lam) {
     shift = (lam - w) + 0.43;
 }
 
-int64_t poisson_method::draw(word_source &ws) const {
+int64_t poisson_method::draw(word_source &ws) {
     if (inversion) {
         for (;;) {
             double u = ws.u53(), p = p0;
@@ -83,9 +84,18 @@ int64_t poisson_method::draw(word_source &ws) const {
         const int64_t k = whole + static_cast<int64_t>(t);
         if (us >= 0.07 && V <= vr) return k;
         if (us < 0.013 && V > us) continue;
-        // log(V alpha^-1 / (a / us^2 + b)) against log p(k).
+        // log(V alpha^-1 / (a / us^2 + b)) against log p(k): below 256 as
+        // k log lambda - lambda - log k! (the table; the terms are small
+        // enough not to cancel), beyond in the saddle-point form.
         const double inv_alpha = 1.1239 + 1.1328 / (b - 3.4);
-        if (bitexact_log(V * inv_alpha / (a / (us * us) + b)) <= log_poisson_pmf(k, lambda)) return k;
+        double lp;
+        if (k < 256) {
+            if (log_lambda == 0.0) log_lambda = bitexact_log(lambda);  // lambda >= 10: never 0 itself
+            lp = static_cast<double>(k) * log_lambda - lambda - log_factorial_table[k];
+        } else {
+            lp = log_poisson_pmf(k, lambda);
+        }
+        if (bitexact_log(V * inv_alpha / (a / (us * us) + b)) <= lp) return k;
     }
 }
 

@@ -11,8 +11,25 @@ A generator is made by \code{\link[=tess_rng]{tess_rng()}} for one of fourteen e
 generator as their first argument so that they pipe. The same engine, seed
 and spawn key give the same numbers on every platform.
 }
+\details{
+\itemize{
+\item Generators: \code{\link[=tess_rng]{tess_rng()}}, \code{\link[=tess_stream]{tess_stream()}} (one stream per parallel
+task), \code{\link[=tess_seed]{tess_seed()}}, \code{\link[=tess_copy]{tess_copy()}}, \code{\link[=tess_jump]{tess_jump()}}, \code{\link[=tess_save]{tess_save()}} and
+\code{\link[=tess_load]{tess_load()}}.
+\item Samplers: \code{\link[=tess_unif]{tess_unif()}}, \code{\link[=tess_norm]{tess_norm()}} and the other continuous laws
+(see \code{?tess_continuous}), \code{\link[=tess_int]{tess_int()}}, \code{\link[=tess_sample]{tess_sample()}}, \code{\link[=tess_perm]{tess_perm()}},
+\code{\link[=tess_raw]{tess_raw()}}, \code{\link[=tess_mvnorm]{tess_mvnorm()}}.
+\item R's own generator: \code{\link[=tess_use_as_r_rng]{tess_use_as_r_rng()}} makes a tessary engine the
+generator behind \code{\link[=runif]{runif()}}, \code{\link[=rnorm]{rnorm()}} and \code{\link[=sample]{sample()}}.
+\item From C and C++ in other packages: \code{LinkingTo: tessary} and
+\verb{#include <tessary_api.h>}.
+}
+
+The vignette \code{vignette("parallel", package = "tessary")} shows
+reproducible parallel simulation: choosing an engine, seeding, streams
+with \code{parallel}, save and restore, and what is identical where.
+}
 \author{
 \strong{Maintainer}: tessary authors \email{tessary@example.org}
 
 }
-\keyword{internal}

@@ -9,9 +9,6 @@
 
 #include "dist/dist.h"
 
-// Vector helpers are inlined; the vector ABI of a call never matters.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace {
 
 const char msg_u01[] = "invalid arguments to tessary_u01";

@@ -7,9 +7,6 @@
 // (engines/chacha20_kernels.h, core/isa.h).
 #include "engines/engines.h"
 
-// The four-block helper is inlined; the vector ABI of a call never matters.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #define TESSARY_KERNELS "engines/chacha20_kernels.h"
 #include "core/isa_each.h"
 

@@ -14,9 +14,6 @@
 
 #include "engines/engines.h"
 
-// The helpers below are inlined; the vector ABI of a call never matters.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #define TESSARY_KERNELS "engines/simd_lanes_kernels.h"
 #include "core/isa_each.h"
 

@@ -122,11 +122,12 @@ tess_r_rng <- function() {
   }
 }
 
-# R keeps the addresses of user_unif_rand and user_norm_rand: leave no
-# user-supplied kind behind that points into an unloaded library.
+# Unloading the namespace gives R its previous generator back. The shared
+# library stays loaded: generators that outlive the namespace still have
+# their finalizers there, and R keeps the addresses of user_unif_rand and
+# user_norm_rand.
 .onUnload <- function(libpath) {
   if (RNGkind()[1L] == "user-supplied") {
     if (is.null(.previous$kind)) RNGkind("default", "default") else tess_restore_r_rng()
   }
-  library.dynam.unload("tessary", libpath)
 }

@@ -129,3 +129,19 @@ test_that("per-task streams are the same in PSOCK workers as serially", {
   parallel::clusterEvalQ(cl, library(tessary))
   expect_identical(parallel::parLapply(cl, 1:4, task), lapply(1:4, task))
 })
+
+test_that("unloading the namespace gives R its generator back and keeps live generators safe", {
+  skip_on_cran()
+  script <- tempfile(fileext = ".R")
+  writeLines(c(
+    sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
+    "library(tessary)",
+    "r <- tess_rng(seed = 1)",
+    "tess_use_as_r_rng()",
+    "unloadNamespace('tessary')",
+    "cat(RNGkind()[1], '\\n')",
+    "rm(r); invisible(gc()); x <- runif(1)",
+    "cat('done\\n')"), script)
+  out <- system2(file.path(R.home("bin"), "Rscript"), shQuote(script), stdout = TRUE, stderr = TRUE)
+  expect_identical(trimws(out), c("Mersenne-Twister", "done"))
+})

@@ -49,7 +49,10 @@ calls <- list(
     int_100 = function(n) sample.int(100L, n, replace = TRUE),
     int_1e9 = function(n) sample.int(1e9, n, replace = TRUE),
     perm_1e6 = function(n) sample.int(1e6),
-    sample_1e3_of_1e7 = function(n) sample.int(1e7, 1000L),
+    # R at its best setting: its hash method, which by default it takes only
+    # above n = 10^7; and R's default method beside it.
+    sample_1e3_of_1e7 = function(n) sample.int(1e7, 1000L, useHash = TRUE),
+    sample_1e3_of_1e7_rdefault = function(n) sample.int(1e7, 1000L),
     mvn_d10 = if (have_mass) function(n) MASS::mvrnorm(1e5, mu, Sigma),
     pois_4 = function(n) rpois(n, 4),
     pois_100 = function(n) rpois(n, 100),
@@ -81,6 +84,7 @@ calls <- list(
     int_1e9 = function(n) tess_int(g, n, 1L, 1000000000L),
     perm_1e6 = function(n) tess_perm(g, 1000000L),
     sample_1e3_of_1e7 = function(n) tess_sample(g, 10000000L, 1000L),
+    sample_1e3_of_1e7_rdefault = function(n) tess_sample(g, 10000000L, 1000L),
     mvn_d10 = function(n) tess_mvnorm(g, 100000L, Sigma, mu),
     u01_fresh = function(n) tess_unif(g, n),
     norm_fresh = function(n) tess_norm(g, n)

@@ -22,7 +22,7 @@ cols <- c("#1f77b4", "#d62728")
 dev <- tryCatch(png(args[[2]], width = 1400, height = 320 + 44 * ncol(ratio), res = 120, type = "cairo"),
                 error = function(e) png(args[[2]], width = 1400, height = 320 + 44 * ncol(ratio), res = 120))
 par(mar = c(5, 22, 3, 2))
-ticks <- c(0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000)
+ticks <- c(0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000)
 top <- max(ratio, 2, na.rm = TRUE)
 ticks <- ticks[ticks <= top * 1.5]
 r <- ratio

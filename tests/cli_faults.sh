@@ -54,13 +54,16 @@ for args in 'gamma 3 ""' 'f 3 "" ""' 'beta 3 2 ""' 'norm 3 ""' 'chi2 3 ""'; do
     expect 2 "empty parameter: draw $args" -- "$cli" draw "$@" --seed 1
     grep -q "invalid" "$err" || { echo "FAIL: empty parameter message: $(cat "$err")"; fail=1; }
 done
-# Out of memory (a 2 GB limit) and a Sigma file without end.
-( ulimit -v 2000000
-  "$cli" draw perm 2147483646 --seed 1 >/dev/null 2>"$dir/oom1"; echo $? >"$dir/st1"
-  "$cli" draw sample 2147483646 2147483645 --seed 1 >/dev/null 2>"$dir/oom2"; echo $? >"$dir/st2" )
-status_is "perm out of memory" "$(cat "$dir/st1")" 2
-status_is "sample out of memory" "$(cat "$dir/st2")" 2
-grep -q "out of memory" "$dir/oom1" || { echo "FAIL: out-of-memory message: $(cat "$dir/oom1")"; fail=1; }
+# Out of memory (a 2 GB limit). A sanitizer build cannot start under an
+# address-space limit (its shadow memory alone is larger), so it skips this.
+if [ -z "${ASAN_OPTIONS:-}${TSAN_OPTIONS:-}" ]; then
+    ( ulimit -v 2000000
+      "$cli" draw perm 2147483646 --seed 1 >/dev/null 2>"$dir/oom1"; echo $? >"$dir/st1"
+      "$cli" draw sample 2147483646 2147483645 --seed 1 >/dev/null 2>"$dir/oom2"; echo $? >"$dir/st2" )
+    status_is "perm out of memory" "$(cat "$dir/st1")" 2
+    status_is "sample out of memory" "$(cat "$dir/st2")" 2
+    grep -q "out of memory" "$dir/oom1" || { echo "FAIL: out-of-memory message: $(cat "$dir/oom1")"; fail=1; }
+fi
 expect 2 "Sigma from /dev/zero" -- timeout 60 "$cli" draw mvn 1 --sigma /dev/zero --seed 1
 grep -q "too large" "$err" || { echo "FAIL: endless Sigma message: $(cat "$err")"; fail=1; }
 

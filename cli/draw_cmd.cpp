@@ -13,7 +13,7 @@ void register_draw(CLI::App &app) {
     draw->footer(
         "Every kind takes the generator options (--engine, --seed, --spawn-key, --state, --jump, --load)\n"
         "and --format text|csv|binary, --output FILE. Binary output is the raw values in the machine's\n"
-        "native layout (int32, uint64, IEEE double...; little-endian on every supported target).\n"
+        "native layout and byte order (int32, uint64, IEEE double...; big-endian on s390x, else little-endian).\n"
         "\n"
         "Examples:\n"
         "  tessary draw int 10 1 6 --seed 1           ten dice\n"

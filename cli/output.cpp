@@ -9,7 +9,7 @@
 void add_output_options(CLI::App *cmd, output_options &o) {
     cmd->add_option("-f,--format", o.format,
                     "text (default): one value per line; csv: a header, then one value or draw per line; "
-                    "binary: the raw values in the machine's native layout (little-endian)")
+                    "binary: the raw values in the machine's native layout and byte order (big-endian on s390x)")
         ->type_name("FORMAT");
     cmd->add_option("-o,--output", o.file,
                     "write to FILE instead of standard output (replaced only when the command succeeds)")

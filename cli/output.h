@@ -6,8 +6,9 @@
 //           32 per line, a multivariate draw's components separated by blanks)
 //   csv     a header line, then one value (or one draw, comma-separated) per line
 //   binary  the values themselves in the machine's native layout: int32_t,
-//           uint64_t... or IEEE doubles, little-endian on every supported
-//           target; a multivariate draw is its d doubles in a row
+//           uint64_t... or IEEE doubles, in the machine's byte order
+//           (big-endian on s390x, little-endian on every other supported
+//           target); a multivariate draw is its d doubles in a row
 #pragma once
 
 #include <chrono>

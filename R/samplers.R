@@ -209,53 +209,41 @@ tess_mvnorm <- function(rng, n, sigma, mean = NULL) {
   .Call(tessary_mvn_R, rng, n, sigma, mean)
 }
 
-#' Integers, permutations, samples and raw bytes
+#' Integers, permutations and raw bytes
 #'
 #' `tess_int()` draws integers uniformly from `min:max`; `tess_perm()` is a
-#' random permutation of `1:n`; `tess_sample()` draws `size` distinct values
-#' of `1:n` in a uniformly random order, like `sample.int(n, size)`;
-#' `tess_raw()` returns random bytes.
+#' random permutation of `1:n`; `tess_raw()` returns random bytes. Samples
+#' are [tess_sample()].
 #'
 #' `min` and `max` are recycled over the values as in [rnorm()]; they must be
 #' whole numbers within R's integers (-2147483647 to 2147483647) with
 #' `min <= max` (`min == max` gives `min`). Each run of consecutive values
 #' with equal bounds is one library call, as with single bounds.
 #'
-#' `tess_sample(rng, n, size)` draws the set with the library's sample of
-#' `size` out of `n` values and puts it in the order of a random permutation
-#' drawn right after: the words it takes are those of `tessary_sample(n,
-#' size)` and then of `tessary_perm(size)`, the same as the command-line
-#' tool's `draw sample`, so both give the same values from the same
-#' generator state. Every ordered `size`-tuple of distinct values is equally
-#' likely.
-#'
 #' Long `tess_int()` and `tess_raw()` requests are drawn in chunks, with a
 #' check for a user interrupt between them; the chunks give exactly the
 #' values of one call, and an interrupted call leaves the generator as it
-#' was. Permutations and samples are drawn in one call.
+#' was. Permutations are drawn in one call.
 #'
 #' @param rng a generator.
 #' @param n number of values (a vector of length above 1: its length); for
-#'   `tess_perm()` (at most 2^31 - 2) and `tess_sample()` (at most
-#'   2^31 - 1) the population size, a single number.
+#'   `tess_perm()` the permutation's length, a single number (at most
+#'   2^31 - 2).
 #' @param min,max the closed range of `tess_int()`.
-#' @param size number of values to sample without replacement, at most `n`
-#'   and at most 2^31 - 2.
 #' @return an integer vector (`tess_raw()`: a raw vector).
 #' @examples
 #' rng <- tess_rng(seed = 1)
 #' tess_int(rng, 10, 1, 6)
 #' tess_int(rng, 4, min = 1, max = c(6, 100))
 #' tess_perm(rng, 5)
-#' tess_sample(rng, 100, 3)
 #' tess_raw(rng, 4)
 #' @export
 tess_int <- function(rng, n, min, max)
   .Call(tessary_int_R, .check_rng(rng), .count(n), .param(min, "min"), .param(max, "max"))
 
-.population <- function(n, max, too_large, call = sys.call(-1)) {
-  if (length(n) != 1L) .fail("invalid 'n' argument", call)
-  .count(n, max = max, too_large = too_large, call = call)
+.population <- function(n, max, too_large, call = sys.call(-1), name = "n") {
+  if (length(n) != 1L) .fail(sprintf("invalid '%s' argument", name), call)
+  .count(n, name = name, max = max, too_large = too_large, call = call)
 }
 
 #' @rdname tess_int
@@ -263,17 +251,97 @@ tess_int <- function(rng, n, min, max)
 tess_perm <- function(rng, n)
   .Call(tessary_perm_R, .check_rng(rng), .population(n, 2147483646, "a permutation has at most 2^31 - 2 values"))
 
-#' @rdname tess_int
+#' Random samples
+#'
+#' `tess_sample()` and `tess_sample_int()` are [sample()] and [sample.int()]
+#' drawn with a tessary generator: the same arguments, defaults, results
+#' and errors. `x` is a vector to sample from (any type; a factor stays a
+#' factor), or one number of at least 1 that stands for `1:x`; `size`
+#' defaults to the population's size.
+#'
+#' The library calls, so that C programs and the command-line tool can
+#' give the same values from the same generator state:
+#' \itemize{
+#'   \item without replacement and without `prob`: `tessary_sample(n,
+#'   size)` for the set, then `tessary_perm(size)` to put it in a uniformly
+#'   random order (value i is set member `perm[i]`), as the command-line
+#'   tool's `draw sample`; every ordered `size`-tuple of distinct values is
+#'   equally likely;
+#'   \item with replacement and without `prob`: `tessary_int(x, size, 1,
+#'   n)`, uniform integers from 1 to `n` (drawn in chunks that give exactly
+#'   the values of one call, with a check for a user interrupt between
+#'   them);
+#'   \item with `prob`: `tessary_choice(x, size, prob, n, replace)` plus 1:
+#'   an alias table over the weights with replacement, the sequential law
+#'   of [sample()] without (each value taken with probability proportional
+#'   to its weight among those not yet taken), in one call.
+#' }
+#' `prob` need not sum to 1; it must have one weight per population value,
+#' finite and not negative, and at least one positive weight (at least
+#' `size` without replacement), else R's errors "incorrect number of
+#' probabilities", "NA in probability vector", "negative probability" and
+#' "too few positive probabilities". The population has at most 2^31 - 1
+#' values (the library's indices are 32-bit) and a sample without
+#' replacement at most 2^31 - 2; larger ones are refused.
+#'
+#' @param rng a generator.
+#' @param x a vector, or one number of at least 1 (the population `1:x`).
+#' @param n the population size (a single number).
+#' @param size number of values.
+#' @param replace sample with replacement?
+#' @param prob weights of the population's values, or `NULL` for equal ones.
+#' @return `tess_sample()`: `size` elements of `x`; `tess_sample_int()` (and
+#'   `tess_sample()` of a number): an integer vector.
+#' @examples
+#' rng <- tess_rng(seed = 1)
+#' tess_sample(rng, 100, 3)
+#' tess_sample(rng, c("a", "b", "c"))
+#' tess_sample(rng, 6, 10, replace = TRUE)
+#' tess_sample_int(rng, 4, 2, prob = c(0.1, 0.2, 0.3, 0.4))
 #' @export
-tess_sample <- function(rng, n, size) {
+tess_sample <- function(rng, x, size, replace = FALSE, prob = NULL) {
   call <- sys.call()
   .check_rng(rng)
-  n <- .population(n, 2147483647, "the population has at most 2^31 - 1 values", call)
+  if (length(x) == 1L && is.numeric(x) && is.finite(x) && x >= 1) {
+    if (missing(size)) size <- x
+    .sample_int(rng, x, size, replace, prob, "x", call)
+  } else {
+    if (missing(size)) size <- length(x)
+    x[.sample_int(rng, length(x), size, replace, prob, "x", call)]
+  }
+}
+
+#' @rdname tess_sample
+#' @export
+tess_sample_int <- function(rng, n, size = n, replace = FALSE, prob = NULL) {
+  call <- sys.call()
+  .check_rng(rng)
+  .sample_int(rng, n, size, replace, prob, "n", call)
+}
+
+.sample_int <- function(rng, n, size, replace, prob, name, call) {
+  n <- .population(n, 2147483647, "the population has at most 2^31 - 1 values", call, name)
   if (length(size) != 1L) .fail("invalid 'size' argument", call)
-  size <- .count(size, name = "size", max = 2147483646, too_large = "a sample has at most 2^31 - 2 values",
-                 call = call)
-  if (size > n) .fail("cannot take a sample larger than the population", call)
-  .Call(tessary_sample_R, rng, n, size)
+  replace <- .flag(replace, "replace", call)
+  if (!replace)
+    size <- .count(size, name = "size", max = 2147483646, too_large = "a sample has at most 2^31 - 2 values",
+                   call = call)
+  else
+    size <- .count(size, name = "size", call = call)
+  if (!replace && size > n) .fail("cannot take a sample larger than the population when 'replace = FALSE'", call)
+  if (is.null(prob)) {
+    if (!replace) return(.Call(tessary_sample_R, rng, n, size))
+    if (n == 0 && size > 0) .fail("invalid first argument", call)
+    return(.Call(tessary_sample_replace_R, rng, n, size))
+  }
+  if (!(is.numeric(prob) || is.logical(prob)) || length(prob) != n)
+    .fail("incorrect number of probabilities", call)
+  prob <- as.double(prob)
+  if (!all(is.finite(prob))) .fail("NA in probability vector", call)
+  if (any(prob < 0)) .fail("negative probability", call)
+  positive <- sum(prob > 0)
+  if (positive == 0 || (!replace && size > positive)) .fail("too few positive probabilities", call)
+  .Call(tessary_choice_R, rng, size, prob, replace)
 }
 
 #' @rdname tess_int

@@ -3,15 +3,12 @@
 \name{tess_int}
 \alias{tess_int}
 \alias{tess_perm}
-\alias{tess_sample}
 \alias{tess_raw}
-\title{Integers, permutations, samples and raw bytes}
+\title{Integers, permutations and raw bytes}
 \usage{
 tess_int(rng, n, min, max)
 
 tess_perm(rng, n)
-
-tess_sample(rng, n, size)
 
 tess_raw(rng, n)
 }
@@ -19,22 +16,18 @@ tess_raw(rng, n)
 \item{rng}{a generator.}
 
 \item{n}{number of values (a vector of length above 1: its length); for
-\code{tess_perm()} (at most 2^31 - 2) and \code{tess_sample()} (at most
-2^31 - 1) the population size, a single number.}
+\code{tess_perm()} the permutation's length, a single number (at most
+2^31 - 2).}
 
 \item{min, max}{the closed range of \code{tess_int()}.}
-
-\item{size}{number of values to sample without replacement, at most \code{n}
-and at most 2^31 - 2.}
 }
 \value{
 an integer vector (\code{tess_raw()}: a raw vector).
 }
 \description{
 \code{tess_int()} draws integers uniformly from \code{min:max}; \code{tess_perm()} is a
-random permutation of \code{1:n}; \code{tess_sample()} draws \code{size} distinct values
-of \code{1:n} in a uniformly random order, like \code{sample.int(n, size)};
-\code{tess_raw()} returns random bytes.
+random permutation of \code{1:n}; \code{tess_raw()} returns random bytes. Samples
+are \code{\link[=tess_sample]{tess_sample()}}.
 }
 \details{
 \code{min} and \code{max} are recycled over the values as in \code{\link[=rnorm]{rnorm()}}; they must be
@@ -42,23 +35,15 @@ whole numbers within R's integers (-2147483647 to 2147483647) with
 \code{min <= max} (\code{min == max} gives \code{min}). Each run of consecutive values
 with equal bounds is one library call, as with single bounds.
 
-\code{tess_sample(rng, n, size)} draws the set with the library's sample of
-\code{size} out of \code{n} values and puts it in the order of a random permutation
-drawn right after: the words it takes are those of \code{tessary_sample(n, size)} and then of \code{tessary_perm(size)}, the same as the command-line
-tool's \verb{draw sample}, so both give the same values from the same
-generator state. Every ordered \code{size}-tuple of distinct values is equally
-likely.
-
 Long \code{tess_int()} and \code{tess_raw()} requests are drawn in chunks, with a
 check for a user interrupt between them; the chunks give exactly the
 values of one call, and an interrupted call leaves the generator as it
-was. Permutations and samples are drawn in one call.
+was. Permutations are drawn in one call.
 }
 \examples{
 rng <- tess_rng(seed = 1)
 tess_int(rng, 10, 1, 6)
 tess_int(rng, 4, min = 1, max = c(6, 100))
 tess_perm(rng, 5)
-tess_sample(rng, 100, 3)
 tess_raw(rng, 4)
 }

@@ -14,6 +14,14 @@ widen <- function(bytes, width) {
   as.vector(rbind(m, matrix(as.raw(0), 8 - width, ncol(m))))
 }
 image_i32 <- function(x) widen(writeBin(as.integer(x), raw(), size = 4, endian = "little"), 4)
+# Counts (integers, or doubles when some do not fit R's integers) as int64:
+# the two 32-bit halves of each, as R integers of the same bit pattern.
+image_i64 <- function(x) {
+  x <- as.double(x)
+  as_i32 <- function(v) as.integer(ifelse(v >= 2^31, v - 2^32, v))
+  halves <- rbind(as_i32(x %% 2^32), as_i32(x %/% 2^32))
+  writeBin(as.vector(halves), raw(), size = 4, endian = "little")
+}
 
 # 64-bit patterns -> "0x" and 16 hexadecimal digits.
 hex64 <- function(image) {
@@ -57,6 +65,7 @@ u53 <- function(word) {
 }
 
 num <- function(r, key) as.numeric(r$named[[key]])
+nums <- function(r, key) as.numeric(strsplit(r$named[[key]], ",", fixed = TRUE)[[1]])
 int32 <- function(r, key) {
   v <- num(r, key)
   if (v < -2147483647 || v > 2147483647) NA_integer_ else as.integer(v)
@@ -100,6 +109,24 @@ replay <- list(
     mu <- if (r$named$mu == "-") NULL else as.numeric(strsplit(r$named$mu, ",", fixed = TRUE)[[1]])
     sigma <- matrix(as.numeric(strsplit(r$named$sigma, ",", fixed = TRUE)[[1]]), d, d)
     image_f64(tess_mvnorm(rng, num(r, "n"), sigma, mean = mu))
+  },
+  cauchy = function(rng, r) image_f64(tess_cauchy(rng, num(r, "n"), num(r, "location"), num(r, "scale"))),
+  logistic = function(rng, r) image_f64(tess_logis(rng, num(r, "n"), num(r, "location"), num(r, "scale"))),
+  laplace = function(rng, r) image_f64(tess_laplace(rng, num(r, "n"), num(r, "location"), num(r, "scale"))),
+  poisson = function(rng, r) image_i64(tess_pois(rng, num(r, "n"), num(r, "lambda"))),
+  poisson_each = function(rng, r) image_i64(tess_pois(rng, num(r, "n"), nums(r, "lambda"))),
+  geometric = function(rng, r) image_i64(tess_geom(rng, num(r, "n"), num(r, "p"))),
+  binomial = function(rng, r) image_i64(tess_binom(rng, num(r, "n"), num(r, "size"), num(r, "p"))),
+  binomial_each = function(rng, r) image_i64(tess_binom(rng, num(r, "n"), nums(r, "size"), nums(r, "p"))),
+  nbinom = function(rng, r) image_i64(tess_nbinom(rng, num(r, "n"), num(r, "size"), prob = num(r, "p"))),
+  nbinom_mu = function(rng, r) image_i64(tess_nbinom(rng, num(r, "n"), num(r, "size"), mu = num(r, "mu"))),
+  hyper = function(rng, r) image_i64(tess_hyper(rng, num(r, "n"), num(r, "m"), num(r, "nb"), num(r, "k"))),
+  # rmultinom's K x n matrix is the library's layout; tess_dirichlet's rows are its draws.
+  multinomial = function(rng, r) image_i64(tess_multinom(rng, num(r, "n"), num(r, "size"), nums(r, "p"))),
+  dirichlet = function(rng, r) image_f64(t(tess_dirichlet(rng, num(r, "n"), nums(r, "alpha")))),
+  choice = function(rng, r) {
+    w <- nums(r, "w")
+    image_i32(tess_sample_int(rng, length(w), num(r, "n"), replace = r$named$replace == "1", prob = w) - 1L)
   }
 )
 # Samplers R has no function for.
@@ -109,21 +136,7 @@ not_in_r <- c(
   uint64 = "R has no 64-bit integers",
   long_long = "R has no 64-bit integers",
   mixed = "a sequence of C calls, most without an R function",
-  sample = "tess_sample puts the set in uniform order (tessary_sample, then tessary_perm), as the CLI does",
-  cauchy = "R functions come with the R issue",
-  logistic = "R functions come with the R issue",
-  laplace = "R functions come with the R issue",
-  poisson = "R functions come with the R issue",
-  poisson_each = "R functions come with the R issue",
-  geometric = "R functions come with the R issue",
-  binomial = "R functions come with the R issue",
-  binomial_each = "R functions come with the R issue",
-  nbinom = "R functions come with the R issue",
-  nbinom_mu = "R functions come with the R issue",
-  hyper = "R functions come with the R issue",
-  multinomial = "R functions come with the R issue",
-  dirichlet = "R functions come with the R issue",
-  choice = "R functions come with the R issue"
+  sample = "tess_sample puts the set in uniform order (tessary_sample, then tessary_perm), as the CLI does"
 )
 
 # Values that depend on the platform's exp/log are exact where the file was

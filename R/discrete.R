@@ -1,0 +1,223 @@
+#' Discrete distributions
+#'
+#' Samplers of the Poisson, binomial, geometric, negative binomial and
+#' hypergeometric distributions, with the arguments of R's [rpois()],
+#' [rbinom()], [rgeom()], [rnbinom()] and [rhyper()]. Each takes the
+#' generator first and returns `n` counts (`nn` for `tess_hyper`).
+#'
+#' @section Values and types:
+#' Counts are an integer vector, as in R; when a value does not fit R's
+#' integers (above 2147483647) the whole result is a double vector, as
+#' `rpois(1, 1e10)` is (values above 2^53 are rounded to the nearest
+#' double). `NA` and `NaN` parameters give `NA` with R's warning "NAs
+#' produced" and draw nothing.
+#'
+#' @section Parameters and recycling:
+#' Parameters recycle over the values as in [rpois()] (see
+#' [tess_continuous] for the rule); a parameter of length 0 or not numeric
+#' is an error, and so is a value outside the law's range, with a message
+#' naming the argument ("invalid 'lambda' argument"): a negative `lambda`,
+#' a binomial or hypergeometric count that is negative or not a whole
+#' number, a probability outside \[0, 1\] (outside (0, 1\] for the geometric
+#' and negative binomial laws), a negative binomial `size` that is not
+#' positive and finite, a negative or infinite `mu`, `k > m + n`. The
+#' library's limits are refused too: `lambda` above 2^60, binomial sizes
+#' and urns (`m + n`) above 2^53, a geometric `prob` below 2^-57 (whose
+#' values could pass 2^63), a negative binomial mean above 2^60.
+#'
+#' Reproducibility: a single parameter, or a vector whose elements are all
+#' equal, is exactly one library call for all values (`tessary_poisson`,
+#' `tessary_binomial`, `tessary_geometric`, `tessary_nbinom` or
+#' `tessary_nbinom_mu`, `tessary_hyper`), so the values are those of the
+#' library and of the command-line tool with the same `n`. Vectors of
+#' different values:
+#' \itemize{
+#'   \item `tess_pois` and `tess_binom` make one call of the library's
+#'   per-value entry point (`tessary_poisson_each`,
+#'   `tessary_binomial_each`) with the recycled parameters; an `NA` value's
+#'   parameter is passed as a mean of 0 (size 0), which draws nothing.
+#'   \item `tess_geom`, `tess_nbinom` and `tess_hyper` call the library once
+#'   per run of consecutive values whose parameters are equal.
+#' }
+#' The library chooses its method per call from the number of values asked
+#' for (a table for long calls), so the values of a call depend on `n`:
+#' `tess_pois(rng, 2000, 4)` is not two calls of 1000.
+#'
+#' @section Degenerate parameters:
+#' As in R: `lambda = 0` gives 0; binomial `size = 0` or `prob = 0` gives 0
+#' and `prob = 1` gives `size`; geometric `prob = 1` gives 0; negative
+#' binomial `prob = 1` or `mu = 0` gives 0; a hypergeometric draw of
+#' `k = 0` balls, or from an urn without white balls, gives 0, one of all
+#' the balls gives `m`. These take no random words.
+#'
+#' @section Interrupts:
+#' A request of one parameter is one library call and cannot be
+#' interrupted (splitting it would change its values). `tess_geom`,
+#' `tess_nbinom` and `tess_hyper` with vectors of different values check
+#' for a user interrupt between runs; `tess_pois` and `tess_binom` make one
+#' call. An interrupted call leaves the generator as it was.
+#'
+#' @param rng a generator from [tess_rng()].
+#' @param n number of values (a vector of length above 1: its length); for
+#'   `tess_hyper` the number of black balls, as in [rhyper()].
+#' @param nn number of values of `tess_hyper` (a vector: its length).
+#' @param lambda mean of the Poisson distribution, in \[0, 2^60\].
+#' @param size number of trials (binomial, a whole number up to 2^53), or
+#'   target number of successes (negative binomial, real and above 0).
+#' @param prob success probability.
+#' @param mu mean of the negative binomial distribution (give `prob` or
+#'   `mu`).
+#' @param m,k numbers of white balls and of balls drawn.
+#' @return an integer vector, or a double vector when a value does not fit.
+#' @examples
+#' rng <- tess_rng(seed = 1)
+#' tess_pois(rng, 5, 4)
+#' tess_pois(rng, 3, lambda = c(0.5, 50, 5000))
+#' tess_binom(rng, 5, size = 20, prob = 0.3)
+#' tess_geom(rng, 5, 0.1)
+#' tess_nbinom(rng, 5, size = 2, mu = 5)
+#' tess_hyper(rng, 5, m = 50, n = 50, k = 30)
+#' @name tess_discrete
+NULL
+
+#' @rdname tess_discrete
+#' @export
+tess_pois <- function(rng, n, lambda)
+  .Call(tessary_pois_R, .check_rng(rng), .count(n), .param(lambda, "lambda"))
+
+#' @rdname tess_discrete
+#' @export
+tess_binom <- function(rng, n, size, prob)
+  .Call(tessary_binom_R, .check_rng(rng), .count(n), .param(size, "size"), .param(prob, "prob"))
+
+#' @rdname tess_discrete
+#' @export
+tess_geom <- function(rng, n, prob)
+  .Call(tessary_geom_R, .check_rng(rng), .count(n), .param(prob, "prob"))
+
+#' @rdname tess_discrete
+#' @export
+tess_nbinom <- function(rng, n, size, prob, mu) {
+  call <- sys.call()
+  .check_rng(rng)
+  n <- .count(n)
+  size <- .param(size, "size")
+  if (!missing(mu)) {
+    if (!missing(prob)) .fail("'prob' and 'mu' both specified", call)
+    .Call(tessary_nbinom_R, rng, n, size, .param(mu, "mu"), TRUE)
+  } else {
+    if (missing(prob)) .fail("specify 'prob' or 'mu'", call)
+    .Call(tessary_nbinom_R, rng, n, size, .param(prob, "prob"), FALSE)
+  }
+}
+
+#' @rdname tess_discrete
+#' @export
+tess_hyper <- function(rng, nn, m, n, k)
+  .Call(tessary_hyper_R, .check_rng(rng), .count(nn, "nn"), .param(m, "m"), .param(n, "n"), .param(k, "k"))
+
+# A probability vector of rmultinom: numbers, finite, >= 0, not all 0.
+.weights <- function(prob, name, call) {
+  if (!length(prob) || !(is.numeric(prob) || is.logical(prob)))
+    .fail(sprintf("invalid '%s' argument", name), call)
+  prob <- as.double(prob)
+  if (!all(is.finite(prob))) .fail("NA in probability vector", call)
+  if (any(prob < 0)) .fail("negative probability", call)
+  prob
+}
+
+#' Multinomial and Dirichlet vectors
+#'
+#' `tess_multinom()` draws `n` vectors of counts as [rmultinom()]: a `K` by
+#' `n` integer matrix, one draw per column (row names from `names(prob)`);
+#' `tess_dirichlet()` draws `n` vectors from the Dirichlet distribution: an
+#' `n` by `K` double matrix, one draw per row (as [tess_mvnorm()]), column
+#' names from `names(alpha)`.
+#'
+#' Each is one library call (`tessary_multinomial`, `tessary_dirichlet`),
+#' with the values of the library and the command-line tool, and cannot be
+#' interrupted. `prob` is normalised by its sum; it must be finite, not
+#' negative and not all 0 (R's messages "NA in probability vector",
+#' "negative probability", "no positive probabilities"). `size` is a whole
+#' number from 0 to 2^53 (`size = 0` gives zeros and draws nothing); counts
+#' above R's integers make a double matrix. `alpha` must be finite and
+#' above 0.
+#'
+#' @param rng a generator.
+#' @param n number of draws, at most 2^31 - 1 (a vector of length above 1:
+#'   its length).
+#' @param size number of objects put into the `K` boxes.
+#' @param prob the boxes' weights.
+#' @param alpha the Dirichlet concentration parameters.
+#' @return `tess_multinom()`: a `K` by `n` matrix of counts;
+#'   `tess_dirichlet()`: an `n` by `K` matrix whose rows sum to 1.
+#' @examples
+#' rng <- tess_rng(seed = 1)
+#' tess_multinom(rng, 3, size = 10, prob = c(a = 1, b = 2, c = 7))
+#' tess_dirichlet(rng, 2, alpha = c(1, 2, 3))
+#' @export
+tess_multinom <- function(rng, n, size, prob) {
+  call <- sys.call()
+  .check_rng(rng)
+  n <- .count(n, max = 2147483647, too_large = "at most 2^31 - 1 draws", call = call)
+  if (length(size) != 1L || !(is.numeric(size) || is.logical(size)) || is.na(size) || size < 0 ||
+      size > 2^53 || size != trunc(size))
+    .fail("invalid 'size' argument", call)
+  p <- .weights(prob, "prob", call)
+  if (!any(p > 0)) .fail("no positive probabilities", call)
+  x <- .Call(tessary_multinom_R, rng, n, as.double(size), p)
+  if (!is.null(names(prob))) rownames(x) <- names(prob)
+  x
+}
+
+#' @rdname tess_multinom
+#' @export
+tess_dirichlet <- function(rng, n, alpha) {
+  call <- sys.call()
+  .check_rng(rng)
+  n <- .count(n, max = 2147483647, too_large = "at most 2^31 - 1 draws", call = call)
+  if (!length(alpha) || !(is.numeric(alpha) || is.logical(alpha)) || !all(is.finite(alpha)) || any(alpha <= 0))
+    .fail("invalid 'alpha' argument", call)
+  x <- .Call(tessary_dirichlet_R, rng, n, as.double(alpha))
+  if (!is.null(names(alpha))) colnames(x) <- names(alpha)
+  x
+}
+
+#' Cauchy, logistic and Laplace distributions
+#'
+#' Location-scale samplers with the arguments of [rcauchy()] and [rlogis()];
+#' the Laplace (double exponential) distribution, which base R lacks, takes
+#' the same ones (density `exp(-abs(x - location) / scale) / (2 * scale)`).
+#'
+#' Parameters recycle as in [tess_continuous]; a single parameter, or
+#' equal ones, is one call of `tessary_cauchy`, `tessary_logistic` or
+#' `tessary_laplace` (the library's and the command-line tool's values),
+#' and vectors of different values call the library once per run of
+#' consecutive values with equal parameters, checking for a user interrupt
+#' between runs. As in R, `scale = 0` or an infinite `location` gives
+#' `location`, and an infinite `scale` or an `NA` parameter `NaN` (with the
+#' warning "NAs produced"); such runs draw nothing. A negative `scale` is
+#' an error.
+#'
+#' @param rng a generator.
+#' @param n number of values (a vector of length above 1: its length).
+#' @param location,scale location and scale (scale at least 0).
+#' @return a double vector.
+#' @examples
+#' rng <- tess_rng(seed = 1)
+#' tess_cauchy(rng, 3)
+#' tess_logis(rng, 3, location = 2, scale = 0.5)
+#' tess_laplace(rng, 3, scale = c(1, 10, 100))
+#' @export
+tess_cauchy <- function(rng, n, location = 0, scale = 1)
+  .Call(tessary_cauchy_R, .check_rng(rng), .count(n), .param(location, "location"), .param(scale, "scale"))
+
+#' @rdname tess_cauchy
+#' @export
+tess_logis <- function(rng, n, location = 0, scale = 1)
+  .Call(tessary_logistic_R, .check_rng(rng), .count(n), .param(location, "location"), .param(scale, "scale"))
+
+#' @rdname tess_cauchy
+#' @export
+tess_laplace <- function(rng, n, location = 0, scale = 1)
+  .Call(tessary_laplace_R, .check_rng(rng), .count(n), .param(location, "location"), .param(scale, "scale"))

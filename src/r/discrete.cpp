@@ -1,0 +1,362 @@
+// The .Call routines of the discrete laws, the Cauchy, logistic and Laplace
+// laws, the Dirichlet law and weighted sampling. R has checked the types and
+// lengths (R/discrete.R); these routines check the values, recycle and draw.
+//
+// Recycling keeps the rule of samplers.cpp: a vector of equal parameters
+// gives exactly what the single parameter gives, which is one library call
+// for the whole request. Poisson and binomial vectors of different values
+// take the library's per-value entry points (tessary_poisson_each,
+// tessary_binomial_each) in one call; the other laws call the library once
+// per run of consecutive values with equal parameters. A fixed-parameter
+// call's values depend on its n (the table method), so no request of one
+// parameter is ever split into chunks.
+//
+// Counts are drawn as int64_t into the memory of a double vector and handed
+// back as R's integers when every one fits, as doubles otherwise (like
+// rpois(1, 1e10)); a value from NA or NaN parameters is NA.
+#include "binding.h"
+#include "frame.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr int64_t na_count = INT64_MIN;  // a count from NA parameters
+constexpr double two53 = 9007199254740992.0;
+constexpr double two60 = 1152921504606846976.0;
+constexpr double two_m57 = 1.0 / 144115188075855872.0;
+
+// A count buffer of n values: a double vector's memory, protected by the caller.
+struct counts {
+    SEXP vec;
+    int64_t *p;
+    explicit counts(R_xlen_t n) : vec(alloc_result(REALSXP, n)), p(reinterpret_cast<int64_t *>(REAL(vec))) {}
+};
+
+inline int64_t count_at(const int64_t *p, R_xlen_t i) {
+    int64_t v;
+    std::memcpy(&v, p + i, sizeof v);
+    return v;
+}
+
+// The counts as an R vector: integers when all fit, else the buffer itself
+// turned into doubles in place. Warns "NAs produced" when there is an NA.
+SEXP finish_counts(const counts &c, R_xlen_t n) {
+    bool fits = true, na = false;
+    for (R_xlen_t i = 0; i < n; i++) {
+        const int64_t v = count_at(c.p, i);
+        if (v == na_count) na = true;
+        else if (v > INT_MAX) fits = false;
+    }
+    SEXP out;
+    if (fits) {
+        out = PROTECT(alloc_result(INTSXP, n));
+        int *o = INTEGER(out);
+        for (R_xlen_t i = 0; i < n; i++) {
+            const int64_t v = count_at(c.p, i);
+            o[i] = v == na_count ? NA_INTEGER : static_cast<int>(v);
+        }
+    } else {
+        out = PROTECT(c.vec);
+        for (R_xlen_t i = 0; i < n; i++) {
+            const int64_t v = count_at(c.p, i);
+            const double d = v == na_count ? NA_REAL : static_cast<double>(v);
+            std::memcpy(c.p + i, &d, sizeof d);
+        }
+    }
+    if (na) Rf_warning("NAs produced");
+    UNPROTECT(1);
+    return out;
+}
+
+inline void fill_na(int64_t *p, R_xlen_t len) { std::fill(p, p + len, na_count); }
+
+// Refuses a used element above max (NaN passes) with "'name' is too large: why".
+inline void check_max(const param &a, R_xlen_t n, double max, const char *why) {
+    for (R_xlen_t i = 0, m = used(a, n); i < m; i++)
+        if (a.p[i] > max) Rf_error("'%s' is too large: %s", a.name, why);
+}
+
+// Refuses a used element that is not a whole number (NaN passes).
+inline void check_whole(const param &a, R_xlen_t n) {
+    for (R_xlen_t i = 0, m = used(a, n); i < m; i++)
+        if (std::isinf(a.p[i]) || a.p[i] != std::trunc(a.p[i])) Rf_error("invalid '%s' argument", a.name);
+}
+
+// Whether every value takes the same parameter (NaN equal to NaN).
+inline bool all_same(const param &a, R_xlen_t n) {
+    for (R_xlen_t i = 1, m = used(a, n); i < m; i++)
+        if (!same(a.p[i], a.p[0])) return false;
+    return true;
+}
+
+typedef bool (*loc_scale_fn)(double *, size_t, double, double, tessary_rng *);
+
+// Cauchy, logistic, Laplace: one call per run. As R's rcauchy and rlogis: a
+// scale of 0 or an infinite location gives the location, an infinite scale
+// or a NaN parameter NaN, and such runs draw nothing.
+SEXP loc_scale_law(SEXP ptr, SEXP n_, SEXP loc_, SEXP scale_, loc_scale_fn fn, const char *failed) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    const param loc = param_arg(loc_, "location"), scale = param_arg(scale_, "scale");
+    bool nan = check(loc, n, rule::any) | check(scale, n, rule::nonnegative);
+    for (R_xlen_t i = 0, m = used(scale, n); i < m; i++) nan |= std::isinf(scale.p[i]);
+    SEXP x = PROTECT(new_doubles(n));
+    double *xp = REAL(x);
+    by_runs(rng, n, loc, scale, [&](R_xlen_t at, R_xlen_t len, double m, double s) {
+        double *y = xp + at;
+        if (std::isnan(m) || std::isnan(s) || std::isinf(s))
+            std::fill(y, y + len, NAN);
+        else if (s == 0.0 || std::isinf(m))
+            std::fill(y, y + len, m);
+        else
+            ok(fn(y, sz(len), m, s, rng), rng, failed);
+    });
+    warn_nan(xp, n, nan);
+    UNPROTECT(1);
+    return x;
+}
+
+}  // namespace
+
+extern "C" {
+
+SEXP tessary_cauchy_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale) {
+    return loc_scale_law(ptr, n, loc, scale, tessary_cauchy, "tessary_cauchy failed");
+}
+
+SEXP tessary_logistic_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale) {
+    return loc_scale_law(ptr, n, loc, scale, tessary_logistic, "tessary_logistic failed");
+}
+
+SEXP tessary_laplace_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale) {
+    return loc_scale_law(ptr, n, loc, scale, tessary_laplace, "tessary_laplace failed");
+}
+
+// One call: tessary_poisson for one mean (or equal ones), tessary_poisson_each
+// for different ones (NaN means as 0, which draws nothing, then NA).
+SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    const param lambda = param_arg(lambda_, "lambda");
+    check(lambda, n, rule::nonnegative);
+    check_max(lambda, n, two60, "at most 2^60");
+    counts c(n);
+    PROTECT(c.vec);
+    if (n > 0 && all_same(lambda, n)) {
+        if (std::isnan(lambda.first())) fill_na(c.p, n);
+        else ok(tessary_poisson(c.p, sz(n), lambda.first(), rng), rng, "tessary_poisson failed");
+    } else if (n > 0) {
+        double *each = reinterpret_cast<double *>(R_alloc(sz(n), sizeof(double)));
+        cursor l(lambda);
+        for (R_xlen_t i = 0; i < n; i++) {
+            const double v = l.next();
+            each[i] = std::isnan(v) ? 0.0 : v;
+        }
+        ok(tessary_poisson_each(c.p, sz(n), each, rng), rng, "tessary_poisson_each failed");
+        cursor again(lambda);
+        for (R_xlen_t i = 0; i < n; i++)
+            if (std::isnan(again.next())) c.p[i] = na_count;
+    }
+    SEXP out = finish_counts(c, n);
+    UNPROTECT(1);
+    return out;
+}
+
+// One call: tessary_binomial for one pair (or equal ones), else
+// tessary_binomial_each (NaN pairs as size 0, which draws nothing, then NA).
+SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    const param size = param_arg(size_, "size"), prob = param_arg(prob_, "prob");
+    check(size, n, rule::nonnegative);
+    check_whole(size, n);
+    check_max(size, n, two53, "at most 2^53");
+    check(prob, n, rule::nonnegative);
+    check_max(prob, n, 1.0, "a probability is at most 1");
+    counts c(n);
+    PROTECT(c.vec);
+    if (n > 0 && all_same(size, n) && all_same(prob, n)) {
+        const double s = size.first(), p = prob.first();
+        if (std::isnan(s) || std::isnan(p)) fill_na(c.p, n);
+        else ok(tessary_binomial(c.p, sz(n), int64_t(s), p, rng), rng, "tessary_binomial failed");
+    } else if (n > 0) {
+        int64_t *sizes = reinterpret_cast<int64_t *>(R_alloc(sz(n), sizeof(int64_t)));
+        double *probs = reinterpret_cast<double *>(R_alloc(sz(n), sizeof(double)));
+        cursor cs(size), cp(prob);
+        for (R_xlen_t i = 0; i < n; i++) {
+            const double s = cs.next(), p = cp.next();
+            const bool na = std::isnan(s) || std::isnan(p);
+            sizes[i] = na ? 0 : int64_t(s);
+            probs[i] = na ? 0.5 : p;
+        }
+        ok(tessary_binomial_each(c.p, sz(n), sizes, probs, rng), rng, "tessary_binomial_each failed");
+        cursor as(size), ap(prob);
+        for (R_xlen_t i = 0; i < n; i++) {
+            const double s = as.next(), p = ap.next();
+            if (std::isnan(s) || std::isnan(p)) c.p[i] = na_count;
+        }
+    }
+    SEXP out = finish_counts(c, n);
+    UNPROTECT(1);
+    return out;
+}
+
+SEXP tessary_geom_R(SEXP ptr, SEXP n_, SEXP prob_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    const param prob = param_arg(prob_, "prob");
+    check(prob, n, rule::positive);
+    check_max(prob, n, 1.0, "a probability is at most 1");
+    for (R_xlen_t i = 0, m = used(prob, n); i < m; i++)
+        if (prob.p[i] < two_m57) Rf_error("'prob' is too small: at least 2^-57, so that every value fits");
+    counts c(n);
+    PROTECT(c.vec);
+    by_runs(rng, n, prob, no_param, [&](R_xlen_t at, R_xlen_t len, double p, double) {
+        if (std::isnan(p)) fill_na(c.p + at, len);
+        else ok(tessary_geometric(c.p + at, sz(len), p, rng), rng, "tessary_geometric failed");
+    });
+    SEXP out = finish_counts(c, n);
+    UNPROTECT(1);
+    return out;
+}
+
+// by_mu: value_ is the mean, else the success probability. The library
+// refuses a mean above 2^60 with its own message.
+SEXP tessary_nbinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP value_, SEXP by_mu_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    const bool by_mu = Rf_asLogical(by_mu_) == 1;
+    const param size = param_arg(size_, "size"), v = param_arg(value_, by_mu ? "mu" : "prob");
+    check(size, n, rule::positive);
+    for (R_xlen_t i = 0, m = used(size, n); i < m; i++)
+        if (std::isinf(size.p[i])) Rf_error("invalid 'size' argument");
+    if (by_mu) {
+        check(v, n, rule::nonnegative);
+        for (R_xlen_t i = 0, m = used(v, n); i < m; i++)
+            if (std::isinf(v.p[i])) Rf_error("invalid 'mu' argument");
+    } else {
+        check(v, n, rule::positive);
+        check_max(v, n, 1.0, "a probability is at most 1");
+    }
+    counts c(n);
+    PROTECT(c.vec);
+    by_runs(rng, n, size, v, [&](R_xlen_t at, R_xlen_t len, double s, double value) {
+        if (std::isnan(s) || std::isnan(value))
+            fill_na(c.p + at, len);
+        else if (by_mu)
+            ok(tessary_nbinom_mu(c.p + at, sz(len), s, value, rng), rng, "tessary_nbinom_mu failed");
+        else
+            ok(tessary_nbinom(c.p + at, sz(len), s, value, rng), rng, "tessary_nbinom failed");
+    });
+    SEXP out = finish_counts(c, n);
+    UNPROTECT(1);
+    return out;
+}
+
+// R's rhyper(nn, m, n, k): m white, nb black, k drawn.
+SEXP tessary_hyper_R(SEXP ptr, SEXP nn_, SEXP m_, SEXP nb_, SEXP k_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(nn_, "nn");
+    const param m = param_arg(m_, "m"), nb = param_arg(nb_, "n"), k = param_arg(k_, "k");
+    for (const param *p : {&m, &nb, &k}) {
+        check(*p, n, rule::nonnegative);
+        check_whole(*p, n);
+        check_max(*p, n, two53, "at most 2^53");
+    }
+    counts c(n);
+    PROTECT(c.vec);
+    by_runs(rng, n, m, nb, k, [&](R_xlen_t at, R_xlen_t len, double a, double b, double d) {
+        if (std::isnan(a) || std::isnan(b) || std::isnan(d)) {
+            fill_na(c.p + at, len);
+            return;
+        }
+        // A refusal here puts the generator back (by_runs guards the runs).
+        if (a + b > two53) Rf_error("'m + n' is too large: at most 2^53");
+        if (d > a + b) Rf_error("invalid 'k' argument: more than m + n balls");
+        ok(tessary_hyper(c.p + at, sz(len), int64_t(a), int64_t(b), int64_t(d), rng), rng,
+               "tessary_hyper failed");
+    });
+    SEXP out = finish_counts(c, n);
+    UNPROTECT(1);
+    return out;
+}
+
+// R has checked size (a whole number in [0, 2^53]) and prob (finite, >= 0,
+// not all 0); the result is K x n, one draw per column.
+SEXP tessary_multinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "at most 2^31 - 1 draws");
+    if (TYPEOF(prob_) != REALSXP || XLENGTH(prob_) < 1 || XLENGTH(prob_) > INT_MAX)
+        Rf_error("invalid 'prob' argument");
+    const int k = static_cast<int>(XLENGTH(prob_));
+    if (double(n) * k > 4503599627370496.0) Rf_error("'n' is too large: R vectors hold at most 2^52 values");
+    const double size = Rf_asReal(size_);
+    if (!(size >= 0 && size <= two53) || size != std::trunc(size)) Rf_error("invalid 'size' argument");
+    counts c(n * k);
+    PROTECT(c.vec);
+    ok(tessary_multinomial(c.p, sz(n), int64_t(size), REAL(prob_), k, rng), rng, "tessary_multinomial failed");
+    SEXP out = PROTECT(finish_counts(c, n * k));
+    SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
+    INTEGER(dim)[0] = k;
+    INTEGER(dim)[1] = static_cast<int>(n);
+    Rf_setAttrib(out, R_DimSymbol, dim);
+    UNPROTECT(3);
+    return out;
+}
+
+// R has checked alpha (finite, > 0); the result is n x K, one draw per row.
+SEXP tessary_dirichlet_R(SEXP ptr, SEXP n_, SEXP alpha_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "at most 2^31 - 1 draws");
+    if (TYPEOF(alpha_) != REALSXP || XLENGTH(alpha_) < 1 || XLENGTH(alpha_) > INT_MAX)
+        Rf_error("invalid 'alpha' argument");
+    const int k = static_cast<int>(XLENGTH(alpha_));
+    if (double(n) * k > 4503599627370496.0) Rf_error("'n' is too large: R vectors hold at most 2^52 values");
+    SEXP x = PROTECT(Rf_allocMatrix(REALSXP, static_cast<int>(n), k));
+    double *rows = reinterpret_cast<double *>(R_alloc(n > 0 ? sz(n) * sz(k) : 1, sizeof(double)));
+    ok(tessary_dirichlet(rows, sz(n), REAL(alpha_), k, rng), rng, "tessary_dirichlet failed");
+    double *xp = REAL(x);
+    for (R_xlen_t i = 0; i < n; i++)
+        for (int j = 0; j < k; j++) xp[i + R_xlen_t(j) * n] = rows[i * k + j];
+    UNPROTECT(1);
+    return x;
+}
+
+// sample.int(n, size, replace = TRUE): tessary_int(x, size, 1, n), drawn in
+// chunks that give exactly one call's values.
+SEXP tessary_sample_replace_R(SEXP ptr, SEXP n_, SEXP size_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "the population has at most 2^31 - 1 values");
+    const R_xlen_t size = count_arg(size_, "size");
+    if (n < 1 && size > 0) Rf_error("invalid first argument");
+    SEXP x = PROTECT(alloc_result(INTSXP, size));
+    int *xp = INTEGER(x);
+    in_chunks(rng, size, [&](R_xlen_t at, R_xlen_t len) {
+        ok(tessary_int(xp + at, sz(len), 1, static_cast<int32_t>(n), rng), rng, "tessary_int failed");
+    });
+    UNPROTECT(1);
+    return x;
+}
+
+// sample.int(n, size, replace, prob): tessary_choice, 1-based. R has checked
+// prob (finite, >= 0, enough positive weights).
+SEXP tessary_choice_R(SEXP ptr, SEXP size_, SEXP prob_, SEXP replace_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t size = count_arg(size_, "size");
+    if (TYPEOF(prob_) != REALSXP || XLENGTH(prob_) < 1 || XLENGTH(prob_) > INT_MAX)
+        Rf_error("incorrect number of probabilities");
+    const bool replace = Rf_asLogical(replace_) == 1;
+    SEXP x = PROTECT(alloc_result(INTSXP, size));
+    int *xp = INTEGER(x);
+    ok(tessary_choice(reinterpret_cast<int32_t *>(xp), sz(size), REAL(prob_),
+                      static_cast<int32_t>(XLENGTH(prob_)), replace, rng),
+       rng, "tessary_choice failed");
+    for (R_xlen_t i = 0; i < size; i++) xp[i] += 1;
+    UNPROTECT(1);
+    return x;
+}
+
+}  // extern "C"

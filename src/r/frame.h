@@ -1,0 +1,192 @@
+// The frame shared by the .Call samplers: parameter vectors and their
+// checks, recycling cursors, runs of equal parameters, chunks, interrupts
+// and the guard that puts the generator back when a call does not finish.
+#pragma once
+
+#include "binding.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Values per call of the chunked samplers, and the work between two checks
+// for a user interrupt.
+constexpr R_xlen_t chunk = R_xlen_t(1) << 20;
+constexpr R_xlen_t check_every = R_xlen_t(1) << 20;
+// A library call costs about as much as this many values.
+constexpr R_xlen_t call_cost = 64;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// A parameter vector; value i takes element i mod len.
+struct param {
+    const double *p;
+    R_xlen_t len;
+    const char *name;
+    bool single() const { return len == 1; }
+    double first() const { return p[0]; }
+};
+
+// Reads a parameter in value order from value `start` on, wrapping around.
+struct cursor {
+    const double *p;
+    R_xlen_t len, j;
+    cursor(const param &a, R_xlen_t start = 0) : p(a.p), len(a.len), j(start % a.len) {}
+    double peek() const { return p[j]; }
+    double next() {
+        const double v = p[j];
+        if (++j == len) j = 0;
+        return v;
+    }
+};
+
+inline param param_arg(SEXP v, const char *name) {
+    if (TYPEOF(v) != REALSXP || XLENGTH(v) == 0) Rf_error("invalid '%s' argument", name);
+    return {REAL(v), XLENGTH(v), name};
+}
+
+// The elements that values use: all of them, or the first n.
+inline R_xlen_t used(const param &a, R_xlen_t n) { return a.len < n ? a.len : n; }
+
+enum class rule { any, nonnegative, positive };
+
+// Refuses a used element that the rule excludes. NaN passes: it gives NaN
+// values. Returns whether a used element is NaN.
+inline bool check(const param &a, R_xlen_t n, rule r) {
+    bool nan = false;
+    for (R_xlen_t i = 0, m = used(a, n); i < m; i++) {
+        const double x = a.p[i];
+        if (std::isnan(x))
+            nan = true;
+        else if ((r == rule::nonnegative && x < 0) || (r == rule::positive && x <= 0))
+            Rf_error("invalid '%s' argument", a.name);
+    }
+    return nan;
+}
+
+// min <= max for every pair that values use.
+inline void check_order(const param &lo, const param &hi, R_xlen_t n) {
+    const R_xlen_t pairs = lo.len > hi.len ? lo.len : hi.len;
+    cursor a(lo), b(hi);
+    for (R_xlen_t i = 0, m = pairs < n ? pairs : n; i < m; i++)
+        if (b.next() < a.next()) Rf_error("'%s' is below '%s'", hi.name, lo.name);
+}
+
+// R's warning for NaN values from NA or NaN parameters.
+inline void warn_nan(const double *x, R_xlen_t n, bool nan_param) {
+    if (!nan_param) return;
+    for (R_xlen_t i = 0; i < n; i++)
+        if (std::isnan(x[i])) {
+            Rf_warning("NAs produced");
+            return;
+        }
+}
+
+inline void ok(bool done, const tessary_rng *rng, const char *fallback) {
+    if (!done) report_failure(rng, fallback);
+}
+
+inline bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// Runs body with the generator saved: an R error or a user interrupt inside
+// it puts the generator back as it was, so that a call that does not finish
+// leaves it unchanged. Frames inside body must not need destructors: a jump
+// skips them.
+template <class Body>
+void guarded(tessary_rng *rng, Body &&body) {
+    struct frame {
+        Body *body;
+        tessary_rng *rng;
+        tessary_rng saved;
+    };
+    frame f{&body, rng, *rng};
+    SEXP token = PROTECT(R_MakeUnwindCont());
+    R_UnwindProtect(
+        [](void *d) -> SEXP {
+            (*static_cast<frame *>(d)->body)();
+            return R_NilValue;
+        },
+        &f,
+        [](void *d, Rboolean jump) {
+            if (jump) {
+                frame *g = static_cast<frame *>(d);
+                *g->rng = g->saved;
+            }
+        },
+        &f, token);
+    UNPROTECT(1);
+}
+
+// Counts work done and lets R handle a pending interrupt every so often.
+struct pacer {
+    R_xlen_t since = 0;
+    void add(R_xlen_t work) {
+        since += work;
+        if (since >= check_every) {
+            since = 0;
+            R_CheckUserInterrupt();
+        }
+    }
+};
+
+// Draws [0, n) in chunks with draw(offset, len), checking for interrupts
+// between them; for samplers whose chunks give exactly one call's values.
+template <class Draw>
+void in_chunks(tessary_rng *rng, R_xlen_t n, Draw draw) {
+    if (n <= chunk) {
+        draw(R_xlen_t(0), n);
+        return;
+    }
+    guarded(rng, [&] {
+        pacer pace;
+        for (R_xlen_t done = 0; done < n; done += chunk) {
+            const R_xlen_t len = n - done < chunk ? n - done : chunk;
+            draw(done, len);
+            pace.add(len);
+        }
+    });
+}
+
+const double zero_param_value = 0.0;
+const param no_param{&zero_param_value, 1, ""};
+
+// Calls draw(offset, len, a, b, c) for each run of consecutive values with
+// equal parameters (NaN equal to NaN), checking for interrupts between runs.
+template <class Draw>
+void by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, const param &pc, Draw draw) {
+    guarded(rng, [&] {
+        pacer pace;
+        cursor a(pa), b(pb), c(pc);
+        for (R_xlen_t i = 0; i < n;) {
+            const double va = a.next(), vb = b.next(), vc = c.next();
+            R_xlen_t end = i + 1;
+            if (pa.single() && pb.single() && pc.single()) {
+                end = n;
+            } else {
+                while (end < n && same(a.peek(), va) && same(b.peek(), vb) && same(c.peek(), vc)) {
+                    a.next();
+                    b.next();
+                    c.next();
+                    end++;
+                }
+            }
+            draw(i, end - i, va, vb, vc);
+            pace.add(end - i + call_cost);
+            i = end;
+        }
+    });
+}
+
+// The same with two parameters: draw(offset, len, a, b).
+template <class Draw>
+void by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, Draw draw) {
+    by_runs(rng, n, pa, pb, no_param,
+            [&](R_xlen_t at, R_xlen_t len, double a, double b, double) { draw(at, len, a, b); });
+}
+
+inline SEXP new_doubles(R_xlen_t n) { return alloc_result(REALSXP, n); }
+
+inline size_t sz(R_xlen_t n) { return static_cast<size_t>(n); }
+
+}  // namespace

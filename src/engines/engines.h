@@ -15,6 +15,38 @@
 
 inline uint64_t rotl64(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
+// Steps written once for any word type W: uint64_t for the scalar engines
+// and their jump tables, or a GNU vector of uint64_t lanes for the
+// eight-lane engines (simd_lanes_kernels.h), which make each lane do exactly
+// the scalar operations. Being templates, they are instantiated inside each
+// instruction-set copy that uses them.
+
+// The xoshiro256 transition (shift 17, rotation 45). s1 and s0 take the
+// already updated s2 and s3.
+template <class W>
+inline void xoshiro256_step(W &s0, W &s1, W &s2, W &s3) {
+    const W t = s1 << 17;
+    s2 ^= s0;
+    s3 ^= s1;
+    s1 ^= s2;
+    s0 ^= s3;
+    s2 ^= t;
+    s3 = (s3 << 45) | (s3 >> 19);
+}
+
+// One sfc64 step: out gets the output; a, b, c and the counter advance.
+// (The output is not returned: a baseline template returning a wide vector
+// would change the calling convention.)
+template <class W>
+inline void sfc64_step(W &a, W &b, W &c, W &ctr, W &out) {
+    const W tmp = a + b + ctr;
+    ctr += 1;
+    a = b ^ (b >> 11);
+    b = c + (c << 3);
+    c = ((c << 24) | (c >> 40)) + tmp;
+    out = tmp;
+}
+
 // Scalar xor family.
 void refill_x128p(uint64_t *out, size_t count, tessary_rng *rng);
 void refill_xoropp(uint64_t *out, size_t count, tessary_rng *rng);

@@ -6,16 +6,11 @@
 // No state is refused: the counter makes the state period at least 2^64,
 // whatever a, b and c are (each lane's, for the eight-lane sfc64).
 
-static inline uint64_t sfc64_next(uint64_t &a, uint64_t &b, uint64_t &c, uint64_t &ctr) {
-    const uint64_t tmp = a + b + ctr;
-    ctr += 1;
-    a = b ^ (b >> 11);
-    b = c + (c << 3);
-    c = rotl64(c, 24) + tmp;
-    return tmp;
+// The step is sfc64_step (engines.h).
+void sfc64_transition(uint64_t *s) {
+    uint64_t out;
+    sfc64_step(s[0], s[1], s[2], s[3], out);
 }
-
-void sfc64_transition(uint64_t *s) { sfc64_next(s[0], s[1], s[2], s[3]); }
 
 // Two steps per round. An odd count (never passed by the generator) ends
 // with one single step, so any split of a run gives the same words.
@@ -24,10 +19,10 @@ void refill_sfc64(uint64_t *out, size_t count, tessary_rng *rng) {
     uint64_t a = s[0], b = s[1], c = s[2], ctr = s[3];
     size_t i = 0;
     for (; i + 2 <= count; i += 2) {
-        out[i] = sfc64_next(a, b, c, ctr);
-        out[i + 1] = sfc64_next(a, b, c, ctr);
+        sfc64_step(a, b, c, ctr, out[i]);
+        sfc64_step(a, b, c, ctr, out[i + 1]);
     }
-    if (i < count) out[i] = sfc64_next(a, b, c, ctr);
+    if (i < count) sfc64_step(a, b, c, ctr, out[i]);
     s[0] = a;
     s[1] = b;
     s[2] = c;

@@ -68,15 +68,7 @@ struct lane_jump_matrix {
                 if ((xoshiro256_lane_jump[w] >> b) & 1)
                     for (int r = 0; r < 4; r++)
                         for (int i = 0; i < 256; i++) acc[r][i] ^= row[r][i];
-                for (int i = 0; i < 256; i++) {  // xoshiro256_transition
-                    const uint64_t t = row[1][i] << 17;
-                    row[2][i] ^= row[0][i];
-                    row[3][i] ^= row[1][i];
-                    row[1][i] ^= row[2][i];
-                    row[0][i] ^= row[3][i];
-                    row[2][i] ^= t;
-                    row[3][i] = rotl64(row[3][i], 45);
-                }
+                for (int i = 0; i < 256; i++) xoshiro256_step(row[0][i], row[1][i], row[2][i], row[3][i]);
             }
         for (int n = 0; n < 64; n++) {
             for (int r = 0; r < 4; r++) nibble[n][0][r] = 0;

@@ -46,18 +46,7 @@ void refill_xoropp(uint64_t *out, size_t count, tessary_rng *rng) {
 
 void xoropp_transition(uint64_t *s) { xoropp_step(s[0], s[1]); }
 
-// The xoshiro256 transition (shift 17, rotation 45). s1 and s0 take the
-// already updated s2 and s3.
-static inline void xoshiro256_step(uint64_t &s0, uint64_t &s1, uint64_t &s2, uint64_t &s3) {
-    uint64_t t = s1 << 17;
-    s2 ^= s0;
-    s3 ^= s1;
-    s1 ^= s2;
-    s0 ^= s3;
-    s2 ^= t;
-    s3 = rotl64(s3, 45);
-}
-
+// The xoshiro256 transition is xoshiro256_step (engines.h).
 void xoshiro256_transition(uint64_t *s) { xoshiro256_step(s[0], s[1], s[2], s[3]); }
 
 void refill_x256pp(uint64_t *out, size_t count, tessary_rng *rng) {

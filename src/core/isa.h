@@ -28,6 +28,17 @@
 enum isa_level : int { isa_baseline = 0, isa_avx2 = 1, isa_avx512 = 2 };
 constexpr int isa_level_count = 3;
 
+// Lanes of the kernels' GNU vectors of 64-bit words in the copy of a level
+// (TESSARY_ISA_LEVEL): four (256 bits) where AVX2 is there, in the wider
+// copies or in a baseline built for an AVX2 machine, otherwise two. This
+// file is included before any `#pragma GCC target`, so __AVX2__ here is the
+// build's own.
+#ifdef __AVX2__
+constexpr int isa_u64_lanes(int) { return 4; }
+#else
+constexpr int isa_u64_lanes(int level) { return level >= isa_avx2 ? 4 : 2; }
+#endif
+
 // The level in force (the first call chooses it, safely for threads).
 isa_level isa_active();
 

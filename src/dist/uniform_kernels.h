@@ -7,11 +7,7 @@ namespace TESSARY_ISA_NS {
 // Written with GNU vectors so that it is vectorised at any optimisation
 // level (R compiles packages with -O2, where GCC 12 leaves the plain loop
 // scalar). Each lane does exactly the scalar operations.
-#if defined(__AVX2__) || TESSARY_ISA_LEVEL >= 1
-constexpr size_t conv_lanes = 4;
-#else
-constexpr size_t conv_lanes = 2;
-#endif
+constexpr size_t conv_lanes = isa_u64_lanes(TESSARY_ISA_LEVEL);
 typedef uint64_t conv_u64 __attribute__((vector_size(8 * conv_lanes)));
 typedef double conv_f64 __attribute__((vector_size(8 * conv_lanes)));
 

@@ -4,11 +4,7 @@
 namespace {
 namespace TESSARY_ISA_NS {
 
-#if defined(__AVX2__) || TESSARY_ISA_LEVEL >= 1
-constexpr int vec_lanes = 4;
-#else
-constexpr int vec_lanes = 2;
-#endif
+constexpr int vec_lanes = isa_u64_lanes(TESSARY_ISA_LEVEL);
 constexpr int pass_lanes = 2 * vec_lanes;
 
 typedef uint64_t vec __attribute__((vector_size(8 * vec_lanes)));

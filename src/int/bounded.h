@@ -41,29 +41,15 @@ inline void full_range_units(word_cursor &cur, T *out, size_t n) {
 // value equally likely (Lemire's method). Since t < b, a low half of at least
 // b is always accepted, which lets a single draw skip the division.
 
+// For a unit type U of w bits: wide holds the 2w-bit product (at least 32
+// bits), alias is U read through a pointer into the 64-bit buffer words.
 template <class U>
-struct unit_math;
-// wide: holds the 2w-bit product; alias: the unit type read through a
-// pointer into the 64-bit buffer words.
-template <>
-struct unit_math<uint8_t> {
-    using wide = uint32_t;
-    typedef uint8_t __attribute__((may_alias)) alias;
-};
-template <>
-struct unit_math<uint16_t> {
-    using wide = uint32_t;
-    typedef uint16_t __attribute__((may_alias)) alias;
-};
-template <>
-struct unit_math<uint32_t> {
-    using wide = uint64_t;
-    typedef uint32_t __attribute__((may_alias)) alias;
-};
-template <>
-struct unit_math<uint64_t> {
-    using wide = u128;
-    typedef uint64_t __attribute__((may_alias)) alias;
+struct unit_math {
+    static_assert(std::is_unsigned<U>::value && sizeof(U) <= sizeof(uint64_t),
+                  "a unit is an unsigned type of 8 to 64 bits");
+    using wide = std::conditional_t<(sizeof(U) < sizeof(uint32_t)), uint32_t,
+                                    std::conditional_t<sizeof(U) == sizeof(uint32_t), uint64_t, u128>>;
+    typedef U __attribute__((may_alias)) alias;
 };
 
 // 2^w mod b for b >= 1, computed as (2^w - b) mod b in w-bit arithmetic.

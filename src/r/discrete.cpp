@@ -81,8 +81,10 @@ inline void check_max(const param &a, R_xlen_t n, double max, const char *why) {
 
 // Refuses a used element that is not a whole number (NaN passes).
 inline void check_whole(const param &a, R_xlen_t n) {
-    for (R_xlen_t i = 0, m = used(a, n); i < m; i++)
-        if (std::isinf(a.p[i]) || a.p[i] != std::trunc(a.p[i])) Rf_error("invalid '%s' argument", a.name);
+    for (R_xlen_t i = 0, m = used(a, n); i < m; i++) {
+        const double v = a.p[i];
+        if (!std::isnan(v) && (std::isinf(v) || v != std::trunc(v))) Rf_error("invalid '%s' argument", a.name);
+    }
 }
 
 // Whether every value takes the same parameter (NaN equal to NaN).
@@ -274,10 +276,10 @@ SEXP tessary_hyper_R(SEXP ptr, SEXP nn_, SEXP m_, SEXP nb_, SEXP k_) {
             return;
         }
         // A refusal here puts the generator back (by_runs guards the runs).
-        if (a + b > two53) Rf_error("'m + n' is too large: at most 2^53");
+        if (a > two53 - b) Rf_error("'m + n' is too large: at most 2^53");
         if (d > a + b) Rf_error("invalid 'k' argument: more than m + n balls");
         ok(tessary_hyper(c.p + at, sz(len), int64_t(a), int64_t(b), int64_t(d), rng), rng,
-               "tessary_hyper failed");
+           "tessary_hyper failed");
     });
     SEXP out = finish_counts(c, n);
     UNPROTECT(1);

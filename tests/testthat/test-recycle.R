@@ -25,7 +25,17 @@ samplers <- list(
   beta = list(f = tess_beta, kind = "runs", p = list(shape1 = c(2, 0.5), shape2 = c(3, 0.5))),
   t = list(f = tess_t, kind = "runs", p = list(df = c(5, 1.5))),
   f = list(f = tess_f, kind = "runs", p = list(df1 = c(5, 2), df2 = c(7, 3))),
-  int = list(f = tess_int, kind = "runs", p = list(min = c(1, -50), max = c(6, 1e6)))
+  int = list(f = tess_int, kind = "runs", p = list(min = c(1, -50), max = c(6, 1e6))),
+  cauchy = list(f = tess_cauchy, kind = "runs", p = list(location = c(1, -3), scale = c(2, 0.5))),
+  logis = list(f = tess_logis, kind = "runs", p = list(location = c(0.5, 0), scale = c(3, 1))),
+  laplace = list(f = tess_laplace, kind = "runs", p = list(location = c(-1, 2), scale = c(0.5, 4))),
+  geom = list(f = tess_geom, kind = "runs", p = list(prob = c(0.1, 0.7))),
+  nbinom = list(f = tess_nbinom, kind = "runs", p = list(size = c(3, 0.5), prob = c(0.4, 0.2))),
+  nbinom_mu = list(f = tess_nbinom, kind = "runs", p = list(size = c(2, 10), mu = c(5, 0.3))),
+  hyper = list(f = tess_hyper, kind = "runs", p = list(m = c(50, 1000), n = c(50, 9000), k = c(30, 99))),
+  # one call of the per-value entry point: value i as a call for one value
+  pois = list(f = tess_pois, kind = "each", p = list(lambda = c(4, 250))),
+  binom = list(f = tess_binom, kind = "each", p = list(size = c(20, 1000), prob = c(0.3, 0.9)))
 )
 
 # The parameters of set j (1 or 2) for every value: pick[i] is value i's set.
@@ -64,8 +74,10 @@ test_that("value i takes parameter i: one block transformed, or one call per run
         want[pick == j] <- all_j[pick == j]
       }
       invisible(call_with(s, ref, n, params_of(s, 1)))  # the words one block takes
-    } else {
+    } else if (s$kind == "runs") {
       want <- unlist(Map(function(len, j) call_with(s, ref, len, params_of(s, j)), runs$lengths, runs$values))
+    } else {
+      want <- vapply(pick, function(j) call_with(s, ref, 1, params_of(s, j)), 0L)
     }
     expect_identical(got, want, info = name)
     expect_identical(tess_raw(a, 8), tess_raw(ref, 8), info = paste(name, "stream position"))

@@ -698,3 +698,42 @@ TEST(Statistics, SamplesAreDistinctAndEachValueEquallyLikely) {
         }
     }
 }
+
+// Bounds per value: every value is the draw of a one-value tessary_int call,
+// so a run of equal bounds is one call's values and a request split anywhere
+// is one request's values; the cursor ends where the calls leave it.
+TEST(IntEach, EqualsOneValueCallsAndWholeRuns) {
+    struct bounds {
+        std::vector<int32_t> lo, hi;
+    };
+    const std::vector<bounds> cases = {
+        {{1, 5, -3}, {6, 1000, 4}},                 // 16-bit units, widths 6, 996, 8
+        {{0}, {999, 1000, 2000000}},                // across the unit switch (1000 | 1001)
+        {{INT32_MIN, 0}, {INT32_MAX, (1 << 30) + 1}},  // the full range, and a width with many rejections
+        {{7}, {7}},                                 // width 1
+    };
+    for (const bounds &c : cases) {
+        const size_t n = 700;  // several blocks of the bulk pass
+        rng_ptr a(tessary_create("x256++simd")), b(tessary_create("x256++simd"));
+        ASSERT_TRUE(tessary_seed(11, nullptr, 0, a.get()) && tessary_seed(11, nullptr, 0, b.get()));
+        std::vector<int32_t> got(n), want(n);
+        int_each(got.data(), 300, c.lo.data(), c.lo.size(), c.hi.data(), c.hi.size(), 0, a.get());
+        int_each(got.data() + 300, n - 300, c.lo.data(), c.lo.size(), c.hi.data(), c.hi.size(), 300, a.get());
+        for (size_t i = 0; i < n; i++)
+            ASSERT_TRUE(tessary_int(&want[i], 1, c.lo[i % c.lo.size()], c.hi[i % c.hi.size()], b.get()));
+        EXPECT_EQ(got, want);
+        uint64_t wa[4], wb[4];
+        ASSERT_TRUE(tessary_uint64(wa, 4, 0, a.get()) && tessary_uint64(wb, 4, 0, b.get()));
+        EXPECT_EQ(0, std::memcmp(wa, wb, sizeof wa));
+    }
+    // Equal bounds: one tessary_int call, for a narrow and a wide width.
+    for (int32_t hi : {99, 123456789}) {
+        rng_ptr a(tessary_create("pcg64")), b(tessary_create("pcg64"));
+        ASSERT_TRUE(tessary_seed(3, nullptr, 0, a.get()) && tessary_seed(3, nullptr, 0, b.get()));
+        std::vector<int32_t> got(5000), want(5000);
+        const int32_t lo = 0;
+        int_each(got.data(), got.size(), &lo, 1, &hi, 1, 0, a.get());
+        ASSERT_TRUE(tessary_int(want.data(), want.size(), lo, hi, b.get()));
+        EXPECT_EQ(got, want);
+    }
+}

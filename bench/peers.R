@@ -86,6 +86,18 @@ calls <- list(
     sample_1e3_of_1e7 = function(n) tess_sample(g, 10000000L, 1000L),
     sample_1e3_of_1e7_rdefault = function(n) tess_sample(g, 10000000L, 1000L),
     mvn_d10 = function(n) tess_mvnorm(g, 100000L, Sigma, mu),
+    pois_4 = function(n) tess_pois(g, n, 4),
+    pois_100 = function(n) tess_pois(g, n, 100),
+    pois_each = function(n) {
+      key <- as.character(n)
+      if (is.null(means[[key]])) means[[key]] <<- pois_means(n)
+      tess_pois(g, n, means[[key]])
+    },
+    "binom_20_0.3" = function(n) tess_binom(g, n, 20, 0.3),
+    "binom_1000_0.5" = function(n) tess_binom(g, n, 1000, 0.5),
+    "geom_0.1" = function(n) tess_geom(g, n, 0.1),
+    choice_1e3 = function(n) tess_sample_int(g, 1000L, n, replace = TRUE, prob = w1000),
+    choice_1e3_of_1e5 = function(n) tess_sample_int(g, 100000L, 1000L, prob = w100000),
     u01_fresh = function(n) tess_unif(g, n),
     norm_fresh = function(n) tess_norm(g, n)
   ) else list()

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -28,42 +30,71 @@ constexpr double two53 = 9007199254740992.0;
 constexpr double two60 = 1152921504606846976.0;
 constexpr double two_m57 = 1.0 / 144115188075855872.0;
 
-// A count buffer of n values: a double vector's memory, protected by the caller.
+// The counts of a request that is one library call are drawn into a
+// scratch buffer kept between calls (up to keep_values of them), so that
+// the call touches fresh memory only for its result: faulting in a new
+// buffer each time cost as much as the drawing. Nothing between taking the
+// buffer and copying it out can run R code (no interrupt checks), so no
+// other call can take it meanwhile; a call that ends in an error leaves it
+// for the next one. Requests drawn in runs, which check for interrupts,
+// take a buffer of their own.
+constexpr size_t keep_values = size_t(1) << 23;
+
+struct scratch_buffer {
+    int64_t *p = nullptr;
+    size_t cap = 0;
+    ~scratch_buffer() { std::free(p); }
+};
+scratch_buffer scratch;
+
 struct counts {
-    SEXP vec;
     int64_t *p;
-    explicit counts(R_xlen_t n) : vec(alloc_result(REALSXP, n)), p(reinterpret_cast<int64_t *>(REAL(vec))) {}
+    counts(R_xlen_t n, bool one_call) {
+        const size_t want = n > 0 ? sz(n) : 1;
+        if (!one_call) {
+            p = reinterpret_cast<int64_t *>(R_alloc(want, sizeof(int64_t)));
+            return;
+        }
+        if (want > scratch.cap || (scratch.cap > keep_values && want < scratch.cap)) {
+            std::free(scratch.p);
+            scratch.p = nullptr;
+            scratch.cap = 0;
+            if (want > SIZE_MAX / sizeof(int64_t) ||
+                !(scratch.p = static_cast<int64_t *>(std::malloc(want * sizeof(int64_t)))))
+                Rf_error("cannot allocate a buffer of %.0f counts", double(want));
+            scratch.cap = want;
+        }
+        p = scratch.p;
+    }
 };
 
-inline int64_t count_at(const int64_t *p, R_xlen_t i) {
-    int64_t v;
-    std::memcpy(&v, p + i, sizeof v);
-    return v;
-}
-
-// The counts as an R vector: integers when all fit, else the buffer itself
-// turned into doubles in place. Warns "NAs produced" when there is an NA.
+// The counts as an R vector: integers when all fit, else doubles. Warns
+// "NAs produced" when there is an NA.
 SEXP finish_counts(const counts &c, R_xlen_t n) {
-    bool fits = true, na = false;
-    for (R_xlen_t i = 0; i < n; i++) {
-        const int64_t v = count_at(c.p, i);
-        if (v == na_count) na = true;
-        else if (v > INT_MAX) fits = false;
-    }
-    SEXP out;
-    if (fits) {
-        out = PROTECT(alloc_result(INTSXP, n));
-        int *o = INTEGER(out);
-        for (R_xlen_t i = 0; i < n; i++) {
-            const int64_t v = count_at(c.p, i);
-            o[i] = v == na_count ? NA_INTEGER : static_cast<int>(v);
+    bool na = false;
+    PROTECT_INDEX at;
+    SEXP out = alloc_result(INTSXP, n);
+    PROTECT_WITH_INDEX(out, &at);
+    int *o = INTEGER(out);
+    R_xlen_t i = 0;
+    for (; i < n; i++) {
+        const int64_t v = c.p[i];
+        if (v > INT_MAX) break;
+        if (v == na_count) {
+            na = true;
+            o[i] = NA_INTEGER;
+        } else {
+            o[i] = static_cast<int>(v);
         }
-    } else {
-        out = PROTECT(c.vec);
-        for (R_xlen_t i = 0; i < n; i++) {
-            const int64_t v = count_at(c.p, i);
-            const double d = v == na_count ? NA_REAL : static_cast<double>(v);
-            std::memcpy(c.p + i, &d, sizeof d);
+    }
+    if (i < n) {  // a value beyond R's integers: all as doubles
+        out = alloc_result(REALSXP, n);
+        REPROTECT(out, at);
+        double *d = REAL(out);
+        for (R_xlen_t j = 0; j < n; j++) {
+            const int64_t v = c.p[j];
+            if (v == na_count) na = true;
+            d[j] = v == na_count ? NA_REAL : static_cast<double>(v);
         }
     }
     if (na) Rf_warning("NAs produced");
@@ -92,6 +123,22 @@ inline bool all_same(const param &a, R_xlen_t n) {
     for (R_xlen_t i = 1, m = used(a, n); i < m; i++)
         if (!same(a.p[i], a.p[0])) return false;
     return true;
+}
+
+// The counts of a law the library draws with fixed parameters: one call
+// for all values (into the shared buffer) when they take the same
+// parameters, else one call per run; draw(x, len, a, b, c).
+template <class Draw>
+SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, const param &pc, Draw draw) {
+    const bool one = all_same(pa, n) && all_same(pb, n) && all_same(pc, n);
+    counts c(n, one);
+    if (one) {
+        if (n > 0) draw(c.p, n, pa.first(), pb.first(), pc.first());
+    } else {
+        by_runs(rng, n, pa, pb, pc,
+                [&](R_xlen_t at, R_xlen_t len, double a, double b, double d) { draw(c.p + at, len, a, b, d); });
+    }
+    return finish_counts(c, n);
 }
 
 typedef bool (*loc_scale_fn)(double *, size_t, double, double, tessary_rng *);
@@ -143,28 +190,31 @@ SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param lambda = param_arg(lambda_, "lambda");
-    check(lambda, n, rule::nonnegative);
+    const bool nan = check(lambda, n, rule::nonnegative);
     check_max(lambda, n, two60, "at most 2^60");
-    counts c(n);
-    PROTECT(c.vec);
+    counts c(n, true);
     if (n > 0 && all_same(lambda, n)) {
         if (std::isnan(lambda.first())) fill_na(c.p, n);
         else ok(tessary_poisson(c.p, sz(n), lambda.first(), rng), rng, "tessary_poisson failed");
     } else if (n > 0) {
-        double *each = reinterpret_cast<double *>(R_alloc(sz(n), sizeof(double)));
-        cursor l(lambda);
-        for (R_xlen_t i = 0; i < n; i++) {
-            const double v = l.next();
-            each[i] = std::isnan(v) ? 0.0 : v;
+        const double *each = lambda.p;  // as it is when it covers the values and has no NaN
+        if (lambda.len < n || nan) {
+            double *e = reinterpret_cast<double *>(R_alloc(sz(n), sizeof(double)));
+            cursor l(lambda);
+            for (R_xlen_t i = 0; i < n; i++) {
+                const double v = l.next();
+                e[i] = std::isnan(v) ? 0.0 : v;
+            }
+            each = e;
         }
         ok(tessary_poisson_each(c.p, sz(n), each, rng), rng, "tessary_poisson_each failed");
-        cursor again(lambda);
-        for (R_xlen_t i = 0; i < n; i++)
-            if (std::isnan(again.next())) c.p[i] = na_count;
+        if (nan) {
+            cursor again(lambda);
+            for (R_xlen_t i = 0; i < n; i++)
+                if (std::isnan(again.next())) c.p[i] = na_count;
+        }
     }
-    SEXP out = finish_counts(c, n);
-    UNPROTECT(1);
-    return out;
+    return finish_counts(c, n);
 }
 
 // One call: tessary_binomial for one pair (or equal ones), else
@@ -178,8 +228,7 @@ SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     check_max(size, n, two53, "at most 2^53");
     check(prob, n, rule::nonnegative);
     check_max(prob, n, 1.0, "a probability is at most 1");
-    counts c(n);
-    PROTECT(c.vec);
+    counts c(n, true);
     if (n > 0 && all_same(size, n) && all_same(prob, n)) {
         const double s = size.first(), p = prob.first();
         if (std::isnan(s) || std::isnan(p)) fill_na(c.p, n);
@@ -201,9 +250,7 @@ SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
             if (std::isnan(s) || std::isnan(p)) c.p[i] = na_count;
         }
     }
-    SEXP out = finish_counts(c, n);
-    UNPROTECT(1);
-    return out;
+    return finish_counts(c, n);
 }
 
 SEXP tessary_geom_R(SEXP ptr, SEXP n_, SEXP prob_) {
@@ -214,15 +261,10 @@ SEXP tessary_geom_R(SEXP ptr, SEXP n_, SEXP prob_) {
     check_max(prob, n, 1.0, "a probability is at most 1");
     for (R_xlen_t i = 0, m = used(prob, n); i < m; i++)
         if (prob.p[i] < two_m57) Rf_error("'prob' is too small: at least 2^-57, so that every value fits");
-    counts c(n);
-    PROTECT(c.vec);
-    by_runs(rng, n, prob, no_param, [&](R_xlen_t at, R_xlen_t len, double p, double) {
-        if (std::isnan(p)) fill_na(c.p + at, len);
-        else ok(tessary_geometric(c.p + at, sz(len), p, rng), rng, "tessary_geometric failed");
+    return counts_by_runs(rng, n, prob, no_param, no_param, [&](int64_t *x, R_xlen_t len, double p, double, double) {
+        if (std::isnan(p)) fill_na(x, len);
+        else ok(tessary_geometric(x, sz(len), p, rng), rng, "tessary_geometric failed");
     });
-    SEXP out = finish_counts(c, n);
-    UNPROTECT(1);
-    return out;
 }
 
 // by_mu: value_ is the mean, else the success probability. The library
@@ -243,19 +285,14 @@ SEXP tessary_nbinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP value_, SEXP by_mu_) {
         check(v, n, rule::positive);
         check_max(v, n, 1.0, "a probability is at most 1");
     }
-    counts c(n);
-    PROTECT(c.vec);
-    by_runs(rng, n, size, v, [&](R_xlen_t at, R_xlen_t len, double s, double value) {
+    return counts_by_runs(rng, n, size, v, no_param, [&](int64_t *x, R_xlen_t len, double s, double value, double) {
         if (std::isnan(s) || std::isnan(value))
-            fill_na(c.p + at, len);
+            fill_na(x, len);
         else if (by_mu)
-            ok(tessary_nbinom_mu(c.p + at, sz(len), s, value, rng), rng, "tessary_nbinom_mu failed");
+            ok(tessary_nbinom_mu(x, sz(len), s, value, rng), rng, "tessary_nbinom_mu failed");
         else
-            ok(tessary_nbinom(c.p + at, sz(len), s, value, rng), rng, "tessary_nbinom failed");
+            ok(tessary_nbinom(x, sz(len), s, value, rng), rng, "tessary_nbinom failed");
     });
-    SEXP out = finish_counts(c, n);
-    UNPROTECT(1);
-    return out;
 }
 
 // R's rhyper(nn, m, n, k): m white, nb black, k drawn.
@@ -268,22 +305,16 @@ SEXP tessary_hyper_R(SEXP ptr, SEXP nn_, SEXP m_, SEXP nb_, SEXP k_) {
         check_whole(*p, n);
         check_max(*p, n, two53, "at most 2^53");
     }
-    counts c(n);
-    PROTECT(c.vec);
-    by_runs(rng, n, m, nb, k, [&](R_xlen_t at, R_xlen_t len, double a, double b, double d) {
+    return counts_by_runs(rng, n, m, nb, k, [&](int64_t *x, R_xlen_t len, double a, double b, double d) {
         if (std::isnan(a) || std::isnan(b) || std::isnan(d)) {
-            fill_na(c.p + at, len);
+            fill_na(x, len);
             return;
         }
         // A refusal here puts the generator back (by_runs guards the runs).
         if (a > two53 - b) Rf_error("'m + n' is too large: at most 2^53");
         if (d > a + b) Rf_error("invalid 'k' argument: more than m + n balls");
-        ok(tessary_hyper(c.p + at, sz(len), int64_t(a), int64_t(b), int64_t(d), rng), rng,
-           "tessary_hyper failed");
+        ok(tessary_hyper(x, sz(len), int64_t(a), int64_t(b), int64_t(d), rng), rng, "tessary_hyper failed");
     });
-    SEXP out = finish_counts(c, n);
-    UNPROTECT(1);
-    return out;
 }
 
 // R has checked size (a whole number in [0, 2^53]) and prob (finite, >= 0,
@@ -297,15 +328,14 @@ SEXP tessary_multinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     if (double(n) * k > 4503599627370496.0) Rf_error("'n' is too large: R vectors hold at most 2^52 values");
     const double size = Rf_asReal(size_);
     if (!(size >= 0 && size <= two53) || size != std::trunc(size)) Rf_error("invalid 'size' argument");
-    counts c(n * k);
-    PROTECT(c.vec);
+    counts c(n * k, true);
     ok(tessary_multinomial(c.p, sz(n), int64_t(size), REAL(prob_), k, rng), rng, "tessary_multinomial failed");
     SEXP out = PROTECT(finish_counts(c, n * k));
     SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
     INTEGER(dim)[0] = k;
     INTEGER(dim)[1] = static_cast<int>(n);
     Rf_setAttrib(out, R_DimSymbol, dim);
-    UNPROTECT(3);
+    UNPROTECT(2);
     return out;
 }
 

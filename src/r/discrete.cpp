@@ -147,25 +147,20 @@ typedef bool (*loc_scale_fn)(double *, size_t, double, double, tessary_rng *);
 // scale of 0 or an infinite location gives the location, an infinite scale
 // or a NaN parameter NaN, and such runs draw nothing.
 SEXP loc_scale_law(SEXP ptr, SEXP n_, SEXP loc_, SEXP scale_, loc_scale_fn fn, const char *failed) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_);
-    const param loc = param_arg(loc_, "location"), scale = param_arg(scale_, "scale");
-    bool nan = check(loc, n, rule::any) | check(scale, n, rule::nonnegative);
-    for (R_xlen_t i = 0, m = used(scale, n); i < m; i++) nan |= std::isinf(scale.p[i]);
-    SEXP x = PROTECT(new_doubles(n));
-    double *xp = REAL(x);
-    by_runs(rng, n, loc, scale, [&](R_xlen_t at, R_xlen_t len, double m, double s) {
-        double *y = xp + at;
-        if (std::isnan(m) || std::isnan(s) || std::isinf(s))
-            std::fill(y, y + len, NAN);
-        else if (s == 0.0 || std::isinf(m))
-            std::fill(y, y + len, m);
-        else
-            ok(fn(y, sz(len), m, s, rng), rng, failed);
+    return doubles_frame(ptr, n_, {{loc_, "location", rule::any}, {scale_, "scale", rule::nonnegative}},
+                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &nan) {
+        const param &loc = p[0], &scale = p[1];
+        for (R_xlen_t i = 0, m = used(scale, n); i < m; i++) nan |= std::isinf(scale.p[i]);
+        by_runs(rng, n, loc, scale, [&](R_xlen_t at, R_xlen_t len, double m, double s) {
+            double *y = xp + at;
+            if (std::isnan(m) || std::isnan(s) || std::isinf(s))
+                std::fill(y, y + len, NAN);
+            else if (s == 0.0 || std::isinf(m))
+                std::fill(y, y + len, m);
+            else
+                ok(fn(y, sz(len), m, s, rng), rng, failed);
+        });
     });
-    warn_nan(xp, n, nan);
-    UNPROTECT(1);
-    return x;
 }
 
 }  // namespace

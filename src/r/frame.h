@@ -189,4 +189,33 @@ inline SEXP new_doubles(R_xlen_t n) { return alloc_result(REALSXP, n); }
 
 inline size_t sz(R_xlen_t n) { return static_cast<size_t>(n); }
 
+// One parameter of a sampler: its vector, its name and the values it allows.
+struct arg_spec {
+    SEXP v;
+    const char *name;
+    rule r;
+};
+
+// The frame of the samplers of doubles: the generator, the count, the
+// parameters read and then checked in order, a new result vector; then
+// draw(rng, n, params, x, nan) fills the result (nan tells whether a used
+// parameter is NaN; draw sets it when other parameters give NaN values
+// too), and R's warning "NAs produced" follows when NaN values came from
+// such parameters.
+template <size_t K, class Draw>
+SEXP doubles_frame(SEXP ptr, SEXP n_, const arg_spec (&args)[K], Draw draw) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_);
+    param p[K];
+    for (size_t i = 0; i < K; i++) p[i] = param_arg(args[i].v, args[i].name);
+    bool nan = false;
+    for (size_t i = 0; i < K; i++) nan |= check(p[i], n, args[i].r);
+    SEXP x = PROTECT(new_doubles(n));
+    double *xp = REAL(x);
+    draw(rng, n, static_cast<const param *>(p), xp, nan);
+    warn_nan(xp, n, nan);
+    UNPROTECT(1);
+    return x;
+}
+
 }  // namespace

@@ -72,366 +72,301 @@ constexpr size_t gather_block = 256;
 extern "C" {
 
 SEXP tessary_unif_R(SEXP ptr, SEXP n_, SEXP a_, SEXP b_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_);
-    const param a = param_arg(a_, "min"), b = param_arg(b_, "max");
-    const bool nan = check(a, n, rule::any) | check(b, n, rule::any);
-    check_order(a, b, n);
-    SEXP x = PROTECT(new_doubles(n));
-    double *xp = REAL(x);
-    if (a.single() && b.single() && !(a.first() == b.first())) {
-        const double lo = a.first(), hi = b.first();
-        in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
-            ok(lo == 0.0 && hi == 1.0 ? tessary_u01(xp + at, sz(len), rng)
-                                      : tessary_unif(xp + at, sz(len), lo, hi, rng),
-               rng, "tessary_unif failed");
-        });
-    } else {
-        in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
-            ok(tessary_u01(xp + at, sz(len), rng), rng, "tessary_u01 failed");
-            cursor ca(a, at), cb(b, at);
-            for (R_xlen_t i = at; i < at + len; i++) {
-                const double lo = ca.next(), hi = cb.next();
-                xp[i] = unif_value(xp[i], lo, hi);
-            }
-        });
-    }
-    warn_nan(xp, n, nan);
-    UNPROTECT(1);
-    return x;
+    return doubles_frame(ptr, n_, {{a_, "min", rule::any}, {b_, "max", rule::any}},
+                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
+        const param &a = p[0], &b = p[1];
+        check_order(a, b, n);
+        if (a.single() && b.single() && !(a.first() == b.first())) {
+            const double lo = a.first(), hi = b.first();
+            in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
+                ok(lo == 0.0 && hi == 1.0 ? tessary_u01(xp + at, sz(len), rng)
+                                          : tessary_unif(xp + at, sz(len), lo, hi, rng),
+                   rng, "tessary_unif failed");
+            });
+        } else {
+            in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
+                ok(tessary_u01(xp + at, sz(len), rng), rng, "tessary_u01 failed");
+                cursor ca(a, at), cb(b, at);
+                for (R_xlen_t i = at; i < at + len; i++) {
+                    const double lo = ca.next(), hi = cb.next();
+                    xp[i] = unif_value(xp[i], lo, hi);
+                }
+            });
+        }
+    });
 }
 
 SEXP tessary_normal_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP sigma_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_);
-    const param mu = param_arg(mu_, "mean"), sigma = param_arg(sigma_, "sd");
-    const bool nan = check(mu, n, rule::any) | check(sigma, n, rule::nonnegative);
-    SEXP x = PROTECT(new_doubles(n));
-    double *xp = REAL(x);
-    if (mu.single() && sigma.single() && !(sigma.first() == 0.0)) {
-        const double m = mu.first(), s = sigma.first();
-        ok(m == 0.0 && s == 1.0 ? tessary_norm(xp, sz(n), rng) : tessary_normal(xp, sz(n), m, s, rng), rng,
-           "tessary_normal failed");
-    } else {
-        ok(tessary_norm(xp, sz(n), rng), rng, "tessary_norm failed");
-        cursor m(mu), s(sigma);
-        for (R_xlen_t i = 0; i < n; i++) {
-            const double mi = m.next(), si = s.next();
-            xp[i] = location_scale(xp[i], mi, si);
+    return doubles_frame(ptr, n_, {{mu_, "mean", rule::any}, {sigma_, "sd", rule::nonnegative}},
+                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
+        const param &mu = p[0], &sigma = p[1];
+        if (mu.single() && sigma.single() && !(sigma.first() == 0.0)) {
+            const double m = mu.first(), s = sigma.first();
+            ok(m == 0.0 && s == 1.0 ? tessary_norm(xp, sz(n), rng) : tessary_normal(xp, sz(n), m, s, rng), rng,
+               "tessary_normal failed");
+        } else {
+            ok(tessary_norm(xp, sz(n), rng), rng, "tessary_norm failed");
+            cursor m(mu), s(sigma);
+            for (R_xlen_t i = 0; i < n; i++) {
+                const double mi = m.next(), si = s.next();
+                xp[i] = location_scale(xp[i], mi, si);
+            }
         }
-    }
-    warn_nan(xp, n, nan);
-    UNPROTECT(1);
-    return x;
+    });
 }
 
 SEXP tessary_exp_R(SEXP ptr, SEXP n_, SEXP value_, SEXP by_rate_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_);
     const bool by_rate = Rf_asLogical(by_rate_) == 1;
-    const param v = param_arg(value_, by_rate ? "rate" : "scale");
-    const bool nan = check(v, n, rule::nonnegative);
-    SEXP x = PROTECT(new_doubles(n));
-    double *xp = REAL(x);
-    const double s0 = scale_of(v.first(), by_rate);
-    if (v.single() && !(s0 == 0.0)) {
-        ok(tessary_exp(xp, sz(n), s0, rng), rng, "tessary_exp failed");
-    } else {
-        ok(tessary_exp(xp, sz(n), 1.0, rng), rng, "tessary_exp failed");
-        cursor c(v);
-        for (R_xlen_t i = 0; i < n; i++) {
-            const double s = scale_of(c.next(), by_rate);
-            if (s == 0.0) xp[i] = 0.0;
-            else if (s != 1.0) xp[i] = xp[i] * s;
+    return doubles_frame(ptr, n_, {{value_, by_rate ? "rate" : "scale", rule::nonnegative}},
+                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
+        const param &v = p[0];
+        const double s0 = scale_of(v.first(), by_rate);
+        if (v.single() && !(s0 == 0.0)) {
+            ok(tessary_exp(xp, sz(n), s0, rng), rng, "tessary_exp failed");
+        } else {
+            ok(tessary_exp(xp, sz(n), 1.0, rng), rng, "tessary_exp failed");
+            cursor c(v);
+            for (R_xlen_t i = 0; i < n; i++) {
+                const double s = scale_of(c.next(), by_rate);
+                if (s == 0.0) xp[i] = 0.0;
+                else if (s != 1.0) xp[i] = xp[i] * s;
+            }
         }
-    }
-    warn_nan(xp, n, nan);
-    UNPROTECT(1);
-    return x;
+    });
 }
 
 SEXP tessary_lognormal_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP sigma_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_);
-    const param mu = param_arg(mu_, "meanlog"), sigma = param_arg(sigma_, "sdlog");
-    const bool nan = check(mu, n, rule::any) | check(sigma, n, rule::nonnegative);
-    SEXP x = PROTECT(new_doubles(n));
-    double *xp = REAL(x);
-    if (mu.single() && sigma.single() && !(sigma.first() == 0.0)) {
-        ok(tessary_lognormal(xp, sz(n), mu.first(), sigma.first(), rng), rng, "tessary_lognormal failed");
-    } else {
-        ok(tessary_norm(xp, sz(n), rng), rng, "tessary_norm failed");
-        cursor m(mu), s(sigma);
-        for (R_xlen_t i = 0; i < n; i++) {
-            const double mi = m.next(), si = s.next();
-            xp[i] = location_scale(xp[i], mi, si);
+    return doubles_frame(ptr, n_, {{mu_, "meanlog", rule::any}, {sigma_, "sdlog", rule::nonnegative}},
+                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
+        const param &mu = p[0], &sigma = p[1];
+        if (mu.single() && sigma.single() && !(sigma.first() == 0.0)) {
+            ok(tessary_lognormal(xp, sz(n), mu.first(), sigma.first(), rng), rng, "tessary_lognormal failed");
+        } else {
+            ok(tessary_norm(xp, sz(n), rng), rng, "tessary_norm failed");
+            cursor m(mu), s(sigma);
+            for (R_xlen_t i = 0; i < n; i++) {
+                const double mi = m.next(), si = s.next();
+                xp[i] = location_scale(xp[i], mi, si);
+            }
+            exp_kernel(xp, sz(n), rng->bitexact);
         }
-        exp_kernel(xp, sz(n), rng->bitexact);
-    }
-    warn_nan(xp, n, nan);
-    UNPROTECT(1);
-    return x;
+    });
 }
 
 SEXP tessary_gumbel_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP beta_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_);
-    const param mu = param_arg(mu_, "location"), beta = param_arg(beta_, "scale");
-    const bool nan = check(mu, n, rule::any) | check(beta, n, rule::nonnegative);
-    SEXP x = PROTECT(new_doubles(n));
-    double *xp = REAL(x);
-    // Uniforms, then element-wise maps: chunks give one call's values.
-    if (mu.single() && beta.single() && !(beta.first() == 0.0)) {
-        in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
-            ok(tessary_gumbel(xp + at, sz(len), mu.first(), beta.first(), rng), rng, "tessary_gumbel failed");
-        });
-    } else {
-        const bool own = rng->bitexact;
-        in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
-            double *y = xp + at;
-            ok(tessary_u01(y, sz(len), rng), rng, "tessary_u01 failed");
-            log_kernel(y, sz(len), own);
-            for (R_xlen_t i = 0; i < len; i++) y[i] = -y[i];
-            log_kernel(y, sz(len), own);
-            cursor m(mu, at), b(beta, at);
-            for (R_xlen_t i = 0; i < len; i++) {
-                const double mi = m.next(), bi = b.next();
-                y[i] = bi == 0.0 ? mi : y[i] * -bi + mi;
-            }
-        });
-    }
-    warn_nan(xp, n, nan);
-    UNPROTECT(1);
-    return x;
+    return doubles_frame(ptr, n_, {{mu_, "location", rule::any}, {beta_, "scale", rule::nonnegative}},
+                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
+        const param &mu = p[0], &beta = p[1];
+        // Uniforms, then element-wise maps: chunks give one call's values.
+        if (mu.single() && beta.single() && !(beta.first() == 0.0)) {
+            in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
+                ok(tessary_gumbel(xp + at, sz(len), mu.first(), beta.first(), rng), rng, "tessary_gumbel failed");
+            });
+        } else {
+            const bool own = rng->bitexact;
+            in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
+                double *y = xp + at;
+                ok(tessary_u01(y, sz(len), rng), rng, "tessary_u01 failed");
+                log_kernel(y, sz(len), own);
+                for (R_xlen_t i = 0; i < len; i++) y[i] = -y[i];
+                log_kernel(y, sz(len), own);
+                cursor m(mu, at), b(beta, at);
+                for (R_xlen_t i = 0; i < len; i++) {
+                    const double mi = m.next(), bi = b.next();
+                    y[i] = bi == 0.0 ? mi : y[i] * -bi + mi;
+                }
+            });
+        }
+    });
 }
 
 SEXP tessary_pareto_R(SEXP ptr, SEXP n_, SEXP xm_, SEXP alpha_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_);
-    const param xm = param_arg(xm_, "scale"), alpha = param_arg(alpha_, "shape");
-    const bool nan = check(xm, n, rule::nonnegative) | check(alpha, n, rule::positive);
-    SEXP x = PROTECT(new_doubles(n));
-    double *xp = REAL(x);
-    if (xm.single() && alpha.single() && !(xm.first() == 0.0)) {
-        ok(tessary_pareto(xp, sz(n), xm.first(), alpha.first(), rng), rng, "tessary_pareto failed");
-    } else {
-        ok(tessary_exp(xp, sz(n), 1.0, rng), rng, "tessary_exp failed");
-        cursor a(alpha);
-        for (R_xlen_t i = 0; i < n; i++) xp[i] = xp[i] / a.next();
-        exp_kernel(xp, sz(n), rng->bitexact);
-        cursor s(xm);
-        for (R_xlen_t i = 0; i < n; i++) {
-            const double si = s.next();
-            xp[i] = si == 0.0 ? 0.0 : xp[i] * si;
+    return doubles_frame(ptr, n_, {{xm_, "scale", rule::nonnegative}, {alpha_, "shape", rule::positive}},
+                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
+        const param &xm = p[0], &alpha = p[1];
+        if (xm.single() && alpha.single() && !(xm.first() == 0.0)) {
+            ok(tessary_pareto(xp, sz(n), xm.first(), alpha.first(), rng), rng, "tessary_pareto failed");
+        } else {
+            ok(tessary_exp(xp, sz(n), 1.0, rng), rng, "tessary_exp failed");
+            cursor a(alpha);
+            for (R_xlen_t i = 0; i < n; i++) xp[i] = xp[i] / a.next();
+            exp_kernel(xp, sz(n), rng->bitexact);
+            cursor s(xm);
+            for (R_xlen_t i = 0; i < n; i++) {
+                const double si = s.next();
+                xp[i] = si == 0.0 ? 0.0 : xp[i] * si;
+            }
         }
-    }
-    warn_nan(xp, n, nan);
-    UNPROTECT(1);
-    return x;
+    });
 }
 
 SEXP tessary_weibull_R(SEXP ptr, SEXP n_, SEXP k_, SEXP lambda_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_);
-    const param k = param_arg(k_, "shape"), lambda = param_arg(lambda_, "scale");
-    const bool nan = check(k, n, rule::positive) | check(lambda, n, rule::nonnegative);
-    SEXP x = PROTECT(new_doubles(n));
-    double *xp = REAL(x);
-    if (k.single() && lambda.single() && !(lambda.first() == 0.0)) {
-        ok(tessary_weibull(xp, sz(n), k.first(), lambda.first(), rng), rng, "tessary_weibull failed");
-    } else {
-        ok(tessary_exp(xp, sz(n), 1.0, rng), rng, "tessary_exp failed");
-        // Per value as tessary_weibull per shape: E for 1, sqrt(E) for 2,
-        // otherwise exp(log(E) * (1 / k)) with the array kernels, on the
-        // values of a block gathered together.
-        const bool own = rng->bitexact;
-        double g[gather_block], r[gather_block];
-        R_xlen_t where[gather_block];
-        cursor ck(k), cl(lambda);
-        for (R_xlen_t i0 = 0; i0 < n; i0 += R_xlen_t(gather_block)) {
-            const R_xlen_t m = n - i0 < R_xlen_t(gather_block) ? n - i0 : R_xlen_t(gather_block);
-            size_t count = 0;
-            for (R_xlen_t i = i0; i < i0 + m; i++) {
-                const double ki = ck.next();
-                if (ki == 1.0) continue;
-                if (ki == 2.0) {
-                    xp[i] = std::sqrt(xp[i]);
-                } else {
-                    g[count] = xp[i];
-                    r[count] = 1.0 / ki;
-                    where[count++] = i;
+    return doubles_frame(ptr, n_, {{k_, "shape", rule::positive}, {lambda_, "scale", rule::nonnegative}},
+                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
+        const param &k = p[0], &lambda = p[1];
+        if (k.single() && lambda.single() && !(lambda.first() == 0.0)) {
+            ok(tessary_weibull(xp, sz(n), k.first(), lambda.first(), rng), rng, "tessary_weibull failed");
+        } else {
+            ok(tessary_exp(xp, sz(n), 1.0, rng), rng, "tessary_exp failed");
+            // Per value as tessary_weibull per shape: E for 1, sqrt(E) for 2,
+            // otherwise exp(log(E) * (1 / k)) with the array kernels, on the
+            // values of a block gathered together.
+            const bool own = rng->bitexact;
+            double g[gather_block], r[gather_block];
+            R_xlen_t where[gather_block];
+            cursor ck(k), cl(lambda);
+            for (R_xlen_t i0 = 0; i0 < n; i0 += R_xlen_t(gather_block)) {
+                const R_xlen_t m = n - i0 < R_xlen_t(gather_block) ? n - i0 : R_xlen_t(gather_block);
+                size_t count = 0;
+                for (R_xlen_t i = i0; i < i0 + m; i++) {
+                    const double ki = ck.next();
+                    if (ki == 1.0) continue;
+                    if (ki == 2.0) {
+                        xp[i] = std::sqrt(xp[i]);
+                    } else {
+                        g[count] = xp[i];
+                        r[count] = 1.0 / ki;
+                        where[count++] = i;
+                    }
+                }
+                log_kernel(g, count, own);
+                for (size_t j = 0; j < count; j++) g[j] = g[j] * r[j];
+                exp_kernel(g, count, own);
+                for (size_t j = 0; j < count; j++) xp[where[j]] = g[j];
+                for (R_xlen_t i = i0; i < i0 + m; i++) {
+                    const double li = cl.next();
+                    if (li == 0.0) xp[i] = 0.0;
+                    else if (li != 1.0) xp[i] = xp[i] * li;
                 }
             }
-            log_kernel(g, count, own);
-            for (size_t j = 0; j < count; j++) g[j] = g[j] * r[j];
-            exp_kernel(g, count, own);
-            for (size_t j = 0; j < count; j++) xp[where[j]] = g[j];
-            for (R_xlen_t i = i0; i < i0 + m; i++) {
-                const double li = cl.next();
-                if (li == 0.0) xp[i] = 0.0;
-                else if (li != 1.0) xp[i] = xp[i] * li;
-            }
         }
-    }
-    warn_nan(xp, n, nan);
-    UNPROTECT(1);
-    return x;
+    });
 }
 
 SEXP tessary_skew_normal_R(SEXP ptr, SEXP n_, SEXP xi_, SEXP omega_, SEXP alpha_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_);
-    const param xi = param_arg(xi_, "xi"), omega = param_arg(omega_, "omega"), alpha = param_arg(alpha_, "alpha");
-    const bool nan = check(xi, n, rule::any) | check(omega, n, rule::nonnegative) | check(alpha, n, rule::any);
-    SEXP x = PROTECT(new_doubles(n));
-    double *xp = REAL(x);
-    if (xi.single() && omega.single() && alpha.single() && !(omega.first() == 0.0)) {
-        ok(tessary_skew_normal(xp, sz(n), xi.first(), omega.first(), alpha.first(), rng), rng,
-           "tessary_skew_normal failed");
-    } else {
-        // The library's words: all Z0 first, then Z1 in blocks of 128.
-        guarded(rng, [&] {
-            ok(tessary_norm(xp, sz(n), rng), rng, "tessary_norm failed");
-            double z1[skew_block];
-            cursor cx(xi), co(omega), ca(alpha);
-            double last = ca.peek();
-            skew_coef coef(last);
-            for (R_xlen_t done = 0; done < n; done += R_xlen_t(skew_block)) {
-                const R_xlen_t m = n - done < R_xlen_t(skew_block) ? n - done : R_xlen_t(skew_block);
-                ok(tessary_norm(z1, sz(m), rng), rng, "tessary_norm failed");
-                for (R_xlen_t i = 0; i < m; i++) {
-                    const double xi_i = cx.next(), om = co.next(), al = ca.next();
-                    if (std::memcmp(&al, &last, sizeof al) != 0) {
-                        coef = skew_coef(al);
-                        last = al;
+    return doubles_frame(ptr, n_, {{xi_, "xi", rule::any}, {omega_, "omega", rule::nonnegative}, {alpha_, "alpha", rule::any}},
+                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
+        const param &xi = p[0], &omega = p[1], &alpha = p[2];
+        if (xi.single() && omega.single() && alpha.single() && !(omega.first() == 0.0)) {
+            ok(tessary_skew_normal(xp, sz(n), xi.first(), omega.first(), alpha.first(), rng), rng,
+               "tessary_skew_normal failed");
+        } else {
+            // The library's words: all Z0 first, then Z1 in blocks of 128.
+            guarded(rng, [&] {
+                ok(tessary_norm(xp, sz(n), rng), rng, "tessary_norm failed");
+                double z1[skew_block];
+                cursor cx(xi), co(omega), ca(alpha);
+                double last = ca.peek();
+                skew_coef coef(last);
+                for (R_xlen_t done = 0; done < n; done += R_xlen_t(skew_block)) {
+                    const R_xlen_t m = n - done < R_xlen_t(skew_block) ? n - done : R_xlen_t(skew_block);
+                    ok(tessary_norm(z1, sz(m), rng), rng, "tessary_norm failed");
+                    for (R_xlen_t i = 0; i < m; i++) {
+                        const double xi_i = cx.next(), om = co.next(), al = ca.next();
+                        if (std::memcmp(&al, &last, sizeof al) != 0) {
+                            coef = skew_coef(al);
+                            last = al;
+                        }
+                        double &v = xp[done + i];
+                        v = om == 0.0 ? xi_i : ((std::fabs(z1[i]) * coef.delta) + (v * coef.c)) * om + xi_i;
                     }
-                    double &v = xp[done + i];
-                    v = om == 0.0 ? xi_i : ((std::fabs(z1[i]) * coef.delta) + (v * coef.c)) * om + xi_i;
                 }
-            }
-        });
-    }
-    warn_nan(xp, n, nan);
-    UNPROTECT(1);
-    return x;
+            });
+        }
+    });
 }
 
 SEXP tessary_gamma_R(SEXP ptr, SEXP n_, SEXP shape_, SEXP value_, SEXP by_rate_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_);
     const bool by_rate = Rf_asLogical(by_rate_) == 1;
-    const param shape = param_arg(shape_, "shape"), v = param_arg(value_, by_rate ? "rate" : "scale");
-    const bool nan = check(shape, n, rule::nonnegative) | check(v, n, rule::nonnegative);
-    SEXP x = PROTECT(new_doubles(n));
-    double *xp = REAL(x);
-    by_runs(rng, n, shape, v, [&](R_xlen_t at, R_xlen_t len, double a, double value) {
-        const double s = scale_of(value, by_rate);
-        if (a == 0.0 || s == 0.0)
-            std::fill(xp + at, xp + at + len, 0.0);
-        else
-            ok(tessary_gamma(xp + at, uint64_t(len), a, s, rng), rng, "tessary_gamma failed");
+    return doubles_frame(ptr, n_, {{shape_, "shape", rule::nonnegative}, {value_, by_rate ? "rate" : "scale", rule::nonnegative}},
+                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
+        const param &shape = p[0], &v = p[1];
+        by_runs(rng, n, shape, v, [&](R_xlen_t at, R_xlen_t len, double a, double value) {
+            const double s = scale_of(value, by_rate);
+            if (a == 0.0 || s == 0.0)
+                std::fill(xp + at, xp + at + len, 0.0);
+            else
+                ok(tessary_gamma(xp + at, uint64_t(len), a, s, rng), rng, "tessary_gamma failed");
+        });
     });
-    warn_nan(xp, n, nan);
-    UNPROTECT(1);
-    return x;
 }
 
 SEXP tessary_chi2_R(SEXP ptr, SEXP n_, SEXP df_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_);
-    const param df = param_arg(df_, "df");
-    const bool nan = check(df, n, rule::nonnegative);
-    SEXP x = PROTECT(new_doubles(n));
-    double *xp = REAL(x);
-    by_runs(rng, n, df, no_param, [&](R_xlen_t at, R_xlen_t len, double d, double) {
-        if (d == 0.0)
-            std::fill(xp + at, xp + at + len, 0.0);
-        else
-            ok(tessary_chi2(xp + at, uint64_t(len), d, rng), rng, "tessary_chi2 failed");
+    return doubles_frame(ptr, n_, {{df_, "df", rule::nonnegative}},
+                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
+        const param &df = p[0];
+        by_runs(rng, n, df, no_param, [&](R_xlen_t at, R_xlen_t len, double d, double) {
+            if (d == 0.0)
+                std::fill(xp + at, xp + at + len, 0.0);
+            else
+                ok(tessary_chi2(xp + at, uint64_t(len), d, rng), rng, "tessary_chi2 failed");
+        });
     });
-    warn_nan(xp, n, nan);
-    UNPROTECT(1);
-    return x;
 }
 
 // R's rbeta at the edges: both shapes infinite 0.5, both 0 a fair choice of
 // 0 or 1 (one uniform per value), shape1 infinite or shape2 0 gives 1,
 // shape2 infinite or shape1 0 gives 0.
 SEXP tessary_beta_R(SEXP ptr, SEXP n_, SEXP a_, SEXP b_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_);
-    const param pa = param_arg(a_, "shape1"), pb = param_arg(b_, "shape2");
-    const bool nan = check(pa, n, rule::nonnegative) | check(pb, n, rule::nonnegative);
-    SEXP x = PROTECT(new_doubles(n));
-    double *xp = REAL(x);
-    by_runs(rng, n, pa, pb, [&](R_xlen_t at, R_xlen_t len, double a, double b) {
-        double *y = xp + at;
-        if (std::isnan(a) || std::isnan(b)) {
-            ok(tessary_beta(y, uint64_t(len), a, b, rng), rng, "tessary_beta failed");
-        } else if (std::isinf(a) && std::isinf(b)) {
-            std::fill(y, y + len, 0.5);
-        } else if (a == 0.0 && b == 0.0) {
-            ok(tessary_u01(y, sz(len), rng), rng, "tessary_u01 failed");
-            for (R_xlen_t i = 0; i < len; i++) y[i] = y[i] < 0.5 ? 0.0 : 1.0;
-        } else if (std::isinf(a) || b == 0.0) {
-            std::fill(y, y + len, 1.0);
-        } else if (std::isinf(b) || a == 0.0) {
-            std::fill(y, y + len, 0.0);
-        } else {
-            ok(tessary_beta(y, uint64_t(len), a, b, rng), rng, "tessary_beta failed");
-        }
+    return doubles_frame(ptr, n_, {{a_, "shape1", rule::nonnegative}, {b_, "shape2", rule::nonnegative}},
+                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
+        const param &pa = p[0], &pb = p[1];
+        by_runs(rng, n, pa, pb, [&](R_xlen_t at, R_xlen_t len, double a, double b) {
+            double *y = xp + at;
+            if (std::isnan(a) || std::isnan(b)) {
+                ok(tessary_beta(y, uint64_t(len), a, b, rng), rng, "tessary_beta failed");
+            } else if (std::isinf(a) && std::isinf(b)) {
+                std::fill(y, y + len, 0.5);
+            } else if (a == 0.0 && b == 0.0) {
+                ok(tessary_u01(y, sz(len), rng), rng, "tessary_u01 failed");
+                for (R_xlen_t i = 0; i < len; i++) y[i] = y[i] < 0.5 ? 0.0 : 1.0;
+            } else if (std::isinf(a) || b == 0.0) {
+                std::fill(y, y + len, 1.0);
+            } else if (std::isinf(b) || a == 0.0) {
+                std::fill(y, y + len, 0.0);
+            } else {
+                ok(tessary_beta(y, uint64_t(len), a, b, rng), rng, "tessary_beta failed");
+            }
+        });
     });
-    warn_nan(xp, n, nan);
-    UNPROTECT(1);
-    return x;
 }
 
 // Infinite degrees of freedom give standard normals, as in R's rt.
 SEXP tessary_t_R(SEXP ptr, SEXP n_, SEXP df_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_);
-    const param df = param_arg(df_, "df");
-    const bool nan = check(df, n, rule::positive);
-    SEXP x = PROTECT(new_doubles(n));
-    double *xp = REAL(x);
-    by_runs(rng, n, df, no_param, [&](R_xlen_t at, R_xlen_t len, double d, double) {
-        if (std::isinf(d))
-            ok(tessary_norm(xp + at, sz(len), rng), rng, "tessary_norm failed");
-        else
-            ok(tessary_t(xp + at, uint64_t(len), d, rng), rng, "tessary_t failed");
+    return doubles_frame(ptr, n_, {{df_, "df", rule::positive}},
+                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
+        const param &df = p[0];
+        by_runs(rng, n, df, no_param, [&](R_xlen_t at, R_xlen_t len, double d, double) {
+            if (std::isinf(d))
+                ok(tessary_norm(xp + at, sz(len), rng), rng, "tessary_norm failed");
+            else
+                ok(tessary_t(xp + at, uint64_t(len), d, rng), rng, "tessary_t failed");
+        });
     });
-    warn_nan(xp, n, nan);
-    UNPROTECT(1);
-    return x;
 }
 
 // Infinite degrees of freedom as in R's rf: (X1 / d1) / (X2 / d2) with 1 for
 // a ratio whose degrees of freedom are infinite.
 SEXP tessary_f_R(SEXP ptr, SEXP n_, SEXP d1_, SEXP d2_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_);
-    const param p1 = param_arg(d1_, "df1"), p2 = param_arg(d2_, "df2");
-    const bool nan = check(p1, n, rule::positive) | check(p2, n, rule::positive);
-    SEXP x = PROTECT(new_doubles(n));
-    double *xp = REAL(x);
-    by_runs(rng, n, p1, p2, [&](R_xlen_t at, R_xlen_t len, double d1, double d2) {
-        double *y = xp + at;
-        const bool inf1 = std::isinf(d1), inf2 = std::isinf(d2);
-        if (inf1 && inf2) {
-            std::fill(y, y + len, 1.0);
-        } else if (inf1) {
-            ok(tessary_chi2(y, uint64_t(len), d2, rng), rng, "tessary_chi2 failed");
-            for (R_xlen_t i = 0; i < len; i++) y[i] = 1.0 / (y[i] / d2);
-        } else if (inf2) {
-            ok(tessary_chi2(y, uint64_t(len), d1, rng), rng, "tessary_chi2 failed");
-            for (R_xlen_t i = 0; i < len; i++) y[i] = y[i] / d1;
-        } else {
-            ok(tessary_f(y, uint64_t(len), d1, d2, rng), rng, "tessary_f failed");
-        }
+    return doubles_frame(ptr, n_, {{d1_, "df1", rule::positive}, {d2_, "df2", rule::positive}},
+                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
+        const param &p1 = p[0], &p2 = p[1];
+        by_runs(rng, n, p1, p2, [&](R_xlen_t at, R_xlen_t len, double d1, double d2) {
+            double *y = xp + at;
+            const bool inf1 = std::isinf(d1), inf2 = std::isinf(d2);
+            if (inf1 && inf2) {
+                std::fill(y, y + len, 1.0);
+            } else if (inf1) {
+                ok(tessary_chi2(y, uint64_t(len), d2, rng), rng, "tessary_chi2 failed");
+                for (R_xlen_t i = 0; i < len; i++) y[i] = 1.0 / (y[i] / d2);
+            } else if (inf2) {
+                ok(tessary_chi2(y, uint64_t(len), d1, rng), rng, "tessary_chi2 failed");
+                for (R_xlen_t i = 0; i < len; i++) y[i] = y[i] / d1;
+            } else {
+                ok(tessary_f(y, uint64_t(len), d1, d2, rng), rng, "tessary_f failed");
+            }
+        });
     });
-    warn_nan(xp, n, nan);
-    UNPROTECT(1);
-    return x;
 }
 
 SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {

@@ -287,6 +287,20 @@ TEST(LawTable, TailsAreExact) {
     }
 }
 
+// max_values bounds the whole bulk, the mode included, whichever side holds
+// the values: a flat law on 0..10 (11 values) with its mode at either end is
+// refused with 10 and accepted with 11.
+TEST(LawTable, MaxValuesCountsTheWholeBulk) {
+    auto flat = [](const void *, int64_t) { return 1.0; };
+    for (int64_t mode : {0, 10}) {
+        const ratio_law law{0, 10, mode, nullptr, flat, flat, nullptr};
+        law_table t;
+        EXPECT_FALSE(build_law_table(law, 10, t)) << "mode " << mode;
+        ASSERT_TRUE(build_law_table(law, 11, t)) << "mode " << mode;
+        EXPECT_EQ(t.values, 11u) << "mode " << mode;
+    }
+}
+
 // The integer alias construction gives each entry exactly its count of the
 // 2^64 words: counted column by column.
 TEST(LawTable, AliasCountsAreExact) {

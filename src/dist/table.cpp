@@ -66,33 +66,26 @@ bool build_law_table(const ratio_law &law, uint32_t max_values, law_table &t, do
     double wmax = 1.0;
     double edge_left = 0, edge_right = 0;  // weight of the first value beyond the bulk
     int64_t lo = law.mode, hi = law.mode;
-    try {
+    // One side's walk (up: the right side): false when the bulk grows beyond
+    // max_values values, the mode included.
+    auto walk = [&](bool up, std::vector<double> &side, double &edge, int64_t &at) {
         double w = 1.0;
-        while (lo > law.lo) {
-            const double r = law.down(law.ctx, lo);
+        while (up ? at < law.hi : at > law.lo) {
+            const double r = up ? law.up(law.ctx, at) : law.down(law.ctx, at);
             w *= r;
             if (w < cut * wmax) {
-                edge_left = w;
+                edge = w;
                 break;
             }
             if (w > wmax) wmax = w;
-            left.push_back(w);
-            lo--;
-            if (left.size() > max_values) return false;
-        }
-        w = 1.0;
-        while (hi < law.hi) {
-            const double r = law.up(law.ctx, hi);
-            w *= r;
-            if (w < cut * wmax) {
-                edge_right = w;
-                break;
-            }
-            if (w > wmax) wmax = w;
-            right.push_back(w);
-            hi++;
+            side.push_back(w);
+            at += up ? 1 : -1;
             if (left.size() + right.size() + 1 > max_values) return false;
         }
+        return true;
+    };
+    try {
+        if (!walk(false, left, edge_left, lo) || !walk(true, right, edge_right, hi)) return false;
     } catch (const std::bad_alloc &) {
         return false;
     }

@@ -159,9 +159,7 @@ bool tessary_binomial(int64_t *x, size_t n, int64_t size, double p, tessary_rng 
         int64_t mode = static_cast<int64_t>(std::floor((nd + 1.0) * p));
         if (mode > size) mode = size;
         const ratio_law law{0, size, mode, &ratios, binomial_up, binomial_down, nullptr};
-        law_table t;
-        if (build_law_table(law, table_max_values, t)) {
-            draw_from_table(t, x, n, ws);
+        if (draw_by_table(law, x, n, ws)) {
             ws.store();
             return true;
         }

@@ -62,9 +62,7 @@ void nbinom_fill(int64_t *x, size_t n, const nbinom_params &b, tessary_rng *rng)
     if (table_pays(n, sd)) {
         const int64_t mode = b.size > 1.0 ? static_cast<int64_t>(std::floor((b.size - 1.0) * b.q / b.p)) : 0;
         const ratio_law law{0, int64_max, mode, &b, nbinom_up, nbinom_down, b.size < 1.0 ? nbinom_bound : nullptr};
-        law_table t;
-        if (build_law_table(law, table_max_values, t)) {
-            draw_from_table(t, x, n, ws);
+        if (draw_by_table(law, x, n, ws)) {
             ws.store();
             return;
         }
@@ -245,9 +243,7 @@ bool tessary_hyper(int64_t *x, size_t n, int64_t m, int64_t nb, int64_t k, tessa
         int64_t mode = static_cast<int64_t>(std::floor((kd + 1.0) * (static_cast<double>(m) + 1.0) / (td + 2.0)));
         mode = mode < lo ? lo : mode > hi ? hi : mode;
         const ratio_law law{lo, hi, mode, &hp, hyper_up, hyper_down, nullptr};
-        law_table t;
-        if (build_law_table(law, table_max_values, t)) {
-            draw_from_table(t, x, n, ws);
+        if (draw_by_table(law, x, n, ws)) {
             ws.store();
             return true;
         }

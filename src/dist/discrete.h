@@ -133,6 +133,16 @@ inline bool table_pays(uint64_t n, double sd) {
     return sd <= table_max_sd && static_cast<double>(n) >= 64.0 + 8.0 * sd;
 }
 
+// The table method once it pays: builds the law's table (at most
+// table_max_values values) and fills out[0..n) from it; false, with nothing
+// drawn, when the table cannot be built (the caller then draws per value).
+inline bool draw_by_table(const ratio_law &law, int64_t *out, size_t n, word_source &ws) {
+    law_table t;
+    if (!build_law_table(law, table_max_values, t)) return false;
+    draw_from_table(t, out, n, ws);
+    return true;
+}
+
 // ---- Per-value algorithms (poisson.cpp, binomial.cpp) --------------------------
 
 // Poisson: inversion by sequential search from 0 for lambda < 10 (one word

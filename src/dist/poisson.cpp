@@ -112,9 +112,7 @@ bool tessary_poisson(int64_t *x, size_t n, double lambda, tessary_rng *rng) {
     if (table_pays(n, std::sqrt(lambda))) {
         const ratio_law law{0, std::numeric_limits<int64_t>::max(), static_cast<int64_t>(lambda), &lambda,
                             poisson_up, poisson_down, nullptr};
-        law_table t;
-        if (build_law_table(law, table_max_values, t)) {
-            draw_from_table(t, x, n, ws);
+        if (draw_by_table(law, x, n, ws)) {
             ws.store();
             return true;
         }
@@ -172,9 +170,7 @@ bool tessary_geometric(int64_t *x, size_t n, double p, tessary_rng *rng) {
     const geometric_params g{1.0 - p};
     if (table_pays(n, std::sqrt(g.q) / p)) {
         const ratio_law law{0, std::numeric_limits<int64_t>::max(), 0, &g, geometric_up, geometric_down, nullptr};
-        law_table t;
-        if (build_law_table(law, table_max_values, t)) {
-            draw_from_table(t, x, n, ws);
+        if (draw_by_table(law, x, n, ws)) {
             ws.store();
             return true;
         }

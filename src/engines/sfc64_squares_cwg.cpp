@@ -48,21 +48,21 @@ static inline uint64_t squares64(uint64_t t, uint64_t k) {
 
 uint64_t squares64_word(uint64_t counter, uint64_t key) { return squares64(counter, key); }
 
-// Four independent counters per round; a remainder (never passed by the
-// generator) is done word by word. The counter wraps modulo 2^64.
+#define TESSARY_KERNELS "engines/squares_kernels.h"
+#include "core/isa_each.h"
+
+// The refill runs the AVX-512 copy where that level is in force
+// (engines/squares_kernels.h, core/isa.h), else the baseline one: AVX2 has
+// no 64-bit vector multiply, and the compiler's emulation of it made the
+// AVX2 copy slower than the scalar code. Every copy gives the same words.
 void refill_squares(uint64_t *out, size_t count, tessary_rng *rng) {
     uint64_t *s = rng->state;
-    const uint64_t key = s[1];
-    uint64_t t = s[0];
-    size_t i = 0;
-    for (; i + 4 <= count; i += 4, t += 4) {
-        out[i] = squares64(t, key);
-        out[i + 1] = squares64(t + 1, key);
-        out[i + 2] = squares64(t + 2, key);
-        out[i + 3] = squares64(t + 3, key);
-    }
-    for (; i < count; i++, t++) out[i] = squares64(t, key);
-    s[0] = t;
+#if TESSARY_ISA_DISPATCH
+    const auto words = isa_pick(isa_base_ns::squares_words, isa_base_ns::squares_words, isa_avx512_ns::squares_words);
+#else
+    const auto words = isa_base_ns::squares_words;
+#endif
+    s[0] = words(out, count, s[0], s[1]);
 }
 
 // The squares64 words depend on the counter t only through t * key modulo

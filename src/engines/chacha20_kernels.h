@@ -4,28 +4,41 @@
 namespace {
 namespace TESSARY_ISA_NS {
 
-inline uint32_t rotl32(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+// The rounds written once for any word type W: uint32_t for one block, or
+// a vector of 32-bit lanes for blocks side by side (each lane does exactly
+// the scalar operations).
+template <class W>
+inline W rotl32(W x, int k) {
+    return (x << k) | (x >> (32 - k));
+}
 
-inline void quarter(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d) {
+template <class W>
+inline void quarter(W &a, W &b, W &c, W &d) {
     a += b; d ^= a; d = rotl32(d, 16);
     c += d; b ^= c; b = rotl32(b, 12);
     a += b; d ^= a; d = rotl32(d, 8);
     c += d; b ^= c; b = rotl32(b, 7);
 }
 
+// The twenty rounds (ten column and diagonal pairs) on a block's sixteen words.
+template <class W>
+inline void chacha_rounds(W x[16]) {
+    for (int r = 0; r < 10; r++) {
+        quarter(x[0], x[4], x[8], x[12]);
+        quarter(x[1], x[5], x[9], x[13]);
+        quarter(x[2], x[6], x[10], x[14]);
+        quarter(x[3], x[7], x[11], x[15]);
+        quarter(x[0], x[5], x[10], x[15]);
+        quarter(x[1], x[6], x[11], x[12]);
+        quarter(x[2], x[7], x[8], x[13]);
+        quarter(x[3], x[4], x[9], x[14]);
+    }
+}
+
 // One block of sixteen 32-bit words into w.
 inline void chacha_block(const uint32_t in[16], uint32_t w[16]) {
     for (int i = 0; i < 16; i++) w[i] = in[i];
-    for (int r = 0; r < 10; r++) {
-        quarter(w[0], w[4], w[8], w[12]);
-        quarter(w[1], w[5], w[9], w[13]);
-        quarter(w[2], w[6], w[10], w[14]);
-        quarter(w[3], w[7], w[11], w[15]);
-        quarter(w[0], w[5], w[10], w[15]);
-        quarter(w[1], w[6], w[11], w[12]);
-        quarter(w[2], w[7], w[8], w[13]);
-        quarter(w[3], w[4], w[9], w[14]);
-    }
+    chacha_rounds(w);
     for (int i = 0; i < 16; i++) w[i] += in[i];
 }
 
@@ -34,30 +47,12 @@ inline void chacha_block(const uint32_t in[16], uint32_t w[16]) {
 // blocks' 32 words to out in block order.
 typedef uint32_t v4 __attribute__((vector_size(16)));
 
-inline v4 rotl_v4(v4 x, int k) { return (x << k) | (x >> (32 - k)); }
-
-inline void quarter_v4(v4 &a, v4 &b, v4 &c, v4 &d) {
-    a += b; d ^= a; d = rotl_v4(d, 16);
-    c += d; b ^= c; b = rotl_v4(b, 12);
-    a += b; d ^= a; d = rotl_v4(d, 8);
-    c += d; b ^= c; b = rotl_v4(b, 7);
-}
-
 inline void chacha_block4(const uint32_t in[16], uint64_t *out) {
     v4 x[16], start[16];
     for (int i = 0; i < 16; i++) start[i] = v4{in[i], in[i], in[i], in[i]};
     start[12] += v4{0, 1, 2, 3};  // wraps modulo 2^32 lane by lane
     for (int i = 0; i < 16; i++) x[i] = start[i];
-    for (int r = 0; r < 10; r++) {
-        quarter_v4(x[0], x[4], x[8], x[12]);
-        quarter_v4(x[1], x[5], x[9], x[13]);
-        quarter_v4(x[2], x[6], x[10], x[14]);
-        quarter_v4(x[3], x[7], x[11], x[15]);
-        quarter_v4(x[0], x[5], x[10], x[15]);
-        quarter_v4(x[1], x[6], x[11], x[12]);
-        quarter_v4(x[2], x[7], x[8], x[13]);
-        quarter_v4(x[3], x[4], x[9], x[14]);
-    }
+    chacha_rounds(x);
     // Word j of block L is lo | hi << 32 from lane L of the sums of rows 2j
     // and 2j + 1, built as values so that the byte order never matters.
     for (int j = 0; j < 8; j++) {

@@ -8,6 +8,9 @@
 //                       allocating and writing the array)
 //   words/<engine>/<n>  n raw 64-bit words of the engine into an array
 //   refill/<engine>     the engine's refill of one 144-word buffer (in cache)
+//   each/<case>/<n>     the library-internal per-value gamma family (a
+//                       parameter vector of length n, as the R front end
+//                       passes recycled parameters), beside fill/<case>/<n>
 // (Google Benchmark appends /real_time to every name.)
 // --sizes=a,b,... (before the Google Benchmark flags) replaces the default
 // sizes 10^6 and 10^7.
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "cases.h"  // shared with `tessary bench`
+#include "dist/dist.h"  // the per-value samplers (internal)
 
 namespace {
 
@@ -82,6 +86,45 @@ std::vector<size_t> parse_sizes(int &argc, char **argv) {
     return sizes;
 }
 
+// A parameter vector of n values: v everywhere (the cost of reading a
+// parameter per value against fill/<case>), or, with spread, v - spread / 2 +
+// spread * ((7919 i) mod 1000) / 1000, every value its own law.
+const double *per_value_param(double v, double spread, size_t n) {
+    static std::vector<std::pair<std::pair<double, double>, std::vector<double>>> made;
+    for (auto &m : made)
+        if (m.first.first == v && m.first.second == spread && m.second.size() >= n) return m.second.data();
+    std::vector<double> p(n);
+    for (size_t i = 0; i < n; i++) p[i] = v - spread / 2 + spread * static_cast<double>((i * 7919) % 1000) / 1000.0;
+    made.emplace_back(std::make_pair(v, spread), std::move(p));
+    return made.back().second.data();
+}
+
+struct each_case {
+    const char *name;  // each/<name>/<n>; the scalar twin is fill/<name>/<n> when there is one
+    bool (*fill)(double *x, size_t n, tessary_rng *rng);
+};
+
+recycled vec(double v, double spread, size_t n) { return recycled{per_value_param(v, spread, n), n}; }
+const double unit = 1.0;
+
+const each_case each_cases[] = {
+    {"gamma_2", [](double *x, size_t n, tessary_rng *g) { gamma_each(x, n, vec(2, 0, n), {&unit, 1}, g); return true; }},
+    {"gamma_2_mixed",  // shapes 1.5 to 2.5
+     [](double *x, size_t n, tessary_rng *g) { gamma_each(x, n, vec(2, 1, n), {&unit, 1}, g); return true; }},
+    {"gamma_0.5", [](double *x, size_t n, tessary_rng *g) { gamma_each(x, n, vec(0.5, 0, n), {&unit, 1}, g); return true; }},
+    {"gamma_mixed_0.5_1.5",  // shapes 0.5 to 1.5, half of them boosted
+     [](double *x, size_t n, tessary_rng *g) { gamma_each(x, n, vec(1, 1, n), {&unit, 1}, g); return true; }},
+    {"chi2_3", [](double *x, size_t n, tessary_rng *g) { chi2_each(x, n, vec(3, 0, n), g); return true; }},
+    {"beta_2_3", [](double *x, size_t n, tessary_rng *g) { beta_each(x, n, vec(2, 0, n), vec(3, 0, n), g); return true; }},
+    {"beta_2_3_mixed",  // a 1.5 to 2.5, b 2.5 to 3.5
+     [](double *x, size_t n, tessary_rng *g) { beta_each(x, n, vec(2, 1, n), vec(3, 1, n), g); return true; }},
+    {"beta_0.5_0.5", [](double *x, size_t n, tessary_rng *g) { beta_each(x, n, vec(0.5, 0, n), vec(0.5, 0, n), g); return true; }},
+    {"t_5", [](double *x, size_t n, tessary_rng *g) { t_each(x, n, vec(5, 0, n), g); return true; }},
+    {"t_5_mixed",  // df 4.5 to 5.5
+     [](double *x, size_t n, tessary_rng *g) { t_each(x, n, vec(5, 1, n), g); return true; }},
+    {"f_5_7", [](double *x, size_t n, tessary_rng *g) { f_each(x, n, vec(5, 0, n), vec(7, 0, n), g); return true; }},
+};
+
 void register_all(const std::vector<size_t> &sizes) {
     const std::vector<std::string> engines = bench::engine_names();
     for (const bench::fill_case &c : bench::fill_cases()) {
@@ -101,6 +144,22 @@ void register_all(const std::vector<size_t> &sizes) {
             })->UseRealTime();
         }
     }
+    for (const each_case &c : each_cases)
+        for (size_t n : sizes)
+            benchmark::RegisterBenchmark(("each/" + std::string(c.name) + "/" + std::to_string(n)).c_str(),
+                                         [&c, n](benchmark::State &s) {
+                                             tessary_rng *rng = bench::seeded(nullptr);
+                                             std::vector<double> out(n);
+                                             c.fill(out.data(), n, rng);  // makes the parameter vectors
+                                             for (auto _ : s) {
+                                                 c.fill(out.data(), n, rng);
+                                                 benchmark::DoNotOptimize(out.data());
+                                                 benchmark::ClobberMemory();
+                                             }
+                                             per_value(s, static_cast<double>(n));
+                                             tessary_free(rng);
+                                         })
+                ->UseRealTime();
     for (const std::string &e : engines) {
         for (size_t n : sizes)
             benchmark::RegisterBenchmark(("words/" + e + "/" + std::to_string(n)).c_str(),

@@ -42,6 +42,68 @@ double exp_slow(word_cursor &cur, double x, int j, uint64_t m);
 void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng *rng,
                  bool log_tiny = false);
 
+// A parameter given per value and recycled: value i of a request takes
+// p[i % len] (len >= 1; len 1 is a scalar).
+struct recycled {
+    const double *p;
+    size_t len;
+};
+
+// A walk through a recycled parameter from value `at` on: one element per
+// value, the index wrapping without a division per value.
+struct cycle {
+    const double *p;
+    size_t len, i;
+    explicit cycle(recycled r, uint64_t at = 0) : p(r.p), len(r.len), i(size_t(at % r.len)) {}
+    double next() {
+        const double v = p[i];
+        if (++i == len) i = 0;
+        return v;
+    }
+};
+
+// gamma_batch with a law per value: shape element * shape_mul and scale from
+// their walks. The words come in the scalar batch's order, so that a request
+// whose values all share one law is gamma_batch's, bit for bit and word for
+// word:
+//   1. the normals of all m values (one fill_norm of m words);
+//   2. value by value, its squeeze-and-reject loop with its own d and c (one
+//      uniform word per attempt, the words of a fresh normal per rejection);
+//   3. the values of shape below 1 in order, in chunks of 128 such values
+//      (the last one shorter): one fill_u01 of the chunk's length each, the
+//      boost of value k taking the chunk's k-th uniform.
+// A value of NaN shape takes its normal in step 1 and nothing else, and is
+// NaN; a NaN scale leaves the words alone and makes that value NaN.
+void gamma_batch_each(double *y, uint64_t m, cycle shape, double shape_mul, cycle scale,
+                      tessary_rng *rng, bool log_tiny = false);
+
+// The per-value samplers behind the recycled parameters of the R front end.
+// No checks: the caller has refused every element that is negative (or 0
+// where the scalar function refuses it) and answered the degenerate ones
+// (0, and the infinite ones the scalar functions do not take) itself; every
+// element is positive, finite or +inf as the scalar sampler takes it, or
+// NaN. When all elements of each vector are equal, the values and the words
+// consumed are those of the scalar sampler (tessary_gamma and its siblings).
+//
+// gamma_each, chi2_each: gamma_batch_each's order (chi-square: shape df / 2,
+// scale 2). A NaN element gives NaN there.
+void gamma_each(double *y, uint64_t n, recycled shape, recycled scale, tessary_rng *rng);
+void chi2_each(double *y, uint64_t n, recycled df, tessary_rng *rng);
+
+// beta_each, t_each, f_each: the scalar samplers' stages with a law per
+// value. The first stage runs over the whole request (beta: gamma(a_i, 1),
+// F: gamma(d1_i / 2, 1), t: n normals), then blocks of 128 values each draw
+// their second stage (gamma(b_i, 1), chi-square(df_i), gamma(d2_i / 2, 1)) in
+// gamma_batch_each's order for the block and combine it with the first.
+// A NaN element gives NaN for its value: a NaN first-stage parameter takes
+// just its normal in the first stage, the second stage of that value is
+// drawn as usual (and the other way round). When every value has a NaN
+// parameter (all of a or all of b, of df, of d1 or of d2 NaN) the call is the
+// scalar NaN call: n normals, every value NaN.
+void beta_each(double *x, uint64_t n, recycled a, recycled b, tessary_rng *rng);
+void t_each(double *x, uint64_t n, recycled df, tessary_rng *rng);
+void f_each(double *x, uint64_t n, recycled d1, recycled d2, tessary_rng *rng);
+
 // One standard normal from word w by the ziggurat word conversion, the slow
 // path taking further words through cur: what fill_norm does for each word.
 double norm_from_word(word_cursor &cur, uint64_t w);

@@ -3,10 +3,16 @@
 // rejection loop reading uniform words (and fresh normals for rejected
 // attempts) through the word cursor, then, for shapes below 1, the boost by
 // u^(1/shape) in chunks of 128 with the array kernels. Chi-square is gamma
-// with half the degrees of freedom and scale 2.
+// with half the degrees of freedom and scale 2. The same batch runs with one
+// law for the whole request or with a shape and a scale per value (recycled
+// vectors); dist.h gives the order of the words for mixed shapes.
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dist/dist.h"
 
@@ -22,6 +28,102 @@ constexpr double smallest_normal = 0x1p-1022;
 
 }  // namespace
 
+namespace {
+
+// What the rejection loop needs of one value's law: d and c of the method,
+// f = scale * d, and 1 / shape for the boost of shapes below 1.
+struct gamma_law {
+    double shape, scale, d, c, f, inv;
+};
+
+inline gamma_law law_of(double shape, double scale) {
+    gamma_law g;
+    g.shape = shape;
+    g.scale = scale;
+    g.inv = 0;
+    if (!(shape < 1)) {
+        g.d = shape - one_third;
+    } else {
+        g.inv = 1 / shape;
+        g.d = (shape + 1) - one_third;
+    }
+    g.c = 1 / std::sqrt(nine * g.d);
+    g.f = scale * g.d;  // with scale 2 this is d + d exactly
+    return g;
+}
+
+// The two ways a batch reads its parameters: one law for the whole request
+// (made once), or a shape and a scale per value from recycled vectors (the
+// laws made block by block). A pass over the values takes a copy.
+struct one_law {
+    static constexpr bool each = false;
+    gamma_law g;
+};
+
+struct each_law {
+    static constexpr bool each = true;
+    cycle shape, scale;
+    double mul;  // shape = element * mul (1, or 1/2 for degrees of freedom)
+    void raw(double &s, double &sc) {
+        s = shape.next() * mul;
+        sc = scale.next();
+    }
+};
+
+// The boost of one chunk of g values: u[0..g) holds their uniforms; value i
+// of the chunk is y[at(i)], of shape shape(i), 1 / shape inv(i) and scale
+// scale(i). Each becomes (V f) * exp(log(u) * (1 / shape)); a uniform of 0
+// gives 0.
+template <class At, class Shape, class Inv, class Scale>
+inline void boost_chunk_of(double *y, double *u, double *lu, size_t g, At at, Shape shape, Inv inv,
+                           Scale scale, bool overflowed, bool log_tiny, bool own) {
+    log_kernel(u, g, own);
+    if (log_tiny)
+        for (size_t i = 0; i < g; i++) lu[i] = u[i];
+    for (size_t i = 0; i < g; i++) u[i] = u[i] * inv(i);
+    exp_kernel(u, g, own);
+    if (overflowed) {  // never with log_tiny: its scales are 1 and 2
+        for (size_t i = 0; i < g; i++) {
+            double &v = y[at(i)];
+            if (v < 0) v = (-v * u[i]) * scale(i);
+            else v = v * u[i];
+        }
+    } else if (!log_tiny) {
+        for (size_t i = 0; i < g; i++) y[at(i)] = y[at(i)] * u[i];
+    } else {
+        for (size_t i = 0; i < g; i++) {
+            double &v = y[at(i)];
+            const double p = v * u[i];
+            if (p < smallest_normal) {
+                double l = v;
+                log_kernel(&l, 1, own);
+                v = lu[i] + shape(i) * l;  // shape * log(value), negative
+            } else {
+                v = p;
+            }
+        }
+    }
+}
+
+// The squeeze-and-reject loop of one value from its normal x: V of the
+// accepted attempt, reading a uniform word per attempt and a fresh normal
+// per rejection through cur.
+inline double accepted(word_cursor &cur, double x, double c, double d) {
+    for (;;) {
+        double v = c * x + 1;
+        if (v > 0) {
+            const double V = (v * v) * v;
+            double q = x * x;
+            double r = q * q;
+            // The 53-bit conversion whatever full_mantissa says.
+            double u = double(int64_t(cur.word() >> 11)) * u53_step;
+            if (1 - r * squeeze_c > u) return V;
+            if (q * half + ((1 - V) + bitexact_log(V)) * d > bitexact_log(u)) return V;
+        }
+        x = norm_from_word(cur, cur.word());  // a fresh normal
+    }
+}
+
 // Termination. Every rejected attempt is followed by a fresh, independent
 // normal, so the loop ends with probability 1 whenever an attempt can be
 // accepted with positive probability. That holds for every shape that is not
@@ -29,95 +131,150 @@ constexpr double smallest_normal = 0x1p-1022;
 // v = V = 1 and the log test is 0 * inf = NaN (always rejecting), but the
 // squeeze 1 - x^4 * 0.0331 > u still accepts every normal with |x| < 2.3
 // against most uniforms. A NaN shape makes v NaN in every attempt, so it is
-// answered without a loop: the normals are drawn as usual and every value is
-// NaN.
-void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng *rng,
-                 bool log_tiny) {
-    const bool boost = shape < 1;
-    double d, inv = 0;
-    if (!boost) {
-        d = shape - one_third;
-    } else {
-        inv = 1 / shape;
-        d = (shape + 1) - one_third;
-    }
-    const double c = 1 / std::sqrt(nine * d);
-    const double f = scale * d;  // with scale 2 this is d + d exactly
-
+// answered without a loop: its normal is drawn as usual and its value is
+// NaN (with one law, every value).
+template <class Src>
+void gamma_core(double *y, uint64_t m, const Src &src, tessary_rng *rng, bool log_tiny) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     fill_norm(y, m, rng);
-    if (std::isnan(shape)) {
-        for (uint64_t i = 0; i < m; i++) y[i] = std::numeric_limits<double>::quiet_NaN();
-        return;
+    if constexpr (!Src::each) {
+        if (std::isnan(src.g.shape)) {
+            for (uint64_t i = 0; i < m; i++) y[i] = nan;
+            return;
+        }
     }
 
     // A product V f that overflows (a scale near the top of the range) is
     // kept as -(V d) and takes the scale last, after the boost, so that only
     // values beyond the double range become infinite.
     bool overflowed = false;
+    bool any_boost = false;
     word_cursor cur(rng);  // aligned to words: fill_norm took whole words
-    for (uint64_t j = 0; j < m; j++) {
-        double x = y[j];
-        double V;
-        for (;;) {
-            double v = c * x + 1;
-            if (v > 0) {
-                V = (v * v) * v;
-                double q = x * x;
-                double r = q * q;
-                // The 53-bit conversion whatever full_mantissa says.
-                double u = double(int64_t(cur.word() >> 11)) * u53_step;
-                if (1 - r * squeeze_c > u) break;
-                if (q * half + ((1 - V) + bitexact_log(V)) * d > bitexact_log(u)) break;
+    if constexpr (!Src::each) {
+        const gamma_law g = src.g;
+        for (uint64_t j = 0; j < m; j++) {
+            const double V = accepted(cur, y[j], g.c, g.d);
+            y[j] = V * g.f;
+            if (std::isinf(y[j]) && std::isfinite(g.scale) && std::isfinite(g.d)) {
+                y[j] = -(V * g.d);
+                overflowed = true;
             }
-            x = norm_from_word(cur, cur.word());  // a fresh normal
         }
-        y[j] = V * f;
-        if (std::isinf(y[j]) && std::isfinite(scale) && std::isfinite(d)) {
-            y[j] = -(V * d);
-            overflowed = true;
+    } else {
+        // The laws of a block of values are made first, in a pass of their
+        // own (square roots and divisions two at a time), so that the loop
+        // does not wait for them: the same operations as law_of.
+        constexpr size_t law_block = 256;
+        double shape[law_block], scale[law_block], d[law_block], c[law_block], f[law_block];
+        Src walk = src;
+        for (uint64_t j0 = 0; j0 < m; j0 += law_block) {
+            const size_t b = m - j0 < law_block ? size_t(m - j0) : law_block;
+            for (size_t k = 0; k < b; k++) {
+                walk.raw(shape[k], scale[k]);
+                const double s = shape[k];
+                any_boost |= s < 1;
+                d[k] = !(s < 1) ? s - one_third : (s + 1) - one_third;
+                f[k] = scale[k] * d[k];
+            }
+            size_t k = 0;
+#if defined(__SSE2__)
+            const __m128d one = _mm_set1_pd(1.0), nine2 = _mm_set1_pd(nine);
+            for (; k + 2 <= b; k += 2)
+                _mm_storeu_pd(c + k, _mm_div_pd(one, _mm_sqrt_pd(_mm_mul_pd(nine2, _mm_loadu_pd(d + k)))));
+#endif
+            for (; k < b; k++) c[k] = 1 / std::sqrt(nine * d[k]);
+            double *yb = y + j0;
+            for (k = 0; k < b; k++) {
+                if (std::isnan(shape[k])) {
+                    yb[k] = nan;
+                    continue;
+                }
+                const double V = accepted(cur, yb[k], c[k], d[k]);
+                yb[k] = V * f[k];
+                if (std::isinf(yb[k]) && std::isfinite(scale[k]) && std::isfinite(d[k])) {
+                    yb[k] = -(V * d[k]);
+                    overflowed = true;
+                }
+            }
         }
     }
     cur.store();
 
-    if (!boost) {
-        if (overflowed)
-            for (uint64_t j = 0; j < m; j++)
-                if (y[j] < 0) y[j] = -y[j] * scale;
-        return;
-    }
-    // Each value becomes (V f) * exp(log(u) * (1 / shape)); a uniform of 0
-    // gives 0.
     const bool own = rng->bitexact;
     double u[boost_chunk];
     double lu[boost_chunk];  // log(u), kept for log_tiny
-    for (uint64_t done = 0; done < m;) {
-        size_t g = m - done < uint64_t(boost_chunk) ? size_t(m - done) : size_t(boost_chunk);
-        fill_u01(u, g, rng);
-        log_kernel(u, g, own);
-        if (log_tiny)
-            for (size_t i = 0; i < g; i++) lu[i] = u[i];
-        for (size_t i = 0; i < g; i++) u[i] = u[i] * inv;
-        exp_kernel(u, g, own);
-        if (overflowed) {  // never with log_tiny: its scales are 1 and 2
-            for (size_t i = 0; i < g; i++)
-                if (y[done + i] < 0) y[done + i] = (-y[done + i] * u[i]) * scale;
-                else y[done + i] = y[done + i] * u[i];
-        } else if (!log_tiny) {
-            for (size_t i = 0; i < g; i++) y[done + i] = y[done + i] * u[i];
-        } else {
-            for (size_t i = 0; i < g; i++) {
-                const double p = y[done + i] * u[i];
-                if (p < smallest_normal) {
-                    double l = y[done + i];
-                    log_kernel(&l, 1, own);
-                    y[done + i] = lu[i] + shape * l;  // shape * log(value), negative
-                } else {
-                    y[done + i] = p;
-                }
+    if constexpr (!Src::each) {
+        const gamma_law &g = src.g;
+        if (!(g.shape < 1)) {
+            if (overflowed)
+                for (uint64_t j = 0; j < m; j++)
+                    if (y[j] < 0) y[j] = -y[j] * g.scale;
+            return;
+        }
+        for (uint64_t done = 0; done < m;) {
+            size_t n = m - done < uint64_t(boost_chunk) ? size_t(m - done) : size_t(boost_chunk);
+            fill_u01(u, n, rng);
+            boost_chunk_of(
+                y, u, lu, n, [done](size_t i) { return done + i; }, [&g](size_t) { return g.shape; },
+                [&g](size_t) { return g.inv; }, [&g](size_t) { return g.scale; }, overflowed, log_tiny, own);
+            done += n;
+        }
+    } else {
+        if (overflowed) {  // the values that are not boosted take their scale now
+            Src w = src;
+            for (uint64_t j = 0; j < m; j++) {
+                double s, sc;
+                w.raw(s, sc);
+                if (!(s < 1) && y[j] < 0) y[j] = -y[j] * sc;
             }
         }
-        done += g;
+        if (!any_boost) return;
+        // The values of shape below 1, in order, in chunks of 128 of them.
+        uint64_t at[boost_chunk];
+        double shape[boost_chunk], inv[boost_chunk], scale[boost_chunk];
+        Src w = src;
+        for (uint64_t j = 0; j < m;) {
+            size_t n = 0;
+            for (; j < m && n < size_t(boost_chunk); j++) {
+                double s, sc;
+                w.raw(s, sc);
+                if (s < 1) {
+                    at[n] = j;
+                    shape[n] = s;
+                    inv[n] = 1 / s;
+                    scale[n] = sc;
+                    n++;
+                }
+            }
+            if (n == 0) break;
+            fill_u01(u, n, rng);
+            boost_chunk_of(
+                y, u, lu, n, [&at](size_t i) { return at[i]; }, [&shape](size_t i) { return shape[i]; },
+                [&inv](size_t i) { return inv[i]; }, [&scale](size_t i) { return scale[i]; }, overflowed,
+                log_tiny, own);
+        }
     }
+}
+
+const double chi2_scale = 2.0;
+
+}  // namespace
+
+void gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng *rng, bool log_tiny) {
+    gamma_core(y, m, one_law{law_of(shape, scale)}, rng, log_tiny);
+}
+
+void gamma_batch_each(double *y, uint64_t m, cycle shape, double shape_mul, cycle scale, tessary_rng *rng,
+                      bool log_tiny) {
+    gamma_core(y, m, each_law{shape, scale, shape_mul}, rng, log_tiny);
+}
+
+void gamma_each(double *y, uint64_t n, recycled shape, recycled scale, tessary_rng *rng) {
+    gamma_batch_each(y, n, cycle(shape), 1.0, cycle(scale), rng);
+}
+
+void chi2_each(double *y, uint64_t n, recycled df, tessary_rng *rng) {
+    gamma_batch_each(y, n, cycle(df), half, cycle(recycled{&chi2_scale, 1}), rng);
 }
 
 extern "C" {

@@ -336,11 +336,10 @@ tess_sample_int <- function(rng, n, size = n, replace = FALSE, prob = NULL) {
   }
   if (!(is.numeric(prob) || is.logical(prob)) || length(prob) != n)
     .fail("incorrect number of probabilities", call)
-  prob <- as.double(prob)
-  if (!all(is.finite(prob))) .fail("NA in probability vector", call)
-  if (any(prob < 0)) .fail("negative probability", call)
-  positive <- sum(prob > 0)
-  if (positive == 0 || (!replace && size > positive)) .fail("too few positive probabilities", call)
+  if (!is.double(prob)) prob <- as.double(prob)
+  # R's checks of the weights, in one pass in C (four passes in R took longer than the draw)
+  msg <- .Call(tessary_prob_check_R, prob, size, replace)
+  if (!is.null(msg)) .fail(msg, call)
   .Call(tessary_choice_R, rng, size, prob, replace)
 }
 

@@ -52,6 +52,7 @@ static const R_CallMethodDef call_methods[] = {
     CALLDEF(tessary_dirichlet_R, 3),
     CALLDEF(tessary_sample_replace_R, 3),
     CALLDEF(tessary_choice_R, 4),
+    CALLDEF(tessary_prob_check_R, 3),
     CALLDEF(tessary_serialize_R, 1),
     CALLDEF(tessary_deserialize_R, 2),
     CALLDEF(tessary_engines_R, 0),

@@ -368,8 +368,25 @@ SEXP tessary_sample_replace_R(SEXP ptr, SEXP n_, SEXP size_) {
     return x;
 }
 
+// sample()'s checks of prob (a double vector) in one pass: NULL when it is
+// fine, else R's message, which R raises in the name of the user's call.
+SEXP tessary_prob_check_R(SEXP prob_, SEXP size_, SEXP replace_) {
+    const double *w = REAL(prob_);
+    const R_xlen_t k = XLENGTH(prob_);
+    R_xlen_t positive = 0;
+    const char *msg = nullptr;
+    for (R_xlen_t i = 0; i < k && !msg; i++) {
+        if (!std::isfinite(w[i])) msg = "NA in probability vector";
+        else if (w[i] < 0) msg = "negative probability";
+        else if (w[i] > 0) positive++;
+    }
+    if (!msg && (positive == 0 || (Rf_asLogical(replace_) != 1 && double(positive) < Rf_asReal(size_))))
+        msg = "too few positive probabilities";
+    return msg ? Rf_mkString(msg) : R_NilValue;
+}
+
 // sample.int(n, size, replace, prob): tessary_choice, 1-based. R has checked
-// prob (finite, >= 0, enough positive weights).
+// prob (tessary_prob_check_R).
 SEXP tessary_choice_R(SEXP ptr, SEXP size_, SEXP prob_, SEXP replace_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t size = count_arg(size_, "size");

@@ -141,6 +141,20 @@ SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &
     return finish_counts(c, n);
 }
 
+// The frame of the vector laws: the generator, n draws (at most 2^31 - 1)
+// of k components, k the length of the parameter vector v.
+struct vector_draws {
+    tessary_rng *rng;
+    R_xlen_t n;
+    int k;
+    vector_draws(SEXP ptr, SEXP n_, SEXP v, const char *name)
+        : rng(rng_arg(ptr)), n(count_arg(n_, "n", 2147483647.0, "at most 2^31 - 1 draws")) {
+        if (TYPEOF(v) != REALSXP || XLENGTH(v) < 1 || XLENGTH(v) > INT_MAX) Rf_error("invalid '%s' argument", name);
+        k = static_cast<int>(XLENGTH(v));
+        if (double(n) * k > 4503599627370496.0) Rf_error("'n' is too large: R vectors hold at most 2^52 values");
+    }
+};
+
 typedef bool (*loc_scale_fn)(double *, size_t, double, double, tessary_rng *);
 
 // Cauchy, logistic, Laplace: one call per run. As R's rcauchy and rlogis: a
@@ -315,12 +329,10 @@ SEXP tessary_hyper_R(SEXP ptr, SEXP nn_, SEXP m_, SEXP nb_, SEXP k_) {
 // R has checked size (a whole number in [0, 2^53]) and prob (finite, >= 0,
 // not all 0); the result is K x n, one draw per column.
 SEXP tessary_multinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "at most 2^31 - 1 draws");
-    if (TYPEOF(prob_) != REALSXP || XLENGTH(prob_) < 1 || XLENGTH(prob_) > INT_MAX)
-        Rf_error("invalid 'prob' argument");
-    const int k = static_cast<int>(XLENGTH(prob_));
-    if (double(n) * k > 4503599627370496.0) Rf_error("'n' is too large: R vectors hold at most 2^52 values");
+    const vector_draws d(ptr, n_, prob_, "prob");
+    tessary_rng *rng = d.rng;
+    const R_xlen_t n = d.n;
+    const int k = d.k;
     const double size = Rf_asReal(size_);
     if (!(size >= 0 && size <= two53) || size != std::trunc(size)) Rf_error("invalid 'size' argument");
     counts c(n * k, true);
@@ -336,12 +348,10 @@ SEXP tessary_multinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
 
 // R has checked alpha (finite, > 0); the result is n x K, one draw per row.
 SEXP tessary_dirichlet_R(SEXP ptr, SEXP n_, SEXP alpha_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "at most 2^31 - 1 draws");
-    if (TYPEOF(alpha_) != REALSXP || XLENGTH(alpha_) < 1 || XLENGTH(alpha_) > INT_MAX)
-        Rf_error("invalid 'alpha' argument");
-    const int k = static_cast<int>(XLENGTH(alpha_));
-    if (double(n) * k > 4503599627370496.0) Rf_error("'n' is too large: R vectors hold at most 2^52 values");
+    const vector_draws d(ptr, n_, alpha_, "alpha");
+    tessary_rng *rng = d.rng;
+    const R_xlen_t n = d.n;
+    const int k = d.k;
     SEXP x = PROTECT(Rf_allocMatrix(REALSXP, static_cast<int>(n), k));
     double *rows = reinterpret_cast<double *>(R_alloc(n > 0 ? sz(n) * sz(k) : 1, sizeof(double)));
     ok(tessary_dirichlet(rows, sz(n), REAL(alpha_), k, rng), rng, "tessary_dirichlet failed");

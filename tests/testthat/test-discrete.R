@@ -188,6 +188,7 @@ test_that("tess_sample has sample()'s semantics", {
   a <- tess_rng(seed = 6)
   b <- tess_copy(a)
   expect_identical(tess_sample(a, 6, 40, replace = TRUE), tess_int(b, 40, 1, 6))
+  expect_identical(tess_sample(a, 1e5, 2^20 + 3, replace = TRUE), tess_int(b, 2^20 + 3, 1, 1e5))  # chunks
   expect_identical(tess_sample(a, letters, 4), letters[tess_sample_int(b, 26, 4)])
   # prob: zero weights never come up, the result is 1-based
   x <- tess_sample(rng, 5, 1000, replace = TRUE, prob = c(0, 1, 0, 3, 0))

@@ -83,14 +83,14 @@ TEST(Each, AllEqualElementsAreTheScalarCall) {
     for (const row &r : rows)
         for (bool own : {true, false})
             for (size_t len : {1, 3})
-                for (uint64_t n : {1, 127, 300}) {
+                for (uint64_t n : {0, 1, 127, 300}) {
                     SCOPED_TRACE(std::string(kind_name[r.k]) + "(" + std::to_string(r.p1) + ", " +
                                  std::to_string(r.p2) + ") len " + std::to_string(len) + " n " +
                                  std::to_string(n) + (own ? " own" : " libm"));
                     rng_ptr g = seeded(7 + int32_t(n));
                     tessary_bitexact(g.get(), own);
                     rng_ptr h = copy_of(g.get());
-                    std::vector<double> want(n), got(n);
+                    std::vector<double> want(n + 1), got(n + 1);  // never empty: data() is not null
                     scalar(r.k, want.data(), n, r.p1, r.p2, g.get());
                     each(r.k, got.data(), n, std::vector<double>(len, r.p1), std::vector<double>(len, r.p2),
                          h.get());

@@ -124,6 +124,28 @@ inline double accepted(word_cursor &cur, double x, double c, double d) {
     }
 }
 
+// The loop over one block of values with their own laws (d, c, f, scale):
+// what the loop of one law does, a NaN d (a NaN shape) giving NaN. True
+// when a product overflowed (kept as -(V d), as there).
+// Kept out of line: the walks of the caller stay out of its registers.
+__attribute__((noinline)) bool law_block_loop(word_cursor &cur, double *y, size_t b, const double *d,
+                                              const double *c, const double *f, const double *scale) {
+    bool overflowed = false;
+    for (size_t k = 0; k < b; k++) {
+        if (std::isnan(d[k])) {
+            y[k] = std::numeric_limits<double>::quiet_NaN();
+            continue;
+        }
+        const double V = accepted(cur, y[k], c[k], d[k]);
+        y[k] = V * f[k];
+        if (std::isinf(y[k]) && std::isfinite(scale[k]) && std::isfinite(d[k])) {
+            y[k] = -(V * d[k]);
+            overflowed = true;
+        }
+    }
+    return overflowed;
+}
+
 // Termination. Every rejected attempt is followed by a fresh, independent
 // normal, so the loop ends with probability 1 whenever an attempt can be
 // accepted with positive probability. That holds for every shape that is not
@@ -165,15 +187,17 @@ void gamma_core(double *y, uint64_t m, const Src &src, tessary_rng *rng, bool lo
         // own (square roots and divisions two at a time), so that the loop
         // does not wait for them: the same operations as law_of.
         constexpr size_t law_block = 256;
-        double shape[law_block], scale[law_block], d[law_block], c[law_block], f[law_block];
+        double scale[law_block], d[law_block], c[law_block], f[law_block];
         Src walk = src;
         for (uint64_t j0 = 0; j0 < m; j0 += law_block) {
             const size_t b = m - j0 < law_block ? size_t(m - j0) : law_block;
             for (size_t k = 0; k < b; k++) {
-                walk.raw(shape[k], scale[k]);
-                const double s = shape[k];
-                any_boost |= s < 1;
-                d[k] = !(s < 1) ? s - one_third : (s + 1) - one_third;
+                double s;
+                walk.raw(s, scale[k]);
+                const bool low = s < 1;
+                any_boost |= low;
+                const double raised = s + 1;  // both made: no branch on mixed shapes
+                d[k] = (low ? raised : s) - one_third;
                 f[k] = scale[k] * d[k];
             }
             size_t k = 0;
@@ -183,19 +207,7 @@ void gamma_core(double *y, uint64_t m, const Src &src, tessary_rng *rng, bool lo
                 _mm_storeu_pd(c + k, _mm_div_pd(one, _mm_sqrt_pd(_mm_mul_pd(nine2, _mm_loadu_pd(d + k)))));
 #endif
             for (; k < b; k++) c[k] = 1 / std::sqrt(nine * d[k]);
-            double *yb = y + j0;
-            for (k = 0; k < b; k++) {
-                if (std::isnan(shape[k])) {
-                    yb[k] = nan;
-                    continue;
-                }
-                const double V = accepted(cur, yb[k], c[k], d[k]);
-                yb[k] = V * f[k];
-                if (std::isinf(yb[k]) && std::isfinite(scale[k]) && std::isfinite(d[k])) {
-                    yb[k] = -(V * d[k]);
-                    overflowed = true;
-                }
-            }
+            overflowed |= law_block_loop(cur, y + j0, b, d, c, f, scale);
         }
     }
     cur.store();

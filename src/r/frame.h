@@ -6,6 +6,7 @@
 #include "binding.h"
 
 #include <cmath>
+#include <numeric>
 #include <limits>
 
 namespace {
@@ -67,7 +68,10 @@ inline bool check(const param &a, R_xlen_t n, rule r) {
 
 // min <= max for every pair that values use.
 inline void check_order(const param &lo, const param &hi, R_xlen_t n) {
-    const R_xlen_t pairs = lo.len > hi.len ? lo.len : hi.len;
+    // The pairs repeat after lcm(lo.len, hi.len) values, not after the
+    // longer length: c(1, 5) against c(10, 20, 3) pairs 5 with 3 at value 6.
+    const R_xlen_t g = std::gcd(lo.len, hi.len);
+    const R_xlen_t pairs = lo.len / g > n / hi.len ? n : lo.len / g * hi.len;
     cursor a(lo), b(hi);
     for (R_xlen_t i = 0, m = pairs < n ? pairs : n; i < m; i++)
         if (b.next() < a.next()) Rf_error("'%s' is below '%s'", hi.name, lo.name);

@@ -86,6 +86,9 @@ test_that("refused calls raise their error", {
     list(quote(tess_norm(rng, 2, 0, "1")), "invalid 'sd' argument"),
     list(quote(tess_unif(rng, 2, 1, 0)), "'max' is below 'min'"),
     list(quote(tess_unif(rng, 3, 0, c(1, 2, -1))), "'max' is below 'min'"),
+    # lengths 2 and 3 pair min 5 with max 3 only at value 6
+    list(quote(tess_unif(rng, 6, c(1, 5), c(10, 20, 3))), "'max' is below 'min'"),
+    list(quote(tess_int(rng, 6, c(1, 5), c(10, 20, 3))), "'max' is below 'min'"),
     list(quote(tess_norm(rng, 2, 0, -Inf)), "invalid 'sd' argument"),
     list(quote(tess_norm(rng, 3, 0, c(1, 1, -1))), "invalid 'sd' argument"),
     list(quote(tess_exp(rng, 2, rate = -1)), "invalid 'rate' argument"),

@@ -217,8 +217,12 @@ tess_mvnorm <- function(rng, n, sigma, mean = NULL) {
 #'
 #' `min` and `max` are recycled over the values as in [rnorm()]; they must be
 #' whole numbers within R's integers (-2147483647 to 2147483647) with
-#' `min <= max` (`min == max` gives `min`). Each run of consecutive values
-#' with equal bounds is one library call, as with single bounds.
+#' `min <= max` (`min == max` gives `min`). With bounds that change, each
+#' value is drawn as a one-value library call would draw it, so a run of
+#' consecutive values with equal bounds gives the values of one library
+#' call, as with single bounds. Single bounds take the library's vector pass
+#' (well under a nanosecond per value); bounds that change cost one scalar
+#' draw per value, several times more.
 #'
 #' Long `tess_int()` and `tess_raw()` requests are drawn in chunks, with a
 #' check for a user interrupt between them; the chunks give exactly the

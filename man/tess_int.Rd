@@ -32,8 +32,12 @@ are \code{\link[=tess_sample]{tess_sample()}}.
 \details{
 \code{min} and \code{max} are recycled over the values as in \code{\link[=rnorm]{rnorm()}}; they must be
 whole numbers within R's integers (-2147483647 to 2147483647) with
-\code{min <= max} (\code{min == max} gives \code{min}). Each run of consecutive values
-with equal bounds is one library call, as with single bounds.
+\code{min <= max} (\code{min == max} gives \code{min}). With bounds that change, each
+value is drawn as a one-value library call would draw it, so a run of
+consecutive values with equal bounds gives the values of one library
+call, as with single bounds. Single bounds take the library's vector pass
+(well under a nanosecond per value); bounds that change cost one scalar
+draw per value, several times more.
 
 Long \code{tess_int()} and \code{tess_raw()} requests are drawn in chunks, with a
 check for a user interrupt between them; the chunks give exactly the

@@ -38,7 +38,7 @@ constexpr double two_m57 = 1.0 / 144115188075855872.0;
 // other call can take it meanwhile; a call that ends in an error leaves it
 // for the next one. Requests drawn in runs, which check for interrupts,
 // take a buffer of their own.
-constexpr size_t keep_values = size_t(1) << 23;
+constexpr size_t keep_values = size_t(1) << 20;  // 8 MiB kept at most
 
 struct scratch_buffer {
     int64_t *p = nullptr;

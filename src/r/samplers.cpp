@@ -12,6 +12,7 @@
 #include "frame.h"
 
 #include "dist/dist.h"  // exp_kernel, log_kernel: the transforms' array kernels
+#include "int/int.h"    // int_each: bounds per value
 
 #include <algorithm>
 #include <cmath>
@@ -383,16 +384,26 @@ SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
     check_order(lo, hi, n);
     SEXP x = PROTECT(alloc_result(INTSXP, n));
     int *xp = INTEGER(x);
-    // Each run of equal bounds in chunks: every chunk after the first starts
-    // at an aligned cursor, so the values equal one call's.
-    by_runs(rng, n, lo, hi, [&](R_xlen_t at, R_xlen_t len, double a, double b) {
-        const int32_t m = static_cast<int32_t>(a), u = static_cast<int32_t>(b);
-        for (R_xlen_t done = 0; done < len; done += chunk) {
-            const R_xlen_t part = len - done < chunk ? len - done : chunk;
-            if (done > 0) R_CheckUserInterrupt();
-            ok(tessary_int(xp + at + done, sz(part), m, u, rng), rng, "tessary_int failed");
-        }
-    });
+    if (lo.single() && hi.single()) {
+        // One call in chunks: every chunk after the first starts at an
+        // aligned cursor, so the values equal one call's.
+        in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
+            ok(tessary_int(xp + at, sz(len), static_cast<int32_t>(lo.first()), static_cast<int32_t>(hi.first()), rng),
+               rng, "tessary_int failed");
+        });
+    } else {
+        // Bounds per value: each value is the draw of a one-value call, so a
+        // run of equal bounds gives one call's values, at the cost of a
+        // single draw per value however often the bounds change.
+        const R_xlen_t nlo = used(lo, n), nhi = used(hi, n);
+        int32_t *lo32 = reinterpret_cast<int32_t *>(R_alloc(sz(nlo), sizeof(int32_t)));
+        int32_t *hi32 = reinterpret_cast<int32_t *>(R_alloc(sz(nhi), sizeof(int32_t)));
+        for (R_xlen_t i = 0; i < nlo; i++) lo32[i] = static_cast<int32_t>(lo.p[i]);
+        for (R_xlen_t i = 0; i < nhi; i++) hi32[i] = static_cast<int32_t>(hi.p[i]);
+        in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
+            int_each(xp + at, sz(len), lo32, sz(nlo), hi32, sz(nhi), sz(at), rng);
+        });
+    }
     UNPROTECT(1);
     return x;
 }

@@ -60,6 +60,21 @@ struct cycle {
         if (++i == len) i = 0;
         return v;
     }
+    // The next count elements into out, a run of the vector at a time.
+    void take(double *out, size_t count) {
+        if (len == 1) {
+            for (size_t k = 0; k < count; k++) out[k] = p[0];
+            return;
+        }
+        while (count) {
+            const size_t run = len - i < count ? len - i : count;
+            for (size_t k = 0; k < run; k++) out[k] = p[i + k];
+            i += run;
+            if (i == len) i = 0;
+            out += run;
+            count -= run;
+        }
+    }
 };
 
 // gamma_batch with a law per value: shape element * shape_mul and scale from

@@ -11,10 +11,15 @@
 #include <limits>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "dist/dist.h"
+
+// The laws of per-value shapes, as wide as the instruction-set level in
+// force allows (core/isa.h).
+#define TESSARY_KERNELS "dist/gamma_kernels.h"
+#include "core/isa_each.h"
 
 namespace {
 
@@ -67,6 +72,11 @@ struct each_law {
     void raw(double &s, double &sc) {
         s = shape.next() * mul;
         sc = scale.next();
+    }
+    // The elements (not yet times mul) and scales of the next b values.
+    void take(double *s, double *sc, size_t b) {
+        shape.take(s, b);
+        scale.take(sc, b);
     }
 };
 
@@ -184,29 +194,16 @@ void gamma_core(double *y, uint64_t m, const Src &src, tessary_rng *rng, bool lo
         }
     } else {
         // The laws of a block of values are made first, in a pass of their
-        // own (square roots and divisions two at a time), so that the loop
-        // does not wait for them: the same operations as law_of.
+        // own (as wide vectors as the level in force allows), so that the
+        // loop does not wait for them: the operations of law_of.
+        const auto laws = TESSARY_ISA_PICK(gamma_laws);
         constexpr size_t law_block = 256;
-        double scale[law_block], d[law_block], c[law_block], f[law_block];
+        double shape[law_block], scale[law_block], d[law_block], c[law_block], f[law_block];
         Src walk = src;
         for (uint64_t j0 = 0; j0 < m; j0 += law_block) {
             const size_t b = m - j0 < law_block ? size_t(m - j0) : law_block;
-            for (size_t k = 0; k < b; k++) {
-                double s;
-                walk.raw(s, scale[k]);
-                const bool low = s < 1;
-                any_boost |= low;
-                const double raised = s + 1;  // both made: no branch on mixed shapes
-                d[k] = (low ? raised : s) - one_third;
-                f[k] = scale[k] * d[k];
-            }
-            size_t k = 0;
-#if defined(__SSE2__)
-            const __m128d one = _mm_set1_pd(1.0), nine2 = _mm_set1_pd(nine);
-            for (; k + 2 <= b; k += 2)
-                _mm_storeu_pd(c + k, _mm_div_pd(one, _mm_sqrt_pd(_mm_mul_pd(nine2, _mm_loadu_pd(d + k)))));
-#endif
-            for (; k < b; k++) c[k] = 1 / std::sqrt(nine * d[k]);
+            walk.take(shape, scale, b);
+            any_boost |= laws(shape, scale, walk.mul, b, d, c, f);
             overflowed |= law_block_loop(cur, y + j0, b, d, c, f, scale);
         }
     }
@@ -242,29 +239,35 @@ void gamma_core(double *y, uint64_t m, const Src &src, tessary_rng *rng, bool lo
         }
         if (!any_boost) return;
         // The values of shape below 1, in order, in chunks of 128 of them.
+        // The values are read a chunk's length at a time; a chunk is boosted
+        // when it is full (and the last one at the end).
         uint64_t at[boost_chunk];
         double shape[boost_chunk], inv[boost_chunk], scale[boost_chunk];
-        Src w = src;
-        for (uint64_t j = 0; j < m;) {
-            size_t n = 0;
-            for (; j < m && n < size_t(boost_chunk); j++) {
-                double s, sc;
-                w.raw(s, sc);
-                if (s < 1) {
-                    at[n] = j;
-                    shape[n] = s;
-                    inv[n] = 1 / s;
-                    scale[n] = sc;
-                    n++;
-                }
-            }
-            if (n == 0) break;
+        double sv[boost_chunk], scv[boost_chunk];
+        size_t n = 0;
+        auto boost = [&] {
             fill_u01(u, n, rng);
             boost_chunk_of(
                 y, u, lu, n, [&at](size_t i) { return at[i]; }, [&shape](size_t i) { return shape[i]; },
                 [&inv](size_t i) { return inv[i]; }, [&scale](size_t i) { return scale[i]; }, overflowed,
                 log_tiny, own);
+            n = 0;
+        };
+        Src w = src;
+        for (uint64_t j0 = 0; j0 < m; j0 += boost_chunk) {
+            const size_t b = m - j0 < uint64_t(boost_chunk) ? size_t(m - j0) : size_t(boost_chunk);
+            w.take(sv, scv, b);
+            for (size_t k = 0; k < b; k++) {
+                const double s = sv[k] * w.mul;
+                if (!(s < 1)) continue;
+                at[n] = j0 + k;
+                shape[n] = s;
+                inv[n] = 1 / s;
+                scale[n] = scv[k];
+                if (++n == size_t(boost_chunk)) boost();
+            }
         }
+        if (n) boost();
     }
 }
 

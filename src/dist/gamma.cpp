@@ -31,10 +31,6 @@ constexpr double u53_step = 0x1p-53;
 constexpr int boost_chunk = 128;
 constexpr double smallest_normal = 0x1p-1022;
 
-}  // namespace
-
-namespace {
-
 // What the rejection loop needs of one value's law: d and c of the method,
 // f = scale * d, and 1 / shape for the boost of shapes below 1.
 struct gamma_law {
@@ -246,6 +242,7 @@ void gamma_core(double *y, uint64_t m, const Src &src, tessary_rng *rng, bool lo
         double sv[boost_chunk], scv[boost_chunk];
         size_t n = 0;
         auto boost = [&] {
+            for (size_t i = 0; i < n; i++) inv[i] = 1 / shape[i];  // a vector loop
             fill_u01(u, n, rng);
             boost_chunk_of(
                 y, u, lu, n, [&at](size_t i) { return at[i]; }, [&shape](size_t i) { return shape[i]; },
@@ -262,7 +259,6 @@ void gamma_core(double *y, uint64_t m, const Src &src, tessary_rng *rng, bool lo
                 if (!(s < 1)) continue;
                 at[n] = j0 + k;
                 shape[n] = s;
-                inv[n] = 1 / s;
                 scale[n] = scv[k];
                 if (++n == size_t(boost_chunk)) boost();
             }

@@ -2,8 +2,10 @@
 // level (core/isa.h), each copy in namespace TESSARY_ISA_NS of its own inside
 // an unnamed namespace, so no copy's code can stand in for another's at link
 // time. A kernel header declares no `#pragma once`, includes nothing that is
-// not included before this file, and may test TESSARY_ISA_LEVEL (0, 1, 2) as
-// well as the compiler's own macros (__AVX2__ and the like follow the pragma).
+// not included before this file, and tests TESSARY_ISA_LEVEL (0, 1, 2) for
+// the level: GCC's macros of the instruction sets (__AVX2__, __AVX512F__)
+// keep the command line's values under the target pragma in C++, so only
+// the baseline's (__SSE2__) can be tested.
 // Functions defined outside the copies (the word cursor, the slow paths) are
 // built for the baseline and inlined into a wider copy, never the reverse.
 #include "core/isa.h"

@@ -96,10 +96,17 @@ and transform value i with parameter i by the library's own expression
 (for example \code{z * sd + mean}). Which words are drawn never depends on
 the parameters.
 \item \code{tess_gamma}, \code{tess_chisq}, \code{tess_beta}, \code{tess_t} and \code{tess_f}
-call the library once per run of consecutive values whose parameters
-are equal: with \code{shape = c(1, 1, 2, 2)} the first two values are
-\code{tess_gamma(rng, 2, 1)} and the next two \code{tess_gamma(rng, 2, 2)} from the
-generator as it then stands.
+draw the values between degenerate ones (below) as one request with a
+law per value, in the words of the single-parameter call: for gamma,
+the normals of all values first, then each value's acceptance loop
+with its own shape, then the boost uniforms of the values whose shape
+is below 1; beta, t and F combine such gamma stages as their
+single-parameter calls do (the library's per-value samplers). Such a
+request stops at every degenerate value and after every 2^20 values:
+with \code{shape = c(2, 3, 0, 2, 3)} the values are
+\code{tess_gamma(rng, 2, c(2, 3))}, 0, and \code{tess_gamma(rng, 2, c(2, 3))}
+from the generator as it then stands. This costs about 1.2 times the
+single-parameter call.
 }
 }
 
@@ -114,9 +121,11 @@ give what \code{\link[=rbeta]{rbeta()}} gives (\code{shape1 = 0} gives 0, \code{
 both infinite 0.5, both 0 a fair choice between 0 and 1); t with
 \code{df = Inf} is standard normal; F with an infinite \code{df1} or \code{df2} is
 taken as R takes it (both infinite: 1). The transformed samplers still
-draw the word of such a value; the per-run samplers draw nothing for a
+draw the word of such a value; the gamma family draws nothing for a
 run of such values (except the 0-or-1 choice of beta, which draws one
-uniform per value, and t with \code{df = Inf}, which draws normals).
+uniform per value, and t with \code{df = Inf}, and F with one infinite
+degree of freedom, which draw the normals or the chi-square values of
+the run in one call).
 Elsewhere infinite parameters keep the library's arithmetic (for
 example \code{tess_exp(rng, 1, rate = 0)} is \code{Inf}, \code{tess_gamma} with an
 infinite shape \code{Inf}), where R would give \code{NaN}.
@@ -125,8 +134,9 @@ infinite shape \code{Inf}), where R would give \code{NaN}.
 \section{Interrupts}{
 
 \code{tess_unif} and \code{tess_gumbel} draw long requests in chunks and stop at a
-user interrupt between chunks, as do the per-run samplers between runs;
-the chunks give exactly the values of one call. The library's normal and
+user interrupt between chunks, and the gamma family with parameters that
+change between its requests (above); the chunks of \code{tess_unif} and
+\code{tess_gumbel} give exactly the values of one call. The library's normal and
 exponential fills finish their slow cases after the whole block, so
 the other samplers draw a block of one parameter in one call, which an
 interrupt cannot stop. An interrupted call leaves the generator as it

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "binding.h"
+#include "dist/dist.h"  // recycled: the per-value samplers' parameters
 
 #include <cmath>
 #include <numeric>
@@ -187,6 +188,68 @@ template <class Draw>
 void by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, Draw draw) {
     by_runs(rng, n, pa, pb, no_param,
             [&](R_xlen_t at, R_xlen_t len, double a, double b, double) { draw(at, len, a, b); });
+}
+
+// Is every used element of a equal to the first (NaN equal to NaN)?
+inline bool constant(const param &a, R_xlen_t n) {
+    for (R_xlen_t i = 1, m = used(a, n); i < m; i++)
+        if (!same(a.p[i], a.p[0])) return false;
+    return true;
+}
+
+// Values at..at+len-1 of a recycled parameter as a vector of its own, for a
+// per-value sampler that starts at its first element: the parameter itself
+// when it has one element, else min(len, a.len) elements from value at on
+// (recycled from there they give every value of the stretch).
+struct stretch_view {
+    double *buf = nullptr;
+    recycled of(const param &a, R_xlen_t at, R_xlen_t len) {
+        if (a.len == 1) return recycled{a.p, 1};
+        if (!buf) buf = reinterpret_cast<double *>(R_alloc(static_cast<size_t>(a.len < chunk ? a.len : chunk), sizeof(double)));
+        const R_xlen_t m = len < a.len ? len : a.len;
+        cursor c(a, at);
+        for (R_xlen_t j = 0; j < m; j++) buf[j] = c.next();
+        return recycled{buf, static_cast<size_t>(m)};
+    }
+};
+
+// The samplers with a per-value entry point (the gamma family): parameters
+// that change from value to value are drawn in stretches. Consecutive values
+// whose parameters `ordinary` accepts form a stretch, drawn by
+// each(offset, len, a, b) as one per-value request of at most `chunk`
+// values; the values between stretches, run by run of equal parameters, go
+// to degenerate(offset, len, a, b). Interrupts are checked between them.
+template <class Ordinary, class Each, class Degenerate>
+void by_stretches(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, Ordinary ordinary, Each each,
+                  Degenerate degenerate) {
+    guarded(rng, [&] {
+        pacer pace;
+        cursor a(pa), b(pb);
+        stretch_view va, vb;
+        for (R_xlen_t i = 0; i < n;) {
+            R_xlen_t end = i;
+            if (ordinary(a.peek(), b.peek())) {
+                while (end < n && end - i < chunk && ordinary(a.peek(), b.peek())) {
+                    a.next();
+                    b.next();
+                    end++;
+                }
+                each(i, end - i, va.of(pa, i, end - i), vb.of(pb, i, end - i));
+                pace.add(end - i + call_cost);
+            } else {
+                const double x = a.next(), y = b.next();
+                end++;
+                while (end < n && same(a.peek(), x) && same(b.peek(), y)) {
+                    a.next();
+                    b.next();
+                    end++;
+                }
+                degenerate(i, end - i, x, y);
+                pace.add(end - i + call_cost);
+            }
+            i = end;
+        }
+    });
 }
 
 inline SEXP new_doubles(R_xlen_t n) { return alloc_result(REALSXP, n); }

@@ -277,18 +277,35 @@ SEXP tessary_skew_normal_R(SEXP ptr, SEXP n_, SEXP xi_, SEXP omega_, SEXP alpha_
     });
 }
 
+// Parameters that change from value to value go through the library's
+// per-value samplers in stretches (by_stretches); a parameter whose used
+// elements are all equal is the single parameter, one library call.
 SEXP tessary_gamma_R(SEXP ptr, SEXP n_, SEXP shape_, SEXP value_, SEXP by_rate_) {
     const bool by_rate = Rf_asLogical(by_rate_) == 1;
     return doubles_frame(ptr, n_, {{shape_, "shape", rule::nonnegative}, {value_, by_rate ? "rate" : "scale", rule::nonnegative}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &shape = p[0], &v = p[1];
-        by_runs(rng, n, shape, v, [&](R_xlen_t at, R_xlen_t len, double a, double value) {
-            const double s = scale_of(value, by_rate);
+        // The scales, from rates where rates were given.
+        param scale = v;
+        if (by_rate) {
+            const R_xlen_t m = used(v, n);
+            double *s = reinterpret_cast<double *>(R_alloc(sz(m > 0 ? m : 1), sizeof(double)));
+            for (R_xlen_t i = 0; i < m; i++) s[i] = scale_of(v.p[i], true);
+            scale = param{s, m > 0 ? m : 1, v.name};
+        }
+        auto runs = [&](R_xlen_t at, R_xlen_t len, double a, double s) {
             if (a == 0.0 || s == 0.0)
                 std::fill(xp + at, xp + at + len, 0.0);
             else
                 ok(tessary_gamma(xp + at, uint64_t(len), a, s, rng), rng, "tessary_gamma failed");
-        });
+        };
+        if (constant(shape, n) && constant(scale, n)) {
+            by_runs(rng, n, shape, scale, runs);
+            return;
+        }
+        by_stretches(rng, n, shape, scale, [](double a, double s) { return !(a == 0.0 || s == 0.0); },
+                     [&](R_xlen_t at, R_xlen_t len, recycled a, recycled s) { gamma_each(xp + at, uint64_t(len), a, s, rng); },
+                     runs);
     });
 }
 
@@ -296,12 +313,19 @@ SEXP tessary_chi2_R(SEXP ptr, SEXP n_, SEXP df_) {
     return doubles_frame(ptr, n_, {{df_, "df", rule::nonnegative}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &df = p[0];
-        by_runs(rng, n, df, no_param, [&](R_xlen_t at, R_xlen_t len, double d, double) {
+        auto runs = [&](R_xlen_t at, R_xlen_t len, double d, double) {
             if (d == 0.0)
                 std::fill(xp + at, xp + at + len, 0.0);
             else
                 ok(tessary_chi2(xp + at, uint64_t(len), d, rng), rng, "tessary_chi2 failed");
-        });
+        };
+        if (constant(df, n)) {
+            by_runs(rng, n, df, no_param, runs);
+            return;
+        }
+        by_stretches(rng, n, df, no_param, [](double d, double) { return !(d == 0.0); },
+                     [&](R_xlen_t at, R_xlen_t len, recycled d, recycled) { chi2_each(xp + at, uint64_t(len), d, rng); },
+                     runs);
     });
 }
 
@@ -312,7 +336,7 @@ SEXP tessary_beta_R(SEXP ptr, SEXP n_, SEXP a_, SEXP b_) {
     return doubles_frame(ptr, n_, {{a_, "shape1", rule::nonnegative}, {b_, "shape2", rule::nonnegative}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &pa = p[0], &pb = p[1];
-        by_runs(rng, n, pa, pb, [&](R_xlen_t at, R_xlen_t len, double a, double b) {
+        auto runs = [&](R_xlen_t at, R_xlen_t len, double a, double b) {
             double *y = xp + at;
             if (std::isnan(a) || std::isnan(b)) {
                 ok(tessary_beta(y, uint64_t(len), a, b, rng), rng, "tessary_beta failed");
@@ -328,7 +352,18 @@ SEXP tessary_beta_R(SEXP ptr, SEXP n_, SEXP a_, SEXP b_) {
             } else {
                 ok(tessary_beta(y, uint64_t(len), a, b, rng), rng, "tessary_beta failed");
             }
-        });
+        };
+        if (constant(pa, n) && constant(pb, n)) {
+            by_runs(rng, n, pa, pb, runs);
+            return;
+        }
+        by_stretches(rng, n, pa, pb,
+                     [](double a, double b) {
+                         return std::isnan(a) || std::isnan(b) ||
+                                (a != 0.0 && b != 0.0 && !std::isinf(a) && !std::isinf(b));
+                     },
+                     [&](R_xlen_t at, R_xlen_t len, recycled a, recycled b) { beta_each(xp + at, uint64_t(len), a, b, rng); },
+                     runs);
     });
 }
 
@@ -337,12 +372,19 @@ SEXP tessary_t_R(SEXP ptr, SEXP n_, SEXP df_) {
     return doubles_frame(ptr, n_, {{df_, "df", rule::positive}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &df = p[0];
-        by_runs(rng, n, df, no_param, [&](R_xlen_t at, R_xlen_t len, double d, double) {
+        auto runs = [&](R_xlen_t at, R_xlen_t len, double d, double) {
             if (std::isinf(d))
                 ok(tessary_norm(xp + at, sz(len), rng), rng, "tessary_norm failed");
             else
                 ok(tessary_t(xp + at, uint64_t(len), d, rng), rng, "tessary_t failed");
-        });
+        };
+        if (constant(df, n)) {
+            by_runs(rng, n, df, no_param, runs);
+            return;
+        }
+        by_stretches(rng, n, df, no_param, [](double d, double) { return !std::isinf(d); },
+                     [&](R_xlen_t at, R_xlen_t len, recycled d, recycled) { t_each(xp + at, uint64_t(len), d, rng); },
+                     runs);
     });
 }
 
@@ -352,7 +394,7 @@ SEXP tessary_f_R(SEXP ptr, SEXP n_, SEXP d1_, SEXP d2_) {
     return doubles_frame(ptr, n_, {{d1_, "df1", rule::positive}, {d2_, "df2", rule::positive}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &p1 = p[0], &p2 = p[1];
-        by_runs(rng, n, p1, p2, [&](R_xlen_t at, R_xlen_t len, double d1, double d2) {
+        auto runs = [&](R_xlen_t at, R_xlen_t len, double d1, double d2) {
             double *y = xp + at;
             const bool inf1 = std::isinf(d1), inf2 = std::isinf(d2);
             if (inf1 && inf2) {
@@ -366,7 +408,14 @@ SEXP tessary_f_R(SEXP ptr, SEXP n_, SEXP d1_, SEXP d2_) {
             } else {
                 ok(tessary_f(y, uint64_t(len), d1, d2, rng), rng, "tessary_f failed");
             }
-        });
+        };
+        if (constant(p1, n) && constant(p2, n)) {
+            by_runs(rng, n, p1, p2, runs);
+            return;
+        }
+        by_stretches(rng, n, p1, p2, [](double d1, double d2) { return !std::isinf(d1) && !std::isinf(d2); },
+                     [&](R_xlen_t at, R_xlen_t len, recycled a, recycled b) { f_each(xp + at, uint64_t(len), a, b, rng); },
+                     runs);
     });
 }
 

@@ -1,8 +1,9 @@
 # Vector parameters recycle over the values as in R's r* functions, by a
 # contract that keeps them reproducible: transformed families draw the
 # standard variates of the whole request in one block and transform value i
-# with parameter i; the gamma family and the integers call the library once
-# per run of consecutive values with equal parameters.
+# with parameter i; the gamma family draws one request with a law per value
+# between degenerate values; the integers and the other per-run samplers
+# give the values of one library call per run of equal parameters.
 
 # Each sampler with two sets of parameters (the second covers special cases
 # of the library's expressions: Weibull shape 2, skew alpha 0, gamma shape
@@ -19,12 +20,15 @@ samplers <- list(
   weibull = list(f = tess_weibull, kind = "transform", p = list(shape = c(1.5, 2), scale = c(1, 3))),
   weibull1 = list(f = tess_weibull, kind = "transform", p = list(shape = c(1, 0.3), scale = c(2, 1))),
   skewnorm = list(f = tess_skewnorm, kind = "transform", p = list(xi = c(0, 5), omega = c(1, 2), alpha = c(-3, 0))),
-  gamma = list(f = tess_gamma, kind = "runs", p = list(shape = c(2.5, 0.5), rate = c(1, 3))),
-  gamma_scale = list(f = tess_gamma, kind = "runs", p = list(shape = c(1, 7), scale = c(2, 0.1))),
-  chisq = list(f = tess_chisq, kind = "runs", p = list(df = c(3, 0.7))),
-  beta = list(f = tess_beta, kind = "runs", p = list(shape1 = c(2, 0.5), shape2 = c(3, 0.5))),
-  t = list(f = tess_t, kind = "runs", p = list(df = c(5, 1.5))),
-  f = list(f = tess_f, kind = "runs", p = list(df1 = c(5, 2), df2 = c(7, 3))),
+  gamma = list(f = tess_gamma, kind = "law", p = list(shape = c(2.5, 0.5), rate = c(1, 3)),
+               cdf = function(x, p) pgamma(x, p$shape, p$rate)),
+  gamma_scale = list(f = tess_gamma, kind = "law", p = list(shape = c(1, 7), scale = c(2, 0.1)),
+                     cdf = function(x, p) pgamma(x, p$shape, scale = p$scale)),
+  chisq = list(f = tess_chisq, kind = "law", p = list(df = c(3, 0.7)), cdf = function(x, p) pchisq(x, p$df)),
+  beta = list(f = tess_beta, kind = "law", p = list(shape1 = c(2, 0.5), shape2 = c(3, 0.5)),
+              cdf = function(x, p) pbeta(x, p$shape1, p$shape2)),
+  t = list(f = tess_t, kind = "law", p = list(df = c(5, 1.5)), cdf = function(x, p) pt(x, p$df)),
+  f = list(f = tess_f, kind = "law", p = list(df1 = c(5, 2), df2 = c(7, 3)), cdf = function(x, p) pf(x, p$df1, p$df2)),
   int = list(f = tess_int, kind = "runs", p = list(min = c(1, -50), max = c(6, 1e6))),
   cauchy = list(f = tess_cauchy, kind = "runs", p = list(location = c(1, -3), scale = c(2, 0.5))),
   logis = list(f = tess_logis, kind = "runs", p = list(location = c(0.5, 0), scale = c(3, 1))),
@@ -63,6 +67,7 @@ test_that("value i takes parameter i: one block transformed, or one call per run
   runs <- rle(pick)
   for (name in names(samplers)) {
     s <- samplers[[name]]
+    if (s$kind == "law") next  # the next two tests
     a <- tess_rng("x256++simd", seed = 5)
     ref <- tess_copy(a)
     got <- call_with(s, a, n, params_of(s, pick))
@@ -82,6 +87,32 @@ test_that("value i takes parameter i: one block transformed, or one call per run
     expect_identical(got, want, info = name)
     expect_identical(tess_raw(a, 8), tess_raw(ref, 8), info = paste(name, "stream position"))
   }
+})
+
+test_that("the gamma family draws each value from its own parameters' law", {
+  pick <- rep_len(c(1, 2, 2, 1, 2, 1, 1), 4000)
+  for (name in names(samplers)) {
+    s <- samplers[[name]]
+    if (s$kind != "law") next
+    got <- call_with(s, tess_rng(seed = 9), length(pick), params_of(s, pick))
+    for (j in 1:2) {
+      p <- lapply(s$p, `[`, j)
+      expect_gt(suppressWarnings(ks.test(got[pick == j], function(q) s$cdf(q, p))$p.value), 1e-4,
+                label = paste(name, "set", j))
+    }
+  }
+})
+
+test_that("a per-value request stops at degenerate values and every 2^20 values", {
+  a <- tess_rng(seed = 4)
+  b <- tess_copy(a)
+  got <- tess_gamma(a, 5, shape = c(2, 3, 0, 2, 3))
+  expect_identical(got, c(tess_gamma(b, 2, c(2, 3)), 0, tess_gamma(b, 2, c(2, 3))))
+  got <- tess_beta(a, 4, shape1 = c(2, Inf, 0.5, 2), shape2 = c(3, 1, 0.5, 3))
+  expect_identical(got, c(tess_beta(b, 1, 2, 3), 1, tess_beta(b, 2, c(0.5, 2), c(0.5, 3))))
+  n <- 2^20 + 3
+  expect_identical(tess_t(a, n, df = c(3, 8)), c(tess_t(b, 2^20, c(3, 8)), tess_t(b, 3, c(3, 8))))
+  expect_identical(tess_raw(a, 8), tess_raw(b, 8))
 })
 
 test_that("parameters of different lengths recycle to n; n of length > 1 is its length", {

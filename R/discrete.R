@@ -32,12 +32,22 @@
 #' library and of the command-line tool with the same `n`. Vectors of
 #' different values:
 #' \itemize{
-#'   \item `tess_pois` and `tess_binom` make one call of the library's
-#'   per-value entry point (`tessary_poisson_each`,
+#'   \item Parameters that repeat with a short period (the least common
+#'   multiple of their lengths, at most 64, with at least 16 values per
+#'   position of the period), such as `lambda = c(4, 100)`: the values at
+#'   each position j of the period (j, j + p, j + 2p, ...) are one library
+#'   call with position j's parameters, made for the positions in turn. So
+#'   they keep the speed of one parameter: `tess_pois(rng, 100, c(4, 100))`
+#'   gives at its odd places `tess_pois(rng, 50, 4)` and at its even places
+#'   `tess_pois(rng, 50, 100)` drawn next.
+#'   \item Otherwise `tess_pois` and `tess_binom` make one call of the
+#'   library's per-value entry point (`tessary_poisson_each`,
 #'   `tessary_binomial_each`) with the recycled parameters; an `NA` value's
-#'   parameter is passed as a mean of 0 (size 0), which draws nothing.
-#'   \item `tess_geom`, `tess_nbinom` and `tess_hyper` call the library once
-#'   per run of consecutive values whose parameters are equal.
+#'   parameter is passed as a mean of 0 (size 0), which draws nothing; and
+#'   `tess_geom`, `tess_nbinom` and `tess_hyper` call the library once per
+#'   run of consecutive values whose parameters are equal. Per-value
+#'   methods cost more than a table for one parameter (tens of
+#'   nanoseconds per value in place of one or two).
 #' }
 #' The library chooses its method per call from the number of values asked
 #' for (a table for long calls), so the values of a call depend on `n`:
@@ -54,8 +64,10 @@
 #' A request of one parameter is one library call and cannot be
 #' interrupted (splitting it would change its values). `tess_geom`,
 #' `tess_nbinom` and `tess_hyper` with vectors of different values check
-#' for a user interrupt between runs; `tess_pois` and `tess_binom` make one
-#' call. An interrupted call leaves the generator as it was.
+#' for a user interrupt between runs, and every sampler between the calls
+#' of a short period's positions; `tess_pois` and `tess_binom` with long
+#' vectors make one call. An interrupted call leaves the generator as it
+#' was.
 #'
 #' @param rng a generator from [tess_rng()].
 #' @param n number of values (a vector of length above 1: its length); for
@@ -192,9 +204,10 @@ tess_dirichlet <- function(rng, n, alpha) {
 #' Parameters recycle as in [tess_continuous]; a single parameter, or
 #' equal ones, is one call of `tessary_cauchy`, `tessary_logistic` or
 #' `tessary_laplace` (the library's and the command-line tool's values),
-#' and vectors of different values call the library once per run of
-#' consecutive values with equal parameters, checking for a user interrupt
-#' between runs. As in R, `scale = 0` or an infinite `location` gives
+#' parameters with a short period are one call per position of the period
+#' (as in [tess_pois()]), and other vectors of different values call the
+#' library once per run of consecutive values with equal parameters,
+#' checking for a user interrupt between the calls. As in R, `scale = 0` or an infinite `location` gives
 #' `location`, and an infinite `scale` or an `NA` parameter `NaN` (with the
 #' warning "NAs produced"); such runs draw nothing. A negative `scale` is
 #' an error.

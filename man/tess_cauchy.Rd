@@ -31,9 +31,10 @@ the same ones (density \code{exp(-abs(x - location) / scale) / (2 * scale)}).
 Parameters recycle as in \link{tess_continuous}; a single parameter, or
 equal ones, is one call of \code{tessary_cauchy}, \code{tessary_logistic} or
 \code{tessary_laplace} (the library's and the command-line tool's values),
-and vectors of different values call the library once per run of
-consecutive values with equal parameters, checking for a user interrupt
-between runs. As in R, \code{scale = 0} or an infinite \code{location} gives
+parameters with a short period are one call per position of the period
+(as in \code{\link[=tess_pois]{tess_pois()}}), and other vectors of different values call the
+library once per run of consecutive values with equal parameters,
+checking for a user interrupt between the calls. As in R, \code{scale = 0} or an infinite \code{location} gives
 \code{location}, and an infinite \code{scale} or an \code{NA} parameter \code{NaN} (with the
 warning "NAs produced"); such runs draw nothing. A negative \code{scale} is
 an error.

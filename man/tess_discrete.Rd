@@ -78,12 +78,22 @@ equal, is exactly one library call for all values (\code{tessary_poisson},
 library and of the command-line tool with the same \code{n}. Vectors of
 different values:
 \itemize{
-\item \code{tess_pois} and \code{tess_binom} make one call of the library's
-per-value entry point (\code{tessary_poisson_each},
+\item Parameters that repeat with a short period (the least common
+multiple of their lengths, at most 64, with at least 16 values per
+position of the period), such as \code{lambda = c(4, 100)}: the values at
+each position j of the period (j, j + p, j + 2p, ...) are one library
+call with position j's parameters, made for the positions in turn. So
+they keep the speed of one parameter: \code{tess_pois(rng, 100, c(4, 100))}
+gives at its odd places \code{tess_pois(rng, 50, 4)} and at its even places
+\code{tess_pois(rng, 50, 100)} drawn next.
+\item Otherwise \code{tess_pois} and \code{tess_binom} make one call of the
+library's per-value entry point (\code{tessary_poisson_each},
 \code{tessary_binomial_each}) with the recycled parameters; an \code{NA} value's
-parameter is passed as a mean of 0 (size 0), which draws nothing.
-\item \code{tess_geom}, \code{tess_nbinom} and \code{tess_hyper} call the library once
-per run of consecutive values whose parameters are equal.
+parameter is passed as a mean of 0 (size 0), which draws nothing; and
+\code{tess_geom}, \code{tess_nbinom} and \code{tess_hyper} call the library once per
+run of consecutive values whose parameters are equal. Per-value
+methods cost more than a table for one parameter (tens of
+nanoseconds per value in place of one or two).
 }
 The library chooses its method per call from the number of values asked
 for (a table for long calls), so the values of a call depend on \code{n}:
@@ -104,8 +114,10 @@ the balls gives \code{m}. These take no random words.
 A request of one parameter is one library call and cannot be
 interrupted (splitting it would change its values). \code{tess_geom},
 \code{tess_nbinom} and \code{tess_hyper} with vectors of different values check
-for a user interrupt between runs; \code{tess_pois} and \code{tess_binom} make one
-call. An interrupted call leaves the generator as it was.
+for a user interrupt between runs, and every sampler between the calls
+of a short period's positions; \code{tess_pois} and \code{tess_binom} with long
+vectors make one call. An interrupted call leaves the generator as it
+was.
 }
 
 \examples{

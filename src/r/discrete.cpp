@@ -118,22 +118,18 @@ inline void check_whole(const param &a, R_xlen_t n) {
     }
 }
 
-// Whether every value takes the same parameter (NaN equal to NaN).
-inline bool all_same(const param &a, R_xlen_t n) {
-    for (R_xlen_t i = 1, m = used(a, n); i < m; i++)
-        if (!same(a.p[i], a.p[0])) return false;
-    return true;
-}
-
 // The counts of a law the library draws with fixed parameters: one call
 // for all values (into the shared buffer) when they take the same
-// parameters, else one call per run; draw(x, len, a, b, c).
+// parameters, one call per position when the parameters repeat with a short
+// period (by_groups), else one call per run; draw(x, len, a, b, c).
 template <class Draw>
 SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, const param &pc, Draw draw) {
-    const bool one = all_same(pa, n) && all_same(pb, n) && all_same(pc, n);
+    const bool one = constant(pa, n) && constant(pb, n) && constant(pc, n);
     counts c(n, one);
     if (one) {
         if (n > 0) draw(c.p, n, pa.first(), pb.first(), pc.first());
+    } else if (const R_xlen_t p = period(pa, pb, pc, n)) {
+        by_groups(rng, n, p, pa, pb, pc, c.p, draw);
     } else {
         by_runs(rng, n, pa, pb, pc,
                 [&](R_xlen_t at, R_xlen_t len, double a, double b, double d) { draw(c.p + at, len, a, b, d); });
@@ -157,7 +153,8 @@ struct vector_draws {
 
 typedef bool (*loc_scale_fn)(double *, size_t, double, double, tessary_rng *);
 
-// Cauchy, logistic, Laplace: one call per run. As R's rcauchy and rlogis: a
+// Cauchy, logistic, Laplace: one call per position of a short period of the
+// parameters (by_groups), else one call per run. As R's rcauchy and rlogis: a
 // scale of 0 or an infinite location gives the location, an infinite scale
 // or a NaN parameter NaN, and such runs draw nothing.
 SEXP loc_scale_law(SEXP ptr, SEXP n_, SEXP loc_, SEXP scale_, loc_scale_fn fn, const char *failed) {
@@ -165,15 +162,19 @@ SEXP loc_scale_law(SEXP ptr, SEXP n_, SEXP loc_, SEXP scale_, loc_scale_fn fn, c
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &nan) {
         const param &loc = p[0], &scale = p[1];
         for (R_xlen_t i = 0, m = used(scale, n); i < m; i++) nan |= std::isinf(scale.p[i]);
-        by_runs(rng, n, loc, scale, [&](R_xlen_t at, R_xlen_t len, double m, double s) {
-            double *y = xp + at;
+        auto run = [&](double *y, R_xlen_t len, double m, double s) {
             if (std::isnan(m) || std::isnan(s) || std::isinf(s))
                 std::fill(y, y + len, NAN);
             else if (s == 0.0 || std::isinf(m))
                 std::fill(y, y + len, m);
             else
                 ok(fn(y, sz(len), m, s, rng), rng, failed);
-        });
+        };
+        if (const R_xlen_t per = constant(loc, n) && constant(scale, n) ? 0 : period(loc, scale, no_param, n))
+            by_groups(rng, n, per, loc, scale, no_param, xp,
+                      [&](double *y, R_xlen_t len, double m, double s, double) { run(y, len, m, s); });
+        else
+            by_runs(rng, n, loc, scale, [&](R_xlen_t at, R_xlen_t len, double m, double s) { run(xp + at, len, m, s); });
     });
 }
 
@@ -193,8 +194,9 @@ SEXP tessary_laplace_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale) {
     return loc_scale_law(ptr, n, loc, scale, tessary_laplace, "tessary_laplace failed");
 }
 
-// One call: tessary_poisson for one mean (or equal ones), tessary_poisson_each
-// for different ones (NaN means as 0, which draws nothing, then NA).
+// tessary_poisson for one mean (or equal ones), one call per position of a
+// short period of means (by_groups), else one call of tessary_poisson_each
+// (NaN means as 0, which draws nothing, then NA).
 SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
@@ -202,9 +204,14 @@ SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
     const bool nan = check(lambda, n, rule::nonnegative);
     check_max(lambda, n, two60, "at most 2^60");
     counts c(n, true);
-    if (n > 0 && all_same(lambda, n)) {
+    if (n > 0 && constant(lambda, n)) {
         if (std::isnan(lambda.first())) fill_na(c.p, n);
         else ok(tessary_poisson(c.p, sz(n), lambda.first(), rng), rng, "tessary_poisson failed");
+    } else if (const R_xlen_t p = period(lambda, no_param, no_param, n)) {
+        by_groups(rng, n, p, lambda, no_param, no_param, c.p, [&](int64_t *x, R_xlen_t len, double l, double, double) {
+            if (std::isnan(l)) fill_na(x, len);
+            else ok(tessary_poisson(x, sz(len), l, rng), rng, "tessary_poisson failed");
+        });
     } else if (n > 0) {
         const double *each = lambda.p;  // as it is when it covers the values and has no NaN
         if (lambda.len < n || nan) {
@@ -226,8 +233,9 @@ SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
     return finish_counts(c, n);
 }
 
-// One call: tessary_binomial for one pair (or equal ones), else
-// tessary_binomial_each (NaN pairs as size 0, which draws nothing, then NA).
+// tessary_binomial for one pair (or equal ones), one call per position of a
+// short period of pairs (by_groups), else one call of tessary_binomial_each
+// (NaN pairs as size 0, which draws nothing, then NA).
 SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
@@ -238,10 +246,15 @@ SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     check(prob, n, rule::nonnegative);
     check_max(prob, n, 1.0, "a probability is at most 1");
     counts c(n, true);
-    if (n > 0 && all_same(size, n) && all_same(prob, n)) {
+    if (n > 0 && constant(size, n) && constant(prob, n)) {
         const double s = size.first(), p = prob.first();
         if (std::isnan(s) || std::isnan(p)) fill_na(c.p, n);
         else ok(tessary_binomial(c.p, sz(n), int64_t(s), p, rng), rng, "tessary_binomial failed");
+    } else if (const R_xlen_t per = period(size, prob, no_param, n)) {
+        by_groups(rng, n, per, size, prob, no_param, c.p, [&](int64_t *x, R_xlen_t len, double s, double p, double) {
+            if (std::isnan(s) || std::isnan(p)) fill_na(x, len);
+            else ok(tessary_binomial(x, sz(len), int64_t(s), p, rng), rng, "tessary_binomial failed");
+        });
     } else if (n > 0) {
         int64_t *sizes = reinterpret_cast<int64_t *>(R_alloc(sz(n), sizeof(int64_t)));
         double *probs = reinterpret_cast<double *>(R_alloc(sz(n), sizeof(double)));

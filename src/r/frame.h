@@ -7,6 +7,7 @@
 #include "dist/dist.h"  // recycled: the per-value samplers' parameters
 
 #include <cmath>
+#include <initializer_list>
 #include <numeric>
 #include <limits>
 
@@ -212,6 +213,43 @@ struct stretch_view {
         return recycled{buf, static_cast<size_t>(m)};
     }
 };
+
+// Parameters that repeat with a short period p (the least common multiple
+// of their used lengths, at most group_period, with at least group_min
+// values per position): the values at each position j of the period are one
+// request, draw(buffer, count, a_j, b_j, c_j), made for j = 0, 1, ... in turn
+// and spread into out[j], out[j + p], ...; interrupts are checked between
+// the requests. A law drawn from a table for a fixed parameter keeps its
+// speed with parameters such as c(4, 100). period() returns 0 where the
+// parameters do not qualify.
+constexpr R_xlen_t group_period = 64;
+constexpr R_xlen_t group_min = 16;
+
+inline R_xlen_t period(const param &a, const param &b, const param &c, R_xlen_t n) {
+    R_xlen_t p = 1;
+    for (const param *x : {&a, &b, &c}) {
+        const R_xlen_t len = used(*x, n);
+        if (len < 1 || len > group_period) return 0;
+        p = p / std::gcd(p, len) * len;
+        if (p > group_period) return 0;
+    }
+    return p > 1 && n / p >= group_min ? p : 0;
+}
+
+template <class T, class Draw>
+void by_groups(tessary_rng *rng, R_xlen_t n, R_xlen_t p, const param &pa, const param &pb, const param &pc, T *out,
+               Draw draw) {
+    T *buf = reinterpret_cast<T *>(R_alloc(static_cast<size_t>((n + p - 1) / p), sizeof(T)));
+    guarded(rng, [&] {
+        pacer pace;
+        for (R_xlen_t j = 0; j < p; j++) {
+            const R_xlen_t count = (n - j + p - 1) / p;
+            draw(buf, count, pa.p[j % pa.len], pb.p[j % pb.len], pc.p[j % pc.len]);
+            for (R_xlen_t k = 0; k < count; k++) out[j + k * p] = buf[k];
+            pace.add(count + call_cost);
+        }
+    });
+}
 
 // The samplers with a per-value entry point (the gamma family): parameters
 // that change from value to value are drawn in stretches. Consecutive values

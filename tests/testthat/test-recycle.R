@@ -115,6 +115,40 @@ test_that("a per-value request stops at degenerate values and every 2^20 values"
   expect_identical(tess_raw(a, 8), tess_raw(b, 8))
 })
 
+test_that("parameters with a short period draw one request per position of the period", {
+  # value j, j + p, j + 2p, ... are one request with position j's parameters,
+  # positions in turn (the period p of at most 64, at least 16 values each)
+  spread <- function(parts, n) {
+    p <- length(parts)
+    out <- vector(typeof(parts[[1]]), n)
+    for (j in seq_len(p)) out[seq(j, n, by = p)] <- parts[[j]]
+    out
+  }
+  cases <- list(
+    list(f = function(r, n, j) tess_pois(r, n, c(4, 100)[j]), g = function(r, n) tess_pois(r, n, c(4, 100)), p = 2),
+    list(f = function(r, n, j) tess_binom(r, n, 20, c(0.3, 0.6, 0.9)[j]),
+         g = function(r, n) tess_binom(r, n, 20, c(0.3, 0.6, 0.9)), p = 3),
+    list(f = function(r, n, j) tess_geom(r, n, c(0.1, 0.5)[j]), g = function(r, n) tess_geom(r, n, c(0.1, 0.5)), p = 2),
+    list(f = function(r, n, j) tess_hyper(r, n, c(50, 60)[(j - 1) %% 2 + 1], 50, c(30, 20, 10)[(j - 1) %% 3 + 1]),
+         g = function(r, n) tess_hyper(r, n, c(50, 60), 50, c(30, 20, 10)), p = 6),
+    list(f = function(r, n, j) tess_cauchy(r, n, c(0, 5)[j], 2), g = function(r, n) tess_cauchy(r, n, c(0, 5), 2), p = 2)
+  )
+  n <- 200
+  for (case in cases) {
+    a <- tess_rng(seed = 21)
+    b <- tess_copy(a)
+    got <- case$g(a, n)
+    want <- spread(lapply(seq_len(case$p), function(j) case$f(b, length(seq(j, n, by = case$p)), j)), n)
+    expect_identical(got, want)
+    expect_identical(tess_raw(a, 8), tess_raw(b, 8))
+  }
+  # fewer than 16 values per position: one request per run, as for long vectors
+  a <- tess_rng(seed = 22)
+  b <- tess_copy(a)
+  expect_identical(tess_geom(a, 20, c(0.1, 0.5)),
+                   as.integer(sapply(rep(c(0.1, 0.5), 10), function(p) tess_geom(b, 1, p))))
+})
+
 test_that("parameters of different lengths recycle to n; n of length > 1 is its length", {
   a <- tess_rng(seed = 3)
   b <- tess_copy(a)

@@ -227,11 +227,16 @@ tess_mvnorm <- function(rng, n, sigma, mean = NULL) {
 #'
 #' `min` and `max` are recycled over the values as in [rnorm()]; they must be
 #' whole numbers within R's integers (-2147483647 to 2147483647) with
-#' `min <= max` (`min == max` gives `min`). With bounds that change, each
-#' value is drawn as a one-value library call would draw it, so a run of
-#' consecutive values with equal bounds gives the values of one library
-#' call, as with single bounds. Single bounds take the library's vector pass
-#' (well under a nanosecond per value); bounds that change cost one scalar
+#' `min <= max` (`min == max` gives `min`). Bounds that repeat with a short
+#' period (the least common multiple of their lengths at most 64, with at
+#' least 16 values per position) are one library call per position of the
+#' period, as in [tess_pois()]: `tess_int(rng, 100, 1, c(6, 10))` gives at
+#' its odd places `tess_int(rng, 50, 1, 6)` and at its even places
+#' `tess_int(rng, 50, 1, 10)` drawn next. Other bounds that change draw each
+#' value as a one-value library call would draw it, so a run of consecutive
+#' values with equal bounds gives the values of one library call. Single
+#' bounds and short periods take the library's vector pass (well under a
+#' nanosecond per value); bounds that change at every value cost one scalar
 #' draw per value, several times more.
 #'
 #' Long `tess_int()` and `tess_raw()` requests are drawn in chunks, with a

@@ -32,11 +32,16 @@ are \code{\link[=tess_sample]{tess_sample()}}.
 \details{
 \code{min} and \code{max} are recycled over the values as in \code{\link[=rnorm]{rnorm()}}; they must be
 whole numbers within R's integers (-2147483647 to 2147483647) with
-\code{min <= max} (\code{min == max} gives \code{min}). With bounds that change, each
-value is drawn as a one-value library call would draw it, so a run of
-consecutive values with equal bounds gives the values of one library
-call, as with single bounds. Single bounds take the library's vector pass
-(well under a nanosecond per value); bounds that change cost one scalar
+\code{min <= max} (\code{min == max} gives \code{min}). Bounds that repeat with a short
+period (the least common multiple of their lengths at most 64, with at
+least 16 values per position) are one library call per position of the
+period, as in \code{\link[=tess_pois]{tess_pois()}}: \code{tess_int(rng, 100, 1, c(6, 10))} gives at
+its odd places \code{tess_int(rng, 50, 1, 6)} and at its even places
+\code{tess_int(rng, 50, 1, 10)} drawn next. Other bounds that change draw each
+value as a one-value library call would draw it, so a run of consecutive
+values with equal bounds gives the values of one library call. Single
+bounds and short periods take the library's vector pass (well under a
+nanosecond per value); bounds that change at every value cost one scalar
 draw per value, several times more.
 
 Long \code{tess_int()} and \code{tess_raw()} requests are drawn in chunks, with a

@@ -440,6 +440,11 @@ SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
             ok(tessary_int(xp + at, sz(len), static_cast<int32_t>(lo.first()), static_cast<int32_t>(hi.first()), rng),
                rng, "tessary_int failed");
         });
+    } else if (const R_xlen_t p = period(lo, hi, no_param, n)) {
+        // Bounds with a short period: one call per position of the period.
+        by_groups(rng, n, p, lo, hi, no_param, xp, [&](int *y, R_xlen_t len, double a, double b, double) {
+            ok(tessary_int(y, sz(len), static_cast<int32_t>(a), static_cast<int32_t>(b), rng), rng, "tessary_int failed");
+        });
     } else {
         // Bounds per value: each value is the draw of a one-value call, so a
         // run of equal bounds gives one call's values, at the cost of a

@@ -131,7 +131,8 @@ test_that("parameters with a short period draw one request per position of the p
     list(f = function(r, n, j) tess_geom(r, n, c(0.1, 0.5)[j]), g = function(r, n) tess_geom(r, n, c(0.1, 0.5)), p = 2),
     list(f = function(r, n, j) tess_hyper(r, n, c(50, 60)[(j - 1) %% 2 + 1], 50, c(30, 20, 10)[(j - 1) %% 3 + 1]),
          g = function(r, n) tess_hyper(r, n, c(50, 60), 50, c(30, 20, 10)), p = 6),
-    list(f = function(r, n, j) tess_cauchy(r, n, c(0, 5)[j], 2), g = function(r, n) tess_cauchy(r, n, c(0, 5), 2), p = 2)
+    list(f = function(r, n, j) tess_cauchy(r, n, c(0, 5)[j], 2), g = function(r, n) tess_cauchy(r, n, c(0, 5), 2), p = 2),
+    list(f = function(r, n, j) tess_int(r, n, c(1, -5)[j], 1e6), g = function(r, n) tess_int(r, n, c(1, -5), 1e6), p = 2)
   )
   n <- 200
   for (case in cases) {

@@ -203,14 +203,17 @@ tess_dirichlet <- function(rng, n, alpha) {
 #'
 #' Parameters recycle as in [tess_continuous]; a single parameter, or
 #' equal ones, is one call of `tessary_cauchy`, `tessary_logistic` or
-#' `tessary_laplace` (the library's and the command-line tool's values),
-#' parameters with a short period are one call per position of the period
-#' (as in [tess_pois()]), and other vectors of different values call the
-#' library once per run of consecutive values with equal parameters,
-#' checking for a user interrupt between the calls. As in R, `scale = 0` or an infinite `location` gives
-#' `location`, and an infinite `scale` or an `NA` parameter `NaN` (with the
-#' warning "NAs produced"); such runs draw nothing. A negative `scale` is
-#' an error.
+#' `tessary_laplace` (the library's and the command-line tool's values).
+#' Vectors of different values draw as the transformed continuous samplers
+#' do: the standard variates of all `n` values in one call (location 0,
+#' scale 1), then value i is `z * scale + location` with its own
+#' parameters, the library's expression, so value i equals value i of the
+#' single-parameter call from the same state. As in R, `scale = 0` or an
+#' infinite `location` gives `location`, and an infinite `scale` or an `NA`
+#' parameter `NaN` (with the warning "NAs produced"); a single such
+#' parameter draws nothing, in a vector such a value still takes its words.
+#' A negative `scale` is an error. A request is one call, which an
+#' interrupt cannot stop.
 #'
 #' @param rng a generator.
 #' @param n number of values (a vector of length above 1: its length).

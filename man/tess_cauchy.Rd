@@ -30,14 +30,17 @@ the same ones (density \code{exp(-abs(x - location) / scale) / (2 * scale)}).
 \details{
 Parameters recycle as in \link{tess_continuous}; a single parameter, or
 equal ones, is one call of \code{tessary_cauchy}, \code{tessary_logistic} or
-\code{tessary_laplace} (the library's and the command-line tool's values),
-parameters with a short period are one call per position of the period
-(as in \code{\link[=tess_pois]{tess_pois()}}), and other vectors of different values call the
-library once per run of consecutive values with equal parameters,
-checking for a user interrupt between the calls. As in R, \code{scale = 0} or an infinite \code{location} gives
-\code{location}, and an infinite \code{scale} or an \code{NA} parameter \code{NaN} (with the
-warning "NAs produced"); such runs draw nothing. A negative \code{scale} is
-an error.
+\code{tessary_laplace} (the library's and the command-line tool's values).
+Vectors of different values draw as the transformed continuous samplers
+do: the standard variates of all \code{n} values in one call (location 0,
+scale 1), then value i is \code{z * scale + location} with its own
+parameters, the library's expression, so value i equals value i of the
+single-parameter call from the same state. As in R, \code{scale = 0} or an
+infinite \code{location} gives \code{location}, and an infinite \code{scale} or an \code{NA}
+parameter \code{NaN} (with the warning "NAs produced"); a single such
+parameter draws nothing, in a vector such a value still takes its words.
+A negative \code{scale} is an error. A request is one call, which an
+interrupt cannot stop.
 }
 \examples{
 rng <- tess_rng(seed = 1)

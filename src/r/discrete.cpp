@@ -153,10 +153,11 @@ struct vector_draws {
 
 typedef bool (*loc_scale_fn)(double *, size_t, double, double, tessary_rng *);
 
-// Cauchy, logistic, Laplace: one call per position of a short period of the
-// parameters (by_groups), else one call per run. As R's rcauchy and rlogis: a
-// scale of 0 or an infinite location gives the location, an infinite scale
-// or a NaN parameter NaN, and such runs draw nothing.
+// Cauchy, logistic, Laplace: one call for one parameter (or equal ones),
+// else the standard variates transformed value by value. As R's rcauchy and
+// rlogis: a scale of 0 or an infinite location gives the location, an
+// infinite scale or a NaN parameter NaN; one parameter of such a kind draws
+// nothing, in a vector such a value still takes its words.
 SEXP loc_scale_law(SEXP ptr, SEXP n_, SEXP loc_, SEXP scale_, loc_scale_fn fn, const char *failed) {
     return doubles_frame(ptr, n_, {{loc_, "location", rule::any}, {scale_, "scale", rule::nonnegative}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &nan) {
@@ -170,11 +171,24 @@ SEXP loc_scale_law(SEXP ptr, SEXP n_, SEXP loc_, SEXP scale_, loc_scale_fn fn, c
             else
                 ok(fn(y, sz(len), m, s, rng), rng, failed);
         };
-        if (const R_xlen_t per = constant(loc, n) && constant(scale, n) ? 0 : period(loc, scale, no_param, n))
-            by_groups(rng, n, per, loc, scale, no_param, xp,
-                      [&](double *y, R_xlen_t len, double m, double s, double) { run(y, len, m, s); });
-        else
+        if (constant(loc, n) && constant(scale, n)) {
             by_runs(rng, n, loc, scale, [&](R_xlen_t at, R_xlen_t len, double m, double s) { run(xp + at, len, m, s); });
+            return;
+        }
+        // The library's values are z * scale + location with z from words
+        // that do not depend on the parameters: the standard variates of the
+        // whole request in one call, then each value's own parameters.
+        ok(fn(xp, sz(n), 0.0, 1.0, rng), rng, failed);
+        cursor cl(loc), cs(scale);
+        for (R_xlen_t i = 0; i < n; i++) {
+            const double m = cl.next(), s = cs.next();
+            if (std::isnan(m) || std::isnan(s) || std::isinf(s))
+                xp[i] = NAN;
+            else if (s == 0.0 || std::isinf(m))
+                xp[i] = m;
+            else
+                xp[i] = xp[i] * s + m;
+        }
     });
 }
 

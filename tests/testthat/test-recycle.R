@@ -30,9 +30,9 @@ samplers <- list(
   t = list(f = tess_t, kind = "law", p = list(df = c(5, 1.5)), cdf = function(x, p) pt(x, p$df)),
   f = list(f = tess_f, kind = "law", p = list(df1 = c(5, 2), df2 = c(7, 3)), cdf = function(x, p) pf(x, p$df1, p$df2)),
   int = list(f = tess_int, kind = "runs", p = list(min = c(1, -50), max = c(6, 1e6))),
-  cauchy = list(f = tess_cauchy, kind = "runs", p = list(location = c(1, -3), scale = c(2, 0.5))),
-  logis = list(f = tess_logis, kind = "runs", p = list(location = c(0.5, 0), scale = c(3, 1))),
-  laplace = list(f = tess_laplace, kind = "runs", p = list(location = c(-1, 2), scale = c(0.5, 4))),
+  cauchy = list(f = tess_cauchy, kind = "transform", p = list(location = c(1, -3), scale = c(2, 0.5))),
+  logis = list(f = tess_logis, kind = "transform", p = list(location = c(0.5, 0), scale = c(3, 1))),
+  laplace = list(f = tess_laplace, kind = "transform", p = list(location = c(-1, 2), scale = c(0.5, 4))),
   geom = list(f = tess_geom, kind = "runs", p = list(prob = c(0.1, 0.7))),
   nbinom = list(f = tess_nbinom, kind = "runs", p = list(size = c(3, 0.5), prob = c(0.4, 0.2))),
   nbinom_mu = list(f = tess_nbinom, kind = "runs", p = list(size = c(2, 10), mu = c(5, 0.3))),
@@ -131,7 +131,6 @@ test_that("parameters with a short period draw one request per position of the p
     list(f = function(r, n, j) tess_geom(r, n, c(0.1, 0.5)[j]), g = function(r, n) tess_geom(r, n, c(0.1, 0.5)), p = 2),
     list(f = function(r, n, j) tess_hyper(r, n, c(50, 60)[(j - 1) %% 2 + 1], 50, c(30, 20, 10)[(j - 1) %% 3 + 1]),
          g = function(r, n) tess_hyper(r, n, c(50, 60), 50, c(30, 20, 10)), p = 6),
-    list(f = function(r, n, j) tess_cauchy(r, n, c(0, 5)[j], 2), g = function(r, n) tess_cauchy(r, n, c(0, 5), 2), p = 2),
     list(f = function(r, n, j) tess_int(r, n, c(1, -5)[j], 1e6), g = function(r, n) tess_int(r, n, c(1, -5), 1e6), p = 2)
   )
   n <- 200

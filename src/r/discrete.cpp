@@ -172,7 +172,7 @@ SEXP loc_scale_law(SEXP ptr, SEXP n_, SEXP loc_, SEXP scale_, loc_scale_fn fn, c
                 ok(fn(y, sz(len), m, s, rng), rng, failed);
         };
         if (constant(loc, n) && constant(scale, n)) {
-            by_runs(rng, n, loc, scale, [&](R_xlen_t at, R_xlen_t len, double m, double s) { run(xp + at, len, m, s); });
+            if (n > 0) run(xp, n, loc.first(), scale.first());  // one call
             return;
         }
         // The library's values are z * scale + location with z from words

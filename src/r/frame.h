@@ -208,8 +208,7 @@ struct stretch_view {
         if (a.len == 1) return recycled{a.p, 1};
         if (!buf) buf = reinterpret_cast<double *>(R_alloc(static_cast<size_t>(a.len < chunk ? a.len : chunk), sizeof(double)));
         const R_xlen_t m = len < a.len ? len : a.len;
-        cursor c(a, at);
-        for (R_xlen_t j = 0; j < m; j++) buf[j] = c.next();
+        cycle(recycled{a.p, static_cast<size_t>(a.len)}, static_cast<uint64_t>(at)).take(buf, static_cast<size_t>(m));
         return recycled{buf, static_cast<size_t>(m)};
     }
 };

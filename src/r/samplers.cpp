@@ -300,7 +300,7 @@ SEXP tessary_gamma_R(SEXP ptr, SEXP n_, SEXP shape_, SEXP value_, SEXP by_rate_)
                 ok(tessary_gamma(xp + at, uint64_t(len), a, s, rng), rng, "tessary_gamma failed");
         };
         if (constant(shape, n) && constant(scale, n)) {
-            by_runs(rng, n, shape, scale, runs);
+            if (n > 0) runs(0, n, shape.first(), scale.first());  // one call
             return;
         }
         by_stretches(rng, n, shape, scale, [](double a, double s) { return !(a == 0.0 || s == 0.0); },
@@ -320,7 +320,7 @@ SEXP tessary_chi2_R(SEXP ptr, SEXP n_, SEXP df_) {
                 ok(tessary_chi2(xp + at, uint64_t(len), d, rng), rng, "tessary_chi2 failed");
         };
         if (constant(df, n)) {
-            by_runs(rng, n, df, no_param, runs);
+            if (n > 0) runs(0, n, df.first(), 0.0);  // one call
             return;
         }
         by_stretches(rng, n, df, no_param, [](double d, double) { return !(d == 0.0); },
@@ -354,7 +354,7 @@ SEXP tessary_beta_R(SEXP ptr, SEXP n_, SEXP a_, SEXP b_) {
             }
         };
         if (constant(pa, n) && constant(pb, n)) {
-            by_runs(rng, n, pa, pb, runs);
+            if (n > 0) runs(0, n, pa.first(), pb.first());  // one call
             return;
         }
         by_stretches(rng, n, pa, pb,
@@ -379,7 +379,7 @@ SEXP tessary_t_R(SEXP ptr, SEXP n_, SEXP df_) {
                 ok(tessary_t(xp + at, uint64_t(len), d, rng), rng, "tessary_t failed");
         };
         if (constant(df, n)) {
-            by_runs(rng, n, df, no_param, runs);
+            if (n > 0) runs(0, n, df.first(), 0.0);  // one call
             return;
         }
         by_stretches(rng, n, df, no_param, [](double d, double) { return !std::isinf(d); },
@@ -410,7 +410,7 @@ SEXP tessary_f_R(SEXP ptr, SEXP n_, SEXP d1_, SEXP d2_) {
             }
         };
         if (constant(p1, n) && constant(p2, n)) {
-            by_runs(rng, n, p1, p2, runs);
+            if (n > 0) runs(0, n, p1.first(), p2.first());  // one call
             return;
         }
         by_stretches(rng, n, p1, p2, [](double d1, double d2) { return !std::isinf(d1) && !std::isinf(d2); },

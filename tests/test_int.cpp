@@ -701,26 +701,54 @@ TEST(Statistics, SamplesAreDistinctAndEachValueEquallyLikely) {
 
 // Bounds per value: every value is the draw of a one-value tessary_int call,
 // so a run of equal bounds is one call's values and a request split anywhere
-// is one request's values; the cursor ends where the calls leave it.
+// is one request's values; the cursor ends where the calls leave it. The
+// periods mix blocks of eight values drawn side by side (all narrow widths,
+// all wide ones, with and without rejections) with values drawn one by one.
 TEST(IntEach, EqualsOneValueCallsAndWholeRuns) {
-    struct bounds {
+    struct pairs {
         std::vector<int32_t> lo, hi;
     };
-    const std::vector<bounds> cases = {
-        {{1, 5, -3}, {6, 1000, 4}},                 // 16-bit units, widths 6, 996, 8
-        {{0}, {999, 1000, 2000000}},                // across the unit switch (1000 | 1001)
-        {{INT32_MIN, 0}, {INT32_MAX, (1 << 30) + 1}},  // the full range, and a width with many rejections
-        {{7}, {7}},                                 // width 1
+    auto table = [](size_t len, uint32_t seed, uint32_t max_width) {
+        pairs p;
+        for (size_t i = 0; i < len; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint32_t w = 1 + (seed >> 8) % max_width;
+            p.lo.push_back(static_cast<int32_t>(seed % 2001) - 1000);
+            p.hi.push_back(p.lo.back() + static_cast<int32_t>(w - 1));
+        }
+        return p;
     };
-    for (const bounds &c : cases) {
-        const size_t n = 700;  // several blocks of the bulk pass
+    std::vector<pairs> cases = {
+        {{1, 5, -3}, {6, 1000, 4}},                    // 16-bit units, widths 6, 996, 8; period below a block
+        {{0, 0}, {999, 1000}},                         // both sides of the unit switch
+        table(64, 1, 1000),                            // narrow blocks
+        table(64, 2, 2000000),                         // wide blocks
+        table(61, 3, 1500),                            // narrow and wide mixed, an odd period
+        {{INT32_MIN, 0}, {INT32_MAX, (1 << 30) + 1}},  // the full range, and a width with many rejections
+        {{7}, {7}},                                    // width 1
+    };
+    // Wide widths with many rejections inside blocks, and a full-range pair
+    // and a width-1 pair in the middle of them.
+    pairs reject = table(40, 4, 2000000);
+    for (size_t i = 0; i < reject.lo.size(); i += 3) reject.hi[i] = reject.lo[i] + (1 << 30);
+    reject.lo[17] = INT32_MIN, reject.hi[17] = INT32_MAX;
+    reject.hi[25] = reject.lo[25];
+    cases.push_back(reject);
+    for (const pairs &c : cases) {
+        std::vector<int32_t> m(c.lo);
+        std::vector<uint32_t> w;
+        for (size_t i = 0; i < c.lo.size(); i++)
+            w.push_back(static_cast<uint32_t>(c.hi[i]) - static_cast<uint32_t>(c.lo[i]) + 1u);
+        const size_t n = 3000;  // several refills of the buffer
         rng_ptr a(tessary_create("x256++simd")), b(tessary_create("x256++simd"));
         ASSERT_TRUE(tessary_seed(11, nullptr, 0, a.get()) && tessary_seed(11, nullptr, 0, b.get()));
         std::vector<int32_t> got(n), want(n);
-        int_each(got.data(), 300, c.lo.data(), c.lo.size(), c.hi.data(), c.hi.size(), 0, a.get());
-        int_each(got.data() + 300, n - 300, c.lo.data(), c.lo.size(), c.hi.data(), c.hi.size(), 300, a.get());
-        for (size_t i = 0; i < n; i++)
-            ASSERT_TRUE(tessary_int(&want[i], 1, c.lo[i % c.lo.size()], c.hi[i % c.hi.size()], b.get()));
+        int_each(got.data(), 301, m.data(), w.data(), m.size(), 0, a.get());
+        int_each(got.data() + 301, n - 301, m.data(), w.data(), m.size(), 301, a.get());
+        for (size_t i = 0; i < n; i++) {
+            const size_t k = i % m.size();
+            ASSERT_TRUE(tessary_int(&want[i], 1, c.lo[k], c.hi[k], b.get()));
+        }
         EXPECT_EQ(got, want);
         uint64_t wa[4], wb[4];
         ASSERT_TRUE(tessary_uint64(wa, 4, 0, a.get()) && tessary_uint64(wb, 4, 0, b.get()));
@@ -732,7 +760,9 @@ TEST(IntEach, EqualsOneValueCallsAndWholeRuns) {
         ASSERT_TRUE(tessary_seed(3, nullptr, 0, a.get()) && tessary_seed(3, nullptr, 0, b.get()));
         std::vector<int32_t> got(5000), want(5000);
         const int32_t lo = 0;
-        int_each(got.data(), got.size(), &lo, 1, &hi, 1, 0, a.get());
+        const std::vector<int32_t> m(16, lo);
+        const std::vector<uint32_t> w(16, static_cast<uint32_t>(hi - lo) + 1u);
+        int_each(got.data(), got.size(), m.data(), w.data(), m.size(), 0, a.get());
         ASSERT_TRUE(tessary_int(want.data(), want.size(), lo, hi, b.get()));
         EXPECT_EQ(got, want);
     }

@@ -11,15 +11,15 @@
 // No checks, no message.
 void bounded_fill_i32(int32_t *out, size_t count, int32_t m, uint32_t w, tessary_rng *rng);
 
-// out[i] = lo[j] + x with x uniform in 0..hi[k] - lo[j] (the full 32-bit
-// range when that is 2^32 - 1), for value i of a request whose bounds recycle:
-// j = (first + i) mod nlo, k = (first + i) mod nhi. Each value is the draw of
-// a one-value tessary_int call at the cursor, so equal bounds give exactly the
-// values of one tessary_int call, and a request split at any value gives the
-// values of one request. lo <= hi for every pair, both lengths >= 1; no checks,
-// no message.
-void int_each(int32_t *out, size_t n, const int32_t *lo, size_t nlo, const int32_t *hi, size_t nhi,
-              size_t first, tessary_rng *rng);
+// out[i] = m[k] + x with x uniform in 0..w[k] - 1 (w[k] = 0: the full 32-bit
+// range), k = (first + i) mod period, in 32-bit wrap-around: a request whose
+// bounds recycle, given as the pairs of one period (min, max - min + 1). Each
+// value is the draw of a one-value tessary_int call at the cursor, so equal
+// pairs give exactly the values of one tessary_int call, and a request split
+// at any value gives the values of one request. period >= 1; no checks, no
+// message.
+void int_each(int32_t *out, size_t n, const int32_t *m, const uint32_t *w, size_t period, size_t first,
+              tessary_rng *rng);
 
 // The sample's hash-set allocator: returns a block of the given number of
 // bytes or null. Tests pass a failing one to reach the reservoir fallback.

@@ -49,6 +49,13 @@ inline param param_arg(SEXP v, const char *name) {
     return {REAL(v), XLENGTH(v), name};
 }
 
+// Whether v is a whole number within R's integers (-2^31 + 1 to 2^31 - 1;
+// NaN is not). The round trip through int32_t is the test: trunc() is a
+// library call at the x86-64 baseline.
+inline bool r_integer(double v) {
+    return v >= -2147483647.0 && v <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(v)) == v;
+}
+
 // The elements that values use: all of them, or the first n.
 inline R_xlen_t used(const param &a, R_xlen_t n) { return a.len < n ? a.len : n; }
 
@@ -68,14 +75,39 @@ inline bool check(const param &a, R_xlen_t n, rule r) {
     return nan;
 }
 
-// min <= max for every pair that values use.
-inline void check_order(const param &lo, const param &hi, R_xlen_t n) {
-    // The pairs repeat after lcm(lo.len, hi.len) values, not after the
-    // longer length: c(1, 5) against c(10, 20, 3) pairs 5 with 3 at value 6.
+// The pairs of two parameters that n values use: they repeat after
+// lcm(lo.len, hi.len) values, not after the longer length (c(1, 5) against
+// c(10, 20, 3) pairs 5 with 3 at value 6). At most n; every used element of
+// both is in one of them.
+inline R_xlen_t pairs_used(const param &lo, const param &hi, R_xlen_t n) {
     const R_xlen_t g = std::gcd(lo.len, hi.len);
     const R_xlen_t pairs = lo.len / g > n / hi.len ? n : lo.len / g * hi.len;
+    return pairs < n ? pairs : n;
+}
+
+// Calls f(x, sx, y, sy, len) over the pairs of values [start, start +
+// count) in value order, in stretches where both parameters run on: pair i
+// of a stretch is (x[i * sx], y[i * sy]), the stride 0 for a parameter of one
+// element. Parameters at least as long as the values make one stretch.
+template <class F>
+void for_pairs(const param &a, const param &b, R_xlen_t count, R_xlen_t start, F f) {
+    const R_xlen_t sa = a.len == 1 ? 0 : 1, sb = b.len == 1 ? 0 : 1;
+    R_xlen_t i = start % a.len, j = start % b.len;
+    while (count > 0) {
+        R_xlen_t len = count;
+        if (sa && a.len - i < len) len = a.len - i;
+        if (sb && b.len - j < len) len = b.len - j;
+        f(a.p + i, sa, b.p + j, sb, len);
+        count -= len;
+        if (sa && (i += len) == a.len) i = 0;
+        if (sb && (j += len) == b.len) j = 0;
+    }
+}
+
+// min <= max for every pair that values use.
+inline void check_order(const param &lo, const param &hi, R_xlen_t n) {
     cursor a(lo), b(hi);
-    for (R_xlen_t i = 0, m = pairs < n ? pairs : n; i < m; i++)
+    for (R_xlen_t i = 0, m = pairs_used(lo, hi, n); i < m; i++)
         if (b.next() < a.next()) Rf_error("'%s' is below '%s'", hi.name, lo.name);
 }
 

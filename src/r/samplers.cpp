@@ -423,22 +423,25 @@ SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param lo = param_arg(m_, "min"), hi = param_arg(upper_, "max");
-    // Whole numbers within R's integers (whose smallest value is NA's).
-    for (const param *p : {&lo, &hi})
-        for (R_xlen_t i = 0, m = used(*p, n); i < m; i++) {
-            const double v = p->p[i];
-            if (!(v >= -2147483647.0 && v <= 2147483647.0) || v != std::trunc(v))
-                Rf_error("invalid '%s' argument", p->name);
+    // Every pair that values use: bounds that are whole numbers within R's
+    // integers (whose smallest value is NA's), min <= max.
+    for_pairs(lo, hi, pairs_used(lo, hi, n), 0, [&](const double *x, R_xlen_t sx, const double *y, R_xlen_t sy, R_xlen_t len) {
+        bool good = true;
+        for (R_xlen_t i = 0; i < len; i++) good &= r_integer(x[i * sx]) & r_integer(y[i * sy]) & (x[i * sx] <= y[i * sy]);
+        if (good) return;
+        for (R_xlen_t i = 0; i < len; i++) {
+            if (!r_integer(x[i * sx])) Rf_error("invalid '%s' argument", lo.name);
+            if (!r_integer(y[i * sy])) Rf_error("invalid '%s' argument", hi.name);
+            if (y[i * sy] < x[i * sx]) Rf_error("'%s' is below '%s'", hi.name, lo.name);
         }
-    check_order(lo, hi, n);
+    });
     SEXP x = PROTECT(alloc_result(INTSXP, n));
     int *xp = INTEGER(x);
     if (lo.single() && hi.single()) {
         // One call in chunks: every chunk after the first starts at an
         // aligned cursor, so the values equal one call's.
         in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
-            ok(tessary_int(xp + at, sz(len), static_cast<int32_t>(lo.first()), static_cast<int32_t>(hi.first()), rng),
-               rng, "tessary_int failed");
+            ok(tessary_int(xp + at, sz(len), static_cast<int32_t>(lo.first()), static_cast<int32_t>(hi.first()), rng), rng, "tessary_int failed");
         });
     } else if (const R_xlen_t p = period(lo, hi, no_param, n)) {
         // Bounds with a short period: one call per position of the period.
@@ -449,13 +452,23 @@ SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
         // Bounds per value: each value is the draw of a one-value call, so a
         // run of equal bounds gives one call's values, at the cost of a
         // single draw per value however often the bounds change.
-        const R_xlen_t nlo = used(lo, n), nhi = used(hi, n);
-        int32_t *lo32 = reinterpret_cast<int32_t *>(R_alloc(sz(nlo), sizeof(int32_t)));
-        int32_t *hi32 = reinterpret_cast<int32_t *>(R_alloc(sz(nhi), sizeof(int32_t)));
-        for (R_xlen_t i = 0; i < nlo; i++) lo32[i] = static_cast<int32_t>(lo.p[i]);
-        for (R_xlen_t i = 0; i < nhi; i++) hi32[i] = static_cast<int32_t>(hi.p[i]);
+        // The pairs go to the library a few thousand at a time, as (min,
+        // width), from arrays that stay in the cache.
+        constexpr R_xlen_t step = 2048;
+        int32_t m[step];
+        uint32_t w[step];
         in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
-            int_each(xp + at, sz(len), lo32, sz(nlo), hi32, sz(nhi), sz(at), rng);
+            for_pairs(lo, hi, len, at, [&](const double *x, R_xlen_t sx, const double *y, R_xlen_t sy, R_xlen_t k) {
+                for (R_xlen_t done = 0; done < k; done += step) {
+                    const R_xlen_t part = k - done < step ? k - done : step;
+                    for (R_xlen_t i = 0; i < part; i++) {
+                        m[i] = static_cast<int32_t>(x[(done + i) * sx]);
+                        w[i] = static_cast<uint32_t>(static_cast<int32_t>(y[(done + i) * sy])) - static_cast<uint32_t>(m[i]) + 1u;
+                    }
+                    int_each(xp + at, sz(part), m, w, sz(part), 0, rng);
+                    at += part;
+                }
+            });
         });
     }
     UNPROTECT(1);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #if defined(__linux__)
+#include <R_ext/Rallocators.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -78,42 +79,101 @@ void report_failure(const tessary_rng *rng, const char *fallback) {
     Rf_error("%s", msg ? msg : fallback);
 }
 
-#if defined(__linux__)
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
 #if defined(MADV_POPULATE_WRITE)
 constexpr int populate_write = MADV_POPULATE_WRITE;
 #else
 constexpr int populate_write = 23;  // the Linux value, for older headers
 #endif
+
+namespace {
+
+constexpr size_t huge_page = size_t(2) << 20;
+
+inline size_t round_up(size_t x, size_t to) { return (x + to - 1) / to * to; }
+
+// Large results live in mappings of their own, aligned to huge pages and
+// prefaulted in one call, so that the first writes to a fresh vector do not
+// trap into the kernel page by page (on some virtual machines each 4 KB trap
+// costs microseconds: 20 ms for 8 MB, against 0.3 ms prefaulted in huge
+// pages). A vector from R's allocator starts anywhere, so its first and last
+// huge pages could only be small ones. The mapping is freed when R frees the
+// vector; the shared library is never unloaded (see .onUnload), so the free
+// routine outlives every vector.
+struct mapping_head {
+    void *base;
+    size_t len;
+    unsigned char pad[48];  // R's header that follows stays 16-byte aligned
+};
+
+void *mapped_alloc(R_allocator_t *, size_t size) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t need = size + sizeof(mapping_head);
+    // Whole huge pages unless that adds more than an eighth: the rest in
+    // small pages.
+    size_t len = round_up(need, huge_page);
+    if (len - need > need / 8) len = round_up(need, page);
+    void *raw = mmap(nullptr, len + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;  // R reports that it cannot allocate the vector
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(raw), at = round_up(lo, huge_page);
+    if (at > lo) munmap(raw, at - lo);
+    if (lo + huge_page > at) munmap(reinterpret_cast<void *>(at + len), lo + huge_page - at);
+    void *base = reinterpret_cast<void *>(at);
+    madvise(base, len, MADV_HUGEPAGE);   // a hint only
+    madvise(base, len, populate_write);  // Linux 5.14 and later; older kernels refuse it harmlessly
+    mapping_head *h = static_cast<mapping_head *>(base);
+    h->base = base;
+    h->len = len;
+    return h + 1;
+}
+
+void mapped_free(R_allocator_t *, void *p) {
+    const mapping_head *h = static_cast<const mapping_head *>(p) - 1;
+    munmap(h->base, h->len);
+}
+
+R_allocator_t mapped_allocator = {mapped_alloc, mapped_free, nullptr, nullptr};
+
+}  // namespace
 #endif
 
 SEXP alloc_result(SEXPTYPE type, R_xlen_t n) {
-    SEXP x = Rf_allocVector(type, n);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const size_t huge = 2u << 20;
-    size_t bytes = 0;
-    void *data = nullptr;
+    size_t unit = 0;
     switch (type) {
-    case REALSXP: data = REAL(x); bytes = static_cast<size_t>(n) * sizeof(double); break;
-    case INTSXP: data = INTEGER(x); bytes = static_cast<size_t>(n) * sizeof(int); break;
-    case RAWSXP: data = RAW(x); bytes = static_cast<size_t>(n); break;
+    case REALSXP: unit = sizeof(double); break;
+    case INTSXP: unit = sizeof(int); break;
+    case RAWSXP: unit = 1; break;
     default: break;
     }
-    // A large vector is usually fresh memory: every first write to a page
-    // would trap into the kernel. Huge pages make the traps few; prefaulting
-    // the whole range in one call (MADV_POPULATE_WRITE, Linux 5.14 and
-    // later; older kernels refuse it harmlessly) removes the rest. Neither
-    // changes the vector's contents.
-    if (bytes >= (256u << 10)) {
-        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-        uintptr_t lo = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-        uintptr_t hi = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
-        if (hi > lo) {
-            if (bytes >= 2 * huge) madvise(reinterpret_cast<void *>(lo), hi - lo, MADV_HUGEPAGE);  // a hint only
-            madvise(reinterpret_cast<void *>(lo), hi - lo, populate_write);
-        }
+    const size_t bytes = static_cast<size_t>(n) * unit;
+    if (bytes >= huge_page) {
+        SEXP x = PROTECT(Rf_allocVector3(type, n, &mapped_allocator));
+        // R does not count vectors from a custom allocator towards its next
+        // collection, so a loop of such calls would never collect them. A
+        // vector of the same size from R's own allocator, dropped at once
+        // and never written (so its pages are never backed), moves the
+        // collection where this vector would have moved it.
+        Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(bytes));
+        UNPROTECT(1);
+        return x;
     }
-#endif
+    SEXP x = Rf_allocVector(type, n);
+    // Smaller vectors come from R's allocator; prefaulting their pages in
+    // one call still saves a trap per page.
+    if (bytes >= (256u << 10)) {
+        void *data = type == REALSXP ? static_cast<void *>(REAL(x))
+                     : type == INTSXP ? static_cast<void *>(INTEGER(x))
+                                      : static_cast<void *>(RAW(x));
+        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t lo = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+        const uintptr_t hi = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+        if (hi > lo) madvise(reinterpret_cast<void *>(lo), hi - lo, populate_write);
+    }
     return x;
+#else
+    return Rf_allocVector(type, n);
+#endif
 }
 
 R_xlen_t count_arg(SEXP n, const char *name, double max, const char *too_large) {

@@ -25,8 +25,8 @@ uint32_t word_from_R(SEXP v, R_xlen_t i, const char *name);
 // Raises the generator's message (as the argument of "%s"), or the fallback.
 [[noreturn]] void report_failure(const tessary_rng *rng, const char *fallback);
 
-// A result vector of n elements, protected by the caller. Large vectors ask
-// the kernel for huge pages before the first write, which takes most of the
+// A result vector of n elements, protected by the caller. Large vectors live
+// in huge pages prefaulted before the first write, which takes most of the
 // cost of faulting in fresh memory away.
 SEXP alloc_result(SEXPTYPE type, R_xlen_t n);
 

@@ -69,3 +69,28 @@ test_that("32-bit words from R: range, wholeness, NA and type", {
   expect_error(tess_set_state(rng, c(0, 0, 0, 0)), "tessary set_state: all-zero state is invalid", fixed = TRUE)
   expect_silent(tess_set_state(rng, c(-0, 0, 1, 0)))  # -0 is 0
 })
+
+test_that("large results are ordinary vectors that R collects as often as its own", {
+  # Results of 2 MB or more live in mappings of their own, which R does not
+  # count towards its next collection by itself: a loop of them must not
+  # keep them all.
+  skip_on_cran()
+  skip_if_not(file.exists("/proc/self/status"))
+  rss <- function() {
+    line <- grep("^VmRSS:", readLines("/proc/self/status"), value = TRUE)
+    as.numeric(gsub("[^0-9]", "", line)) * 1024
+  }
+  a <- tess_rng(seed = 5)
+  b <- tess_rng(seed = 5)
+  gc()
+  before <- rss()
+  for (i in 1:60) x <- tess_unif(a, 2^20)  # 8 MiB each, 480 MiB in all
+  expect_lt(rss() - before, 256 * 2^20)
+  for (i in 1:60) y <- c(tess_unif(b, 2^19), tess_unif(b, 2^19))
+  expect_identical(x, y)
+  z <- x
+  z[1] <- 2  # a copy, from R's allocator
+  expect_identical(x[-1], z[-1])
+  expect_identical(tess_int(a, 2^21, 1, 6), tess_int(b, 2^21, 1, 6))
+  expect_identical(readRDS({f <- tempfile(); saveRDS(x, f); f}), x)
+})

@@ -16,60 +16,39 @@
 #include "int/bounded.h"
 #include "int/int.h"
 
+#if TESSARY_ISA_DISPATCH
+#include <immintrin.h>
+#endif
+
 namespace {
-
 constexpr size_t each_block = 8;
-
-// The block at the cursor, aligned to U: true with out and the cursor
-// advanced when every unit was accepted, else false with nothing written
-// (the cursor aligned, as the first one-value draw would leave it).
-template <class U>
-inline bool each_block_units(word_cursor &cur, int32_t *out, const int32_t *m, const uint32_t *w) {
-    using W = typename unit_math<U>::wide;
-    constexpr int bits = 8 * sizeof(U);
-    cur.align<U>();
-    if (cur.units_left<U>() < each_block) return false;
-    int32_t v[each_block];
-    bool low = false;
-    for (size_t j = 0; j < each_block; j++) {
-        const W p = static_cast<W>(cur.unit_at<U>(cur.c + static_cast<uint32_t>(j * sizeof(U)))) * static_cast<U>(w[j]);
-        v[j] = static_cast<int32_t>(static_cast<uint32_t>(m[j]) + static_cast<uint32_t>(p >> bits));
-        low |= static_cast<U>(p) < static_cast<U>(w[j]);
-    }
-    if (low) return false;
-    std::memcpy(out, v, sizeof v);
-    cur.c += static_cast<uint32_t>(each_block * sizeof(U));
-    return true;
-}
-
 }  // namespace
+
+#define TESSARY_KERNELS "int/each_kernels.h"
+#include "core/isa_each.h"
 
 void int_each(int32_t *out, size_t n, const int32_t *m, const uint32_t *w, size_t period, size_t first,
               tessary_rng *rng) {
+    using blocks_fn = size_t (*)(word_cursor &, int32_t *, const int32_t *, const uint32_t *, size_t);
+    const blocks_fn blocks = TESSARY_ISA_PICK(each_blocks);
     word_cursor cur(rng);
     size_t k = first % period;
     for (size_t i = 0; i < n;) {
-        if (n - i >= each_block && period - k >= each_block) {
-            bool wide = true, narrow = true;  // every width above 1000; every width in 1..1000
-            for (size_t j = 0; j < each_block; j++) {
-                wide &= w[k + j] > small_width32;
-                narrow &= w[k + j] - 1u < small_width32;
-            }
-            if ((wide && each_block_units<uint32_t>(cur, out + i, m + k, w + k)) ||
-                (narrow && each_block_units<uint16_t>(cur, out + i, m + k, w + k))) {
-                i += each_block;
-                k += each_block;
-                if (k == period) k = 0;
-                continue;
-            }
+        const size_t run = n - i < period - k ? n - i : period - k;
+        const size_t done = blocks(cur, out + i, m + k, w + k, run);
+        i += done;
+        k += done;
+        if (done < run) {
+            // The value the blocks stopped at, drawn alone; the width wraps
+            // to 0 only for the full 32-bit range.
+            if (w[k] == 0)
+                full_range_units<uint32_t>(cur, out + i, 1);
+            else
+                out[i] = static_cast<int32_t>(static_cast<uint32_t>(m[k]) + draw_below(cur, w[k]));
+            i++;
+            k++;
         }
-        // The width wraps to 0 only for the full 32-bit range.
-        if (w[k] == 0)
-            full_range_units<uint32_t>(cur, out + i, 1);
-        else
-            out[i] = static_cast<int32_t>(static_cast<uint32_t>(m[k]) + draw_below(cur, w[k]));
-        i++;
-        if (++k == period) k = 0;
+        if (k == period) k = 0;
     }
     cur.store();
 }

@@ -85,14 +85,14 @@ inline R_xlen_t pairs_used(const param &lo, const param &hi, R_xlen_t n) {
     return pairs < n ? pairs : n;
 }
 
-// Calls f(x, sx, y, sy, len) over the pairs of values [start, start +
-// count) in value order, in stretches where both parameters run on: pair i
-// of a stretch is (x[i * sx], y[i * sy]), the stride 0 for a parameter of one
-// element. Parameters at least as long as the values make one stretch.
+// Calls f(x, sx, y, sy, len) over the pairs of values [0, count) in value
+// order, in stretches where both parameters run on: pair i of a stretch is
+// (x[i * sx], y[i * sy]), the stride 0 for a parameter of one element.
+// Parameters at least as long as the values make one stretch.
 template <class F>
-void for_pairs(const param &a, const param &b, R_xlen_t count, R_xlen_t start, F f) {
+void for_pairs(const param &a, const param &b, R_xlen_t count, F f) {
     const R_xlen_t sa = a.len == 1 ? 0 : 1, sb = b.len == 1 ? 0 : 1;
-    R_xlen_t i = start % a.len, j = start % b.len;
+    R_xlen_t i = 0, j = 0;
     while (count > 0) {
         R_xlen_t len = count;
         if (sa && a.len - i < len) len = a.len - i;

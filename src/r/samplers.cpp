@@ -423,27 +423,31 @@ SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param lo = param_arg(m_, "min"), hi = param_arg(upper_, "max");
-    // Every pair that values use: bounds that are whole numbers within R's
-    // integers (whose smallest value is NA's), min <= max.
-    for_pairs(lo, hi, pairs_used(lo, hi, n), 0, [&](const double *x, R_xlen_t sx, const double *y, R_xlen_t sy, R_xlen_t len) {
-        bool good = true;
-        for (R_xlen_t i = 0; i < len; i++) good &= r_integer(x[i * sx]) & r_integer(y[i * sy]) & (x[i * sx] <= y[i * sy]);
-        if (good) return;
-        for (R_xlen_t i = 0; i < len; i++) {
-            if (!r_integer(x[i * sx])) Rf_error("invalid '%s' argument", lo.name);
-            if (!r_integer(y[i * sy])) Rf_error("invalid '%s' argument", hi.name);
-            if (y[i * sy] < x[i * sx]) Rf_error("'%s' is below '%s'", hi.name, lo.name);
+    // Bounds are whole numbers within R's integers (whose smallest value is
+    // NA's) with min <= max; a pair that is not stops the call.
+    auto bad_pair = [&](double a, double b) {
+        if (!r_integer(a)) Rf_error("invalid '%s' argument", lo.name);
+        if (!r_integer(b)) Rf_error("invalid '%s' argument", hi.name);
+        Rf_error("'%s' is below '%s'", hi.name, lo.name);
+    };
+    const bool one = lo.single() && hi.single();
+    const R_xlen_t p = one ? 0 : period(lo, hi, no_param, n);
+    if (one || p) {
+        cursor a(lo), b(hi);
+        for (R_xlen_t i = 0, m = pairs_used(lo, hi, n); i < m; i++) {
+            const double x = a.next(), y = b.next();
+            if (!(r_integer(x) && r_integer(y) && x <= y)) bad_pair(x, y);
         }
-    });
+    }
     SEXP x = PROTECT(alloc_result(INTSXP, n));
     int *xp = INTEGER(x);
-    if (lo.single() && hi.single()) {
+    if (one) {
         // One call in chunks: every chunk after the first starts at an
         // aligned cursor, so the values equal one call's.
         in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
             ok(tessary_int(xp + at, sz(len), static_cast<int32_t>(lo.first()), static_cast<int32_t>(hi.first()), rng), rng, "tessary_int failed");
         });
-    } else if (const R_xlen_t p = period(lo, hi, no_param, n)) {
+    } else if (p) {
         // Bounds with a short period: one call per position of the period.
         by_groups(rng, n, p, lo, hi, no_param, xp, [&](int *y, R_xlen_t len, double a, double b, double) {
             ok(tessary_int(y, sz(len), static_cast<int32_t>(a), static_cast<int32_t>(b), rng), rng, "tessary_int failed");
@@ -451,22 +455,27 @@ SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
     } else {
         // Bounds per value: each value is the draw of a one-value call, so a
         // run of equal bounds gives one call's values, at the cost of a
-        // single draw per value however often the bounds change.
-        // The pairs go to the library a few thousand at a time, as (min,
-        // width), from arrays that stay in the cache.
+        // single draw per value however often the bounds change. The pairs
+        // are checked as they are handed to the library, a few thousand at
+        // a time as (min, width) in arrays that stay in the cache, so the
+        // bound vectors are read once; a bad pair puts the generator back.
         constexpr R_xlen_t step = 2048;
         int32_t m[step];
         uint32_t w[step];
-        in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
-            for_pairs(lo, hi, len, at, [&](const double *x, R_xlen_t sx, const double *y, R_xlen_t sy, R_xlen_t k) {
+        guarded(rng, [&] {
+            pacer pace;
+            for_pairs(lo, hi, n, [&](const double *x, R_xlen_t sx, const double *y, R_xlen_t sy, R_xlen_t k) {
                 for (R_xlen_t done = 0; done < k; done += step) {
                     const R_xlen_t part = k - done < step ? k - done : step;
                     for (R_xlen_t i = 0; i < part; i++) {
-                        m[i] = static_cast<int32_t>(x[(done + i) * sx]);
-                        w[i] = static_cast<uint32_t>(static_cast<int32_t>(y[(done + i) * sy])) - static_cast<uint32_t>(m[i]) + 1u;
+                        const double a = x[(done + i) * sx], b = y[(done + i) * sy];
+                        if (!(r_integer(a) && r_integer(b) && a <= b)) bad_pair(a, b);
+                        m[i] = static_cast<int32_t>(a);
+                        w[i] = static_cast<uint32_t>(static_cast<int32_t>(b)) - static_cast<uint32_t>(m[i]) + 1u;
                     }
-                    int_each(xp + at, sz(part), m, w, sz(part), 0, rng);
-                    at += part;
+                    int_each(xp, sz(part), m, w, sz(part), 0, rng);
+                    xp += part;
+                    pace.add(part);
                 }
             });
         });

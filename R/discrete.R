@@ -40,6 +40,14 @@
 #'   they keep the speed of one parameter: `tess_pois(rng, 100, c(4, 100))`
 #'   gives at its odd places `tess_pois(rng, 50, 4)` and at its even places
 #'   `tess_pois(rng, 50, 100)` drawn next.
+#'   \item Parameters with few distinct values in no short period (at most
+#'   one distinct set of parameters per 256 values, and at most 1024 sets),
+#'   such as `lambda = rates[g]` for a group index `g`: one library call
+#'   per distinct set, made in the order in which the sets first appear,
+#'   whose values go in order to the values that take that set. So
+#'   `tess_pois(rng, n, c(4, 9)[g])` gives at the places where `g` is 1 (if
+#'   1 comes first) `tess_pois(rng, sum(g == 1), 4)` and at the others
+#'   `tess_pois(rng, sum(g == 2), 9)` drawn next.
 #'   \item Otherwise `tess_pois` and `tess_binom` make one call of the
 #'   library's per-value entry point (`tessary_poisson_each`,
 #'   `tessary_binomial_each`) with the recycled parameters; an `NA` value's
@@ -65,8 +73,8 @@
 #' interrupted (splitting it would change its values). `tess_geom`,
 #' `tess_nbinom` and `tess_hyper` with vectors of different values check
 #' for a user interrupt between runs, and every sampler between the calls
-#' of a short period's positions; `tess_pois` and `tess_binom` with long
-#' vectors make one call. An interrupted call leaves the generator as it
+#' of a short period's positions or of distinct sets of parameters;
+#' `tess_pois` and `tess_binom` with other long vectors make one call. An interrupted call leaves the generator as it
 #' was.
 #'
 #' @param rng a generator from [tess_rng()].

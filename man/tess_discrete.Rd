@@ -86,6 +86,14 @@ call with position j's parameters, made for the positions in turn. So
 they keep the speed of one parameter: \code{tess_pois(rng, 100, c(4, 100))}
 gives at its odd places \code{tess_pois(rng, 50, 4)} and at its even places
 \code{tess_pois(rng, 50, 100)} drawn next.
+\item Parameters with few distinct values in no short period (at most
+one distinct set of parameters per 256 values, and at most 1024 sets),
+such as \code{lambda = rates[g]} for a group index \code{g}: one library call
+per distinct set, made in the order in which the sets first appear,
+whose values go in order to the values that take that set. So
+\code{tess_pois(rng, n, c(4, 9)[g])} gives at the places where \code{g} is 1 (if
+1 comes first) \code{tess_pois(rng, sum(g == 1), 4)} and at the others
+\code{tess_pois(rng, sum(g == 2), 9)} drawn next.
 \item Otherwise \code{tess_pois} and \code{tess_binom} make one call of the
 library's per-value entry point (\code{tessary_poisson_each},
 \code{tessary_binomial_each}) with the recycled parameters; an \code{NA} value's
@@ -115,8 +123,8 @@ A request of one parameter is one library call and cannot be
 interrupted (splitting it would change its values). \code{tess_geom},
 \code{tess_nbinom} and \code{tess_hyper} with vectors of different values check
 for a user interrupt between runs, and every sampler between the calls
-of a short period's positions; \code{tess_pois} and \code{tess_binom} with long
-vectors make one call. An interrupted call leaves the generator as it
+of a short period's positions or of distinct sets of parameters;
+\code{tess_pois} and \code{tess_binom} with other long vectors make one call. An interrupted call leaves the generator as it
 was.
 }
 

@@ -121,7 +121,8 @@ inline void check_whole(const param &a, R_xlen_t n) {
 // The counts of a law the library draws with fixed parameters: one call
 // for all values (into the shared buffer) when they take the same
 // parameters, one call per position when the parameters repeat with a short
-// period (by_groups), else one call per run; draw(x, len, a, b, c).
+// period (by_groups), one call per distinct triple when there are few
+// (by_distinct), else one call per run; draw(x, len, a, b, c).
 template <class Draw>
 SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, const param &pc, Draw draw) {
     const bool one = constant(pa, n) && constant(pb, n) && constant(pc, n);
@@ -130,7 +131,7 @@ SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &
         if (n > 0) draw(c.p, n, pa.first(), pb.first(), pc.first());
     } else if (const R_xlen_t p = period(pa, pb, pc, n)) {
         by_groups(rng, n, p, pa, pb, pc, c.p, draw);
-    } else {
+    } else if (!by_distinct(rng, n, pa, pb, pc, c.p, draw)) {
         by_runs(rng, n, pa, pb, pc,
                 [&](R_xlen_t at, R_xlen_t len, double a, double b, double d) { draw(c.p + at, len, a, b, d); });
     }
@@ -209,24 +210,25 @@ SEXP tessary_laplace_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale) {
 }
 
 // tessary_poisson for one mean (or equal ones), one call per position of a
-// short period of means (by_groups), else one call of tessary_poisson_each
-// (NaN means as 0, which draws nothing, then NA).
+// short period of means (by_groups) or per distinct mean when there are few
+// (by_distinct), else one call of tessary_poisson_each (NaN means as 0,
+// which draws nothing, then NA).
 SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param lambda = param_arg(lambda_, "lambda");
     const bool nan = check(lambda, n, rule::nonnegative);
     check_max(lambda, n, two60, "at most 2^60");
+    auto fixed = [&](int64_t *x, R_xlen_t len, double l, double, double) {
+        if (std::isnan(l)) fill_na(x, len);
+        else ok(tessary_poisson(x, sz(len), l, rng), rng, "tessary_poisson failed");
+    };
     counts c(n, true);
     if (n > 0 && constant(lambda, n)) {
-        if (std::isnan(lambda.first())) fill_na(c.p, n);
-        else ok(tessary_poisson(c.p, sz(n), lambda.first(), rng), rng, "tessary_poisson failed");
+        fixed(c.p, n, lambda.first(), 0.0, 0.0);
     } else if (const R_xlen_t p = period(lambda, no_param, no_param, n)) {
-        by_groups(rng, n, p, lambda, no_param, no_param, c.p, [&](int64_t *x, R_xlen_t len, double l, double, double) {
-            if (std::isnan(l)) fill_na(x, len);
-            else ok(tessary_poisson(x, sz(len), l, rng), rng, "tessary_poisson failed");
-        });
-    } else if (n > 0) {
+        by_groups(rng, n, p, lambda, no_param, no_param, c.p, fixed);
+    } else if (n > 0 && !by_distinct(rng, n, lambda, no_param, no_param, c.p, fixed)) {
         const double *each = lambda.p;  // as it is when it covers the values and has no NaN
         if (lambda.len < n || nan) {
             double *e = reinterpret_cast<double *>(R_alloc(sz(n), sizeof(double)));
@@ -248,8 +250,9 @@ SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
 }
 
 // tessary_binomial for one pair (or equal ones), one call per position of a
-// short period of pairs (by_groups), else one call of tessary_binomial_each
-// (NaN pairs as size 0, which draws nothing, then NA).
+// short period of pairs (by_groups) or per distinct pair when there are few
+// (by_distinct), else one call of tessary_binomial_each (NaN pairs as size
+// 0, which draws nothing, then NA).
 SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
@@ -259,17 +262,16 @@ SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     check_max(size, n, two53, "at most 2^53");
     check(prob, n, rule::nonnegative);
     check_max(prob, n, 1.0, "a probability is at most 1");
+    auto fixed = [&](int64_t *x, R_xlen_t len, double s, double p, double) {
+        if (std::isnan(s) || std::isnan(p)) fill_na(x, len);
+        else ok(tessary_binomial(x, sz(len), int64_t(s), p, rng), rng, "tessary_binomial failed");
+    };
     counts c(n, true);
     if (n > 0 && constant(size, n) && constant(prob, n)) {
-        const double s = size.first(), p = prob.first();
-        if (std::isnan(s) || std::isnan(p)) fill_na(c.p, n);
-        else ok(tessary_binomial(c.p, sz(n), int64_t(s), p, rng), rng, "tessary_binomial failed");
+        fixed(c.p, n, size.first(), prob.first(), 0.0);
     } else if (const R_xlen_t per = period(size, prob, no_param, n)) {
-        by_groups(rng, n, per, size, prob, no_param, c.p, [&](int64_t *x, R_xlen_t len, double s, double p, double) {
-            if (std::isnan(s) || std::isnan(p)) fill_na(x, len);
-            else ok(tessary_binomial(x, sz(len), int64_t(s), p, rng), rng, "tessary_binomial failed");
-        });
-    } else if (n > 0) {
+        by_groups(rng, n, per, size, prob, no_param, c.p, fixed);
+    } else if (n > 0 && !by_distinct(rng, n, size, prob, no_param, c.p, fixed)) {
         int64_t *sizes = reinterpret_cast<int64_t *>(R_alloc(sz(n), sizeof(int64_t)));
         double *probs = reinterpret_cast<double *>(R_alloc(sz(n), sizeof(double)));
         cursor cs(size), cp(prob);

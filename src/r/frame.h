@@ -7,6 +7,7 @@
 #include "dist/dist.h"  // recycled: the per-value samplers' parameters
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <numeric>
 #include <limits>
@@ -21,6 +22,8 @@ constexpr R_xlen_t check_every = R_xlen_t(1) << 20;
 constexpr R_xlen_t call_cost = 64;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
+
+inline size_t sz(R_xlen_t n) { return static_cast<size_t>(n); }
 
 // A parameter vector; value i takes element i mod len.
 struct param {
@@ -282,6 +285,131 @@ void by_groups(tessary_rng *rng, R_xlen_t n, R_xlen_t p, const param &pa, const 
     });
 }
 
+// Parameters that take few distinct values in no short period, such as
+// lambda = rates[g] for a group index g: one request per distinct triple of
+// parameters, made in the order in which the triples first appear,
+// draw(buffer, count, a, b, c), its values spread in order over the values
+// that take the triple; interrupts are checked between the requests. A law
+// drawn from a table for a fixed parameter then pays one table per triple
+// in place of a per-value method. by_distinct returns false, having drawn
+// nothing, where the triples are more than one per distinct_min values or
+// more than distinct_max (past that, spreading the values from as many
+// places costs more than the per-value methods).
+constexpr R_xlen_t distinct_min = 256, distinct_max = 1024;
+
+inline uint64_t param_bits(double x) {
+    if (std::isnan(x)) return 0x7ff8000000000000u;  // every NaN one key
+    if (x == 0.0) return 0;                           // -0 and 0 one key
+    uint64_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+}
+
+struct distinct_triple {
+    uint64_t key[3];  // the varying parameters' keys, in the order they vary
+    double value[3];  // a, b, c
+    R_xlen_t count;
+};
+
+// Sorts value i into its triple for i < n; returns the number of triples,
+// or -1 past `most`. NV parameters vary, v[0..NV) (the others are the same
+// for every value and need no key).
+template <int NV>
+R_xlen_t distinct_pass(R_xlen_t n, R_xlen_t most, const param *const *v, const int *which, const double *fixed,
+                       distinct_triple *t, int32_t *slot, R_xlen_t slots, int32_t *group) {
+    R_xlen_t j[NV] = {}, d = 0;
+    int32_t last = -1;
+    for (R_xlen_t i = 0; i < n; i++) {
+        uint64_t k[NV];
+        double x[NV];
+        for (int q = 0; q < NV; q++) {
+            x[q] = v[q]->p[j[q]];
+            if (++j[q] == v[q]->len) j[q] = 0;
+            k[q] = param_bits(x[q]);
+        }
+        auto same_keys = [&](int32_t g) {
+            bool eq = true;
+            for (int q = 0; q < NV; q++) eq &= t[g].key[q] == k[q];
+            return eq;
+        };
+        if (last >= 0 && same_keys(last)) {
+            group[i] = last;  // a run of equal parameters
+            continue;
+        }
+        uint64_t h = k[0] * 0x9e3779b97f4a7c15u;
+        for (int q = 1; q < NV; q++) h ^= k[q] * (q == 1 ? 0xc2b2ae3d27d4eb4fu : 0x165667b19e3779f9u);
+        h ^= h >> 29;
+        R_xlen_t s = static_cast<R_xlen_t>(h & static_cast<uint64_t>(slots - 1));
+        while (slot[s] >= 0 && !same_keys(slot[s])) s = (s + 1) & (slots - 1);
+        if (slot[s] < 0) {
+            if (d == most) return -1;
+            distinct_triple &e = t[d];
+            for (int q = 0; q < 3; q++) e.value[q] = fixed[q];
+            for (int q = 0; q < NV; q++) {
+                e.key[q] = k[q];
+                e.value[which[q]] = x[q];
+            }
+            e.count = 0;
+            slot[s] = static_cast<int32_t>(d++);
+        }
+        group[i] = last = slot[s];
+    }
+    return d;
+}
+
+template <class T, class Draw>
+bool by_distinct(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, const param &pc, T *out, Draw draw) {
+    const R_xlen_t most = n / distinct_min < distinct_max ? n / distinct_min : distinct_max;
+    if (most < 2) return false;
+    const param *ps[3] = {&pa, &pb, &pc}, *v[3];
+    int which[3], nv = 0;
+    double fixed[3];
+    for (int q = 0; q < 3; q++) {
+        fixed[q] = ps[q]->first();
+        if (ps[q]->len > 1) {
+            which[nv] = q;
+            v[nv++] = ps[q];
+        }
+    }
+    if (nv == 0) return false;
+    // Open addressing over at least twice as many slots as triples allowed.
+    R_xlen_t slots = 4;
+    while (slots < 2 * most) slots *= 2;
+    int32_t *slot = reinterpret_cast<int32_t *>(R_alloc(sz(slots), sizeof(int32_t)));
+    std::fill(slot, slot + slots, -1);
+    distinct_triple *t = reinterpret_cast<distinct_triple *>(R_alloc(sz(most), sizeof(distinct_triple)));
+    // The two arrays of n elements in a vector of their own: huge pages
+    // when large (alloc_result), where R_alloc's memory would be faulted in
+    // page by page.
+    SEXP keep = PROTECT(alloc_result(RAWSXP, n * static_cast<R_xlen_t>(sizeof(int32_t) + sizeof(T))));
+    T *buf = reinterpret_cast<T *>(RAW(keep));
+    int32_t *group = reinterpret_cast<int32_t *>(buf + n);
+    const R_xlen_t d = nv == 1   ? distinct_pass<1>(n, most, v, which, fixed, t, slot, slots, group)
+                       : nv == 2 ? distinct_pass<2>(n, most, v, which, fixed, t, slot, slots, group)
+                                 : distinct_pass<3>(n, most, v, which, fixed, t, slot, slots, group);
+    if (d < 0) {
+        UNPROTECT(1);
+        return false;
+    }
+    for (R_xlen_t i = 0; i < n; i++) t[group[i]].count++;
+    // Each triple's values side by side in buf, in the order of first
+    // appearance, then spread.
+    R_xlen_t *next = reinterpret_cast<R_xlen_t *>(R_alloc(sz(d), sizeof(R_xlen_t)));
+    guarded(rng, [&] {
+        pacer pace;
+        R_xlen_t at = 0;
+        for (R_xlen_t g = 0; g < d; g++) {
+            next[g] = at;
+            draw(buf + at, t[g].count, t[g].value[0], t[g].value[1], t[g].value[2]);
+            at += t[g].count;
+            pace.add(t[g].count + call_cost);
+        }
+    });
+    for (R_xlen_t i = 0; i < n; i++) out[i] = buf[next[group[i]]++];
+    UNPROTECT(1);
+    return true;
+}
+
 // The samplers with a per-value entry point (the gamma family): parameters
 // that change from value to value are drawn in stretches. Consecutive values
 // whose parameters `ordinary` accepts form a stretch, drawn by
@@ -323,7 +451,6 @@ void by_stretches(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb
 
 inline SEXP new_doubles(R_xlen_t n) { return alloc_result(REALSXP, n); }
 
-inline size_t sz(R_xlen_t n) { return static_cast<size_t>(n); }
 
 // One parameter of a sampler: its vector, its name and the values it allows.
 struct arg_spec {

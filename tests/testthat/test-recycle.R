@@ -149,6 +149,47 @@ test_that("parameters with a short period draw one request per position of the p
                    as.integer(sapply(rep(c(0.1, 0.5), 10), function(p) tess_geom(b, 1, p))))
 })
 
+test_that("parameters with few distinct values draw one request per distinct value", {
+  # (at most one per 256 values, at most 1024 of them) in the order in which
+  # they first appear, each request's values spread in order over the
+  # values that take its parameters, as rates[g] for a group index g
+  spread <- function(rng, key, draw) {
+    out <- integer(length(key))
+    for (k in unique(key)) out[key == k] <- draw(rng, sum(key == k), k)
+    out
+  }
+  g <- c(3, 1, 1, 2, 3, rep(c(2, 3, 1, 1), 500), 2)  # no short period
+  n <- length(g)
+  rates <- c(4, 0.5, 250)
+  probs <- c(0.3, 0.05, 0.9)
+  cases <- list(
+    list(g = function(r) tess_pois(r, n, rates[g]), f = function(r, len, k) tess_pois(r, len, rates[k])),
+    list(g = function(r) tess_binom(r, n, 40, probs[g]), f = function(r, len, k) tess_binom(r, len, 40, probs[k])),
+    list(g = function(r) tess_binom(r, n, c(10, 40, 70)[g], probs[g]),
+         f = function(r, len, k) tess_binom(r, len, c(10, 40, 70)[k], probs[k])),
+    list(g = function(r) tess_geom(r, n, probs[g]), f = function(r, len, k) tess_geom(r, len, probs[k])),
+    list(g = function(r) tess_nbinom(r, n, 3, mu = rates[g]), f = function(r, len, k) tess_nbinom(r, len, 3, mu = rates[k])),
+    list(g = function(r) tess_hyper(r, n, 50, 60, c(5, 20, 30)[g]), f = function(r, len, k) tess_hyper(r, len, 50, 60, c(5, 20, 30)[k]))
+  )
+  for (case in cases) {
+    a <- tess_rng(seed = 31)
+    b <- tess_copy(a)
+    expect_identical(case$g(a), spread(b, g, case$f))
+    expect_identical(tess_raw(a, 8), tess_raw(b, 8))
+  }
+  # A NaN mean is a group of its own: NA values, drawing nothing.
+  a <- tess_rng(seed = 32)
+  b <- tess_copy(a)
+  expect_warning(got <- tess_pois(a, n, c(4, NaN, 9)[g]), "NAs produced")
+  expect_identical(got, spread(b, g, function(r, len, k) if (k == 2) rep(NA_integer_, len) else tess_pois(r, len, c(4, NaN, 9)[k])))
+  expect_identical(tess_raw(a, 8), tess_raw(b, 8))
+  # More distinct values than one per 256: value i as a one-value call.
+  a <- tess_rng(seed = 33)
+  b <- tess_copy(a)
+  m <- c(rep(c(4, 5), 150), 6)
+  expect_identical(tess_pois(a, length(m), m), vapply(m, function(l) tess_pois(b, 1, l), 0L))
+})
+
 test_that("parameters of different lengths recycle to n; n of length > 1 is its length", {
   a <- tess_rng(seed = 3)
   b <- tess_copy(a)

@@ -67,14 +67,26 @@ enum class rule { any, nonnegative, positive };
 // Refuses a used element that the rule excludes. NaN passes: it gives NaN
 // values. Returns whether a used element is NaN.
 inline bool check(const param &a, R_xlen_t n, rule r) {
-    bool nan = false;
-    for (R_xlen_t i = 0, m = used(a, n); i < m; i++) {
-        const double x = a.p[i];
-        if (std::isnan(x))
-            nan = true;
-        else if ((r == rule::nonnegative && x < 0) || (r == rule::positive && x <= 0))
-            Rf_error("invalid '%s' argument", a.name);
+    // Branch-free passes (one per rule): a long parameter vector costs a
+    // read of its elements.
+    const R_xlen_t m = used(a, n);
+    bool nan = false, bad = false;
+    if (r == rule::any) {
+        for (R_xlen_t i = 0; i < m; i++) nan |= a.p[i] != a.p[i];
+    } else if (r == rule::nonnegative) {
+        for (R_xlen_t i = 0; i < m; i++) {
+            const double x = a.p[i];
+            nan |= x != x;
+            bad |= x < 0;
+        }
+    } else {
+        for (R_xlen_t i = 0; i < m; i++) {
+            const double x = a.p[i];
+            nan |= x != x;
+            bad |= x <= 0;
+        }
     }
+    if (bad) Rf_error("invalid '%s' argument", a.name);
     return nan;
 }
 
@@ -235,12 +247,15 @@ inline bool constant(const param &a, R_xlen_t n) {
 
 // Values at..at+len-1 of a recycled parameter as a vector of its own, for a
 // per-value sampler that starts at its first element: the parameter itself
-// when it has one element, else min(len, a.len) elements from value at on
+// when it has one element, its elements from value at on when the stretch
+// does not wrap, else a copy of min(len, a.len) elements from value at on
 // (recycled from there they give every value of the stretch).
 struct stretch_view {
     double *buf = nullptr;
     recycled of(const param &a, R_xlen_t at, R_xlen_t len) {
         if (a.len == 1) return recycled{a.p, 1};
+        const R_xlen_t from = at % a.len;
+        if (from + len <= a.len) return recycled{a.p + from, static_cast<size_t>(len)};  // no wrap: the elements themselves
         if (!buf) buf = reinterpret_cast<double *>(R_alloc(static_cast<size_t>(a.len < chunk ? a.len : chunk), sizeof(double)));
         const R_xlen_t m = len < a.len ? len : a.len;
         cycle(recycled{a.p, static_cast<size_t>(a.len)}, static_cast<uint64_t>(at)).take(buf, static_cast<size_t>(m));

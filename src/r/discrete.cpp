@@ -272,8 +272,12 @@ SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     } else if (const R_xlen_t per = period(size, prob, no_param, n)) {
         by_groups(rng, n, per, size, prob, no_param, c.p, fixed);
     } else if (n > 0 && !by_distinct(rng, n, size, prob, no_param, c.p, fixed)) {
-        int64_t *sizes = reinterpret_cast<int64_t *>(R_alloc(sz(n), sizeof(int64_t)));
-        double *probs = reinterpret_cast<double *>(R_alloc(sz(n), sizeof(double)));
+        // The recycled parameters in a vector of their own: huge pages when
+        // large (alloc_result), where R_alloc's memory is faulted in page
+        // by page.
+        SEXP keep = PROTECT(alloc_result(RAWSXP, n * static_cast<R_xlen_t>(sizeof(int64_t) + sizeof(double))));
+        int64_t *sizes = reinterpret_cast<int64_t *>(RAW(keep));
+        double *probs = reinterpret_cast<double *>(sizes + n);
         cursor cs(size), cp(prob);
         for (R_xlen_t i = 0; i < n; i++) {
             const double s = cs.next(), p = cp.next();
@@ -282,6 +286,7 @@ SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
             probs[i] = na ? 0.5 : p;
         }
         ok(tessary_binomial_each(c.p, sz(n), sizes, probs, rng), rng, "tessary_binomial_each failed");
+        UNPROTECT(1);
         cursor as(size), ap(prob);
         for (R_xlen_t i = 0; i < n; i++) {
             const double s = as.next(), p = ap.next();

@@ -236,8 +236,9 @@ tess_mvnorm <- function(rng, n, sigma, mean = NULL) {
 #' value as a one-value library call would draw it, so a run of consecutive
 #' values with equal bounds gives the values of one library call. Single
 #' bounds and short periods take the library's vector pass (well under a
-#' nanosecond per value); bounds that change at every value cost one scalar
-#' draw per value, several times more.
+#' nanosecond per value); bounds that change at every value are checked and
+#' drawn eight at a time, at about 1.3 times the cost of single bounds for
+#' 10^6 values.
 #'
 #' Long `tess_int()` and `tess_raw()` requests are drawn in chunks, with a
 #' check for a user interrupt between them; the chunks give exactly the

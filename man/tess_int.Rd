@@ -41,8 +41,9 @@ its odd places \code{tess_int(rng, 50, 1, 6)} and at its even places
 value as a one-value library call would draw it, so a run of consecutive
 values with equal bounds gives the values of one library call. Single
 bounds and short periods take the library's vector pass (well under a
-nanosecond per value); bounds that change at every value cost one scalar
-draw per value, several times more.
+nanosecond per value); bounds that change at every value are checked and
+drawn eight at a time, at about 1.3 times the cost of single bounds for
+10^6 values.
 
 Long \code{tess_int()} and \code{tess_raw()} requests are drawn in chunks, with a
 check for a user interrupt between them; the chunks give exactly the

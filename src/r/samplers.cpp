@@ -20,6 +20,10 @@
 #include <initializer_list>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // ---- Transforms, in the library's own expressions ------------------------
@@ -67,6 +71,37 @@ struct skew_coef {
 
 constexpr size_t skew_block = 128;  // tessary_skew_normal's block of Z1
 constexpr size_t gather_block = 256;
+
+// Pairs i < len of bounds (x[i * sx], y[i * sy]), strides 0 or 1, as (min,
+// width) in m and w; false at a pair that is not two whole numbers within
+// R's integers with min <= max (m and w then partly written).
+bool int_pairs(const double *x, R_xlen_t sx, const double *y, R_xlen_t sy, R_xlen_t len, int32_t *m, uint32_t *w) {
+    R_xlen_t i = 0;
+#if defined(__SSE2__)
+    // Two pairs per step. The truncating conversion gives INT32_MIN for NaN
+    // and for anything out of range, so a pair is good when both round trips
+    // are exact, min <= max, and min is not INT32_MIN (R's NA; max >= min
+    // then is not either).
+    const __m128i na = _mm_set1_epi32(INT32_MIN), one = _mm_set1_epi32(1);
+    for (; i + 2 <= len; i += 2) {
+        const __m128d a = sx ? _mm_loadu_pd(x + i) : _mm_set1_pd(x[0]);
+        const __m128d b = sy ? _mm_loadu_pd(y + i) : _mm_set1_pd(y[0]);
+        const __m128i ia = _mm_cvttpd_epi32(a), ib = _mm_cvttpd_epi32(b);
+        const __m128d good = _mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(_mm_cvtepi32_pd(ia), a), _mm_cmpeq_pd(_mm_cvtepi32_pd(ib), b)),
+                                        _mm_cmple_pd(a, b));
+        if (_mm_movemask_pd(good) != 3 || (_mm_movemask_epi8(_mm_cmpeq_epi32(ia, na)) & 0xff) != 0) return false;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(m + i), ia);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(w + i), _mm_add_epi32(_mm_sub_epi32(ib, ia), one));
+    }
+#endif
+    for (; i < len; i++) {
+        const double a = x[i * sx], b = y[i * sy];
+        if (!(r_integer(a) && r_integer(b) && a <= b)) return false;
+        m[i] = static_cast<int32_t>(a);
+        w[i] = static_cast<uint32_t>(static_cast<int32_t>(b)) - static_cast<uint32_t>(m[i]) + 1u;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -467,12 +502,11 @@ SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
             for_pairs(lo, hi, n, [&](const double *x, R_xlen_t sx, const double *y, R_xlen_t sy, R_xlen_t k) {
                 for (R_xlen_t done = 0; done < k; done += step) {
                     const R_xlen_t part = k - done < step ? k - done : step;
-                    for (R_xlen_t i = 0; i < part; i++) {
-                        const double a = x[(done + i) * sx], b = y[(done + i) * sy];
-                        if (!(r_integer(a) && r_integer(b) && a <= b)) bad_pair(a, b);
-                        m[i] = static_cast<int32_t>(a);
-                        w[i] = static_cast<uint32_t>(static_cast<int32_t>(b)) - static_cast<uint32_t>(m[i]) + 1u;
-                    }
+                    const double *xs = x + done * sx, *ys = y + done * sy;
+                    if (!int_pairs(xs, sx, ys, sy, part, m, w))
+                        for (R_xlen_t i = 0; i < part; i++)
+                            if (!(r_integer(xs[i * sx]) && r_integer(ys[i * sy]) && xs[i * sx] <= ys[i * sy]))
+                                bad_pair(xs[i * sx], ys[i * sy]);
                     int_each(xp, sz(part), m, w, sz(part), 0, rng);
                     xp += part;
                     pace.add(part);

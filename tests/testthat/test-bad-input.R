@@ -199,3 +199,34 @@ test_that("NaN and infinite parameters give values, never a hang", {
   expect_identical(tess_perm(rng, 0), integer())
   expect_identical(dim(tess_mvnorm(rng, 0, diag(3))), c(0L, 3L))
 })
+
+test_that("bounds per value are checked at every value, and a bad one leaves the generator as it was", {
+  # Long bound vectors with no short period are checked as they are drawn,
+  # two at a time: a bad pair at an even or odd place, past the first few
+  # thousand values already drawn, stops the call.
+  n <- 5000
+  lo <- rep(c(1, -3), n / 2)
+  hi <- 6 + seq_len(n)
+  bad <- function(i, what, v) {
+    if (what == "min") lo[i] <- v else hi[i] <- v
+    list(lo = lo, hi = hi)
+  }
+  cases <- list(
+    list(bad(4001, "max", NA), "invalid 'max' argument"),
+    list(bad(4002, "min", -2^31), "invalid 'min' argument"),
+    list(bad(3, "max", 1.5), "invalid 'max' argument"),
+    list(bad(4999, "min", 1e10), "invalid 'min' argument"),
+    list(bad(5000, "max", 2^31), "invalid 'max' argument"),
+    list(bad(2500, "max", -4), "'max' is below 'min'"),
+    list(bad(2, "min", NaN), "invalid 'min' argument")
+  )
+  for (case in cases) {
+    rng <- tess_rng(seed = 3)
+    ref <- tess_copy(rng)
+    expect_error(tess_int(rng, n, case[[1]]$lo, case[[1]]$hi), case[[2]], fixed = TRUE)
+    expect_identical(tess_raw(rng, 16), tess_raw(ref, 16))
+  }
+  # The same bounds, all good: value i within its own bounds.
+  x <- tess_int(tess_rng(seed = 3), n, lo, hi)
+  expect_true(all(x >= lo & x <= hi))
+})

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #if defined(__linux__)
 #include <R_ext/Rallocators.h>
@@ -106,7 +107,9 @@ struct mapping_head {
     unsigned char pad[48];  // R's header that follows stays 16-byte aligned
 };
 
-void *mapped_alloc(R_allocator_t *, size_t size) {
+}  // namespace
+
+void *map_block(size_t size) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const size_t need = size + sizeof(mapping_head);
     // Whole huge pages unless that adds more than an eighth: the rest in
@@ -114,7 +117,7 @@ void *mapped_alloc(R_allocator_t *, size_t size) {
     size_t len = round_up(need, huge_page);
     if (len - need > need / 8) len = round_up(need, page);
     void *raw = mmap(nullptr, len + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;  // R reports that it cannot allocate the vector
+    if (raw == MAP_FAILED) return nullptr;
     const uintptr_t lo = reinterpret_cast<uintptr_t>(raw), at = round_up(lo, huge_page);
     if (at > lo) munmap(raw, at - lo);
     if (lo + huge_page > at) munmap(reinterpret_cast<void *>(at + len), lo + huge_page - at);
@@ -127,14 +130,23 @@ void *mapped_alloc(R_allocator_t *, size_t size) {
     return h + 1;
 }
 
-void mapped_free(R_allocator_t *, void *p) {
+void unmap_block(void *p) {
+    if (!p) return;
     const mapping_head *h = static_cast<const mapping_head *>(p) - 1;
     munmap(h->base, h->len);
 }
 
+namespace {
+
+void *mapped_alloc(R_allocator_t *, size_t size) { return map_block(size); }
+void mapped_free(R_allocator_t *, void *p) { unmap_block(p); }
+
 R_allocator_t mapped_allocator = {mapped_alloc, mapped_free, nullptr, nullptr};
 
 }  // namespace
+#else
+void *map_block(size_t size) { return std::malloc(size); }
+void unmap_block(void *p) { std::free(p); }
 #endif
 
 SEXP alloc_result(SEXPTYPE type, R_xlen_t n) {

@@ -30,6 +30,12 @@ uint32_t word_from_R(SEXP v, R_xlen_t i, const char *name);
 // cost of faulting in fresh memory away.
 SEXP alloc_result(SEXPTYPE type, R_xlen_t n);
 
+// A block of at least size bytes outside R's heap, in huge pages prefaulted
+// in one call where the system has them (else malloc's); null when there is
+// no memory. unmap_block(null) does nothing.
+void *map_block(size_t size);
+void unmap_block(void *p);
+
 // A count: one integer or double, not NA, not negative, truncated to a
 // whole number; above max it raises "'name' is too large: too_large".
 R_xlen_t count_arg(SEXP n, const char *name = "n", double max = 4503599627370496.0,

@@ -43,7 +43,7 @@ constexpr size_t keep_values = size_t(1) << 20;  // 8 MiB kept at most
 struct scratch_buffer {
     int64_t *p = nullptr;
     size_t cap = 0;
-    ~scratch_buffer() { std::free(p); }
+    ~scratch_buffer() { unmap_block(p); }
 };
 scratch_buffer scratch;
 
@@ -56,11 +56,11 @@ struct counts {
             return;
         }
         if (want > scratch.cap || (scratch.cap > keep_values && want < scratch.cap)) {
-            std::free(scratch.p);
+            unmap_block(scratch.p);
             scratch.p = nullptr;
             scratch.cap = 0;
             if (want > SIZE_MAX / sizeof(int64_t) ||
-                !(scratch.p = static_cast<int64_t *>(std::malloc(want * sizeof(int64_t)))))
+                !(scratch.p = static_cast<int64_t *>(map_block(want * sizeof(int64_t)))))
                 Rf_error("cannot allocate a buffer of %.0f counts", double(want));
             scratch.cap = want;
         }

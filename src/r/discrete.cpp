@@ -36,8 +36,9 @@ constexpr double two_m57 = 1.0 / 144115188075855872.0;
 // buffer each time cost as much as the drawing. Nothing between taking the
 // buffer and copying it out can run R code (no interrupt checks), so no
 // other call can take it meanwhile; a call that ends in an error leaves it
-// for the next one. Requests drawn in runs, which check for interrupts,
-// take a buffer of their own.
+// for the next one. Requests drawn in runs or groups, which check for
+// interrupts, take a buffer of their own: a protected R vector in huge
+// pages when large (alloc_result), released by finish_counts.
 constexpr size_t keep_values = size_t(1) << 20;  // 8 MiB kept at most
 
 struct scratch_buffer {
@@ -49,10 +50,12 @@ scratch_buffer scratch;
 
 struct counts {
     int64_t *p;
+    bool own = false;  // a protected vector of its own (finish_counts unprotects it)
     counts(R_xlen_t n, bool one_call) {
         const size_t want = n > 0 ? sz(n) : 1;
         if (!one_call) {
-            p = reinterpret_cast<int64_t *>(R_alloc(want, sizeof(int64_t)));
+            p = reinterpret_cast<int64_t *>(RAW(PROTECT(alloc_result(RAWSXP, static_cast<R_xlen_t>(want * sizeof(int64_t))))));
+            own = true;
             return;
         }
         if (want > scratch.cap || (scratch.cap > keep_values && want < scratch.cap)) {
@@ -98,7 +101,7 @@ SEXP finish_counts(const counts &c, R_xlen_t n) {
         }
     }
     if (na) Rf_warning("NAs produced");
-    UNPROTECT(1);
+    UNPROTECT(c.own ? 2 : 1);  // out, and the counts' own vector under it
     return out;
 }
 

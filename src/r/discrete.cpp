@@ -54,7 +54,7 @@ struct counts {
     counts(R_xlen_t n, bool one_call) {
         const size_t want = n > 0 ? sz(n) : 1;
         if (!one_call) {
-            p = reinterpret_cast<int64_t *>(RAW(PROTECT(alloc_result(RAWSXP, static_cast<R_xlen_t>(want * sizeof(int64_t))))));
+            p = protected_scratch<int64_t>(static_cast<R_xlen_t>(want));
             own = true;
             return;
         }
@@ -233,8 +233,9 @@ SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
         by_groups(rng, n, p, lambda, no_param, no_param, c.p, fixed);
     } else if (n > 0 && !by_distinct(rng, n, lambda, no_param, no_param, c.p, fixed)) {
         const double *each = lambda.p;  // as it is when it covers the values and has no NaN
-        if (lambda.len < n || nan) {
-            double *e = reinterpret_cast<double *>(R_alloc(sz(n), sizeof(double)));
+        const bool copy = lambda.len < n || nan;
+        if (copy) {
+            double *e = protected_scratch<double>(n);
             cursor l(lambda);
             for (R_xlen_t i = 0; i < n; i++) {
                 const double v = l.next();
@@ -243,6 +244,7 @@ SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
             each = e;
         }
         ok(tessary_poisson_each(c.p, sz(n), each, rng), rng, "tessary_poisson_each failed");
+        if (copy) UNPROTECT(1);
         if (nan) {
             cursor again(lambda);
             for (R_xlen_t i = 0; i < n; i++)
@@ -275,12 +277,8 @@ SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     } else if (const R_xlen_t per = period(size, prob, no_param, n)) {
         by_groups(rng, n, per, size, prob, no_param, c.p, fixed);
     } else if (n > 0 && !by_distinct(rng, n, size, prob, no_param, c.p, fixed)) {
-        // The recycled parameters in a vector of their own: huge pages when
-        // large (alloc_result), where R_alloc's memory is faulted in page
-        // by page.
-        SEXP keep = PROTECT(alloc_result(RAWSXP, n * static_cast<R_xlen_t>(sizeof(int64_t) + sizeof(double))));
-        int64_t *sizes = reinterpret_cast<int64_t *>(RAW(keep));
-        double *probs = reinterpret_cast<double *>(sizes + n);
+        int64_t *sizes = protected_scratch<int64_t>(n);
+        double *probs = protected_scratch<double>(n);
         cursor cs(size), cp(prob);
         for (R_xlen_t i = 0; i < n; i++) {
             const double s = cs.next(), p = cp.next();
@@ -289,7 +287,7 @@ SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
             probs[i] = na ? 0.5 : p;
         }
         ok(tessary_binomial_each(c.p, sz(n), sizes, probs, rng), rng, "tessary_binomial_each failed");
-        UNPROTECT(1);
+        UNPROTECT(2);
         cursor as(size), ap(prob);
         for (R_xlen_t i = 0; i < n; i++) {
             const double s = as.next(), p = ap.next();

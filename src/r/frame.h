@@ -59,6 +59,17 @@ inline bool r_integer(double v) {
     return v >= -2147483647.0 && v <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(v)) == v;
 }
 
+// Whether (a, b) are bounds of R's integers: whole numbers within them, a <= b.
+inline bool int_pair(double a, double b) { return r_integer(a) && r_integer(b) && a <= b; }
+
+// Scratch memory of a request in a vector of its own, protected (the caller
+// unprotects it): huge pages when large (alloc_result), where R_alloc's
+// memory is faulted in page by page.
+template <class T>
+T *protected_scratch(R_xlen_t count) {
+    return reinterpret_cast<T *>(RAW(PROTECT(alloc_result(RAWSXP, count * static_cast<R_xlen_t>(sizeof(T))))));
+}
+
 // The elements that values use: all of them, or the first n.
 inline R_xlen_t used(const param &a, R_xlen_t n) { return a.len < n ? a.len : n; }
 
@@ -393,17 +404,13 @@ bool by_distinct(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb,
     int32_t *slot = reinterpret_cast<int32_t *>(R_alloc(sz(slots), sizeof(int32_t)));
     std::fill(slot, slot + slots, -1);
     distinct_triple *t = reinterpret_cast<distinct_triple *>(R_alloc(sz(most), sizeof(distinct_triple)));
-    // The two arrays of n elements in a vector of their own: huge pages
-    // when large (alloc_result), where R_alloc's memory would be faulted in
-    // page by page.
-    SEXP keep = PROTECT(alloc_result(RAWSXP, n * static_cast<R_xlen_t>(sizeof(int32_t) + sizeof(T))));
-    T *buf = reinterpret_cast<T *>(RAW(keep));
-    int32_t *group = reinterpret_cast<int32_t *>(buf + n);
+    T *buf = protected_scratch<T>(n);
+    int32_t *group = protected_scratch<int32_t>(n);
     const R_xlen_t d = nv == 1   ? distinct_pass<1>(n, most, v, which, fixed, t, slot, slots, group)
                        : nv == 2 ? distinct_pass<2>(n, most, v, which, fixed, t, slot, slots, group)
                                  : distinct_pass<3>(n, most, v, which, fixed, t, slot, slots, group);
     if (d < 0) {
-        UNPROTECT(1);
+        UNPROTECT(2);
         return false;
     }
     for (R_xlen_t i = 0; i < n; i++) t[group[i]].count++;
@@ -421,7 +428,7 @@ bool by_distinct(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb,
         }
     });
     for (R_xlen_t i = 0; i < n; i++) out[i] = buf[next[group[i]]++];
-    UNPROTECT(1);
+    UNPROTECT(2);
     return true;
 }
 

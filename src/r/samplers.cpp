@@ -96,7 +96,7 @@ bool int_pairs(const double *x, R_xlen_t sx, const double *y, R_xlen_t sy, R_xle
 #endif
     for (; i < len; i++) {
         const double a = x[i * sx], b = y[i * sy];
-        if (!(r_integer(a) && r_integer(b) && a <= b)) return false;
+        if (!int_pair(a, b)) return false;
         m[i] = static_cast<int32_t>(a);
         w[i] = static_cast<uint32_t>(static_cast<int32_t>(b)) - static_cast<uint32_t>(m[i]) + 1u;
     }
@@ -471,7 +471,7 @@ SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
         cursor a(lo), b(hi);
         for (R_xlen_t i = 0, m = pairs_used(lo, hi, n); i < m; i++) {
             const double x = a.next(), y = b.next();
-            if (!(r_integer(x) && r_integer(y) && x <= y)) bad_pair(x, y);
+            if (!int_pair(x, y)) bad_pair(x, y);
         }
     }
     SEXP x = PROTECT(alloc_result(INTSXP, n));
@@ -505,8 +505,7 @@ SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
                     const double *xs = x + done * sx, *ys = y + done * sy;
                     if (!int_pairs(xs, sx, ys, sy, part, m, w))
                         for (R_xlen_t i = 0; i < part; i++)
-                            if (!(r_integer(xs[i * sx]) && r_integer(ys[i * sy]) && xs[i * sx] <= ys[i * sy]))
-                                bad_pair(xs[i * sx], ys[i * sy]);
+                            if (!int_pair(xs[i * sx], ys[i * sy])) bad_pair(xs[i * sx], ys[i * sy]);
                     int_each(xp, sz(part), m, w, sz(part), 0, rng);
                     xp += part;
                     pace.add(part);

@@ -337,15 +337,20 @@ struct distinct_triple {
     R_xlen_t count;
 };
 
-// Sorts value i into its triple for i < n; returns the number of triples,
-// or -1 past `most`. NV parameters vary, v[0..NV) (the others are the same
-// for every value and need no key).
+// Sorts values from..to into their triples, group[i - from] for value i;
+// d triples so far (the last value's in last, -1 before any); false past
+// `most` triples. NV parameters vary, v[0..NV) (the others are the same for
+// every value and need no key). The table has 2^bits slots, a key's slot
+// the top bits of its multiplicative hash: the low bits of a double's bits
+// are zero for round numbers (1, 2, ..., 99 differ only in their top 20).
 template <int NV>
-R_xlen_t distinct_pass(R_xlen_t n, R_xlen_t most, const param *const *v, const int *which, const double *fixed,
-                       distinct_triple *t, int32_t *slot, R_xlen_t slots, int32_t *group) {
-    R_xlen_t j[NV] = {}, d = 0;
-    int32_t last = -1;
-    for (R_xlen_t i = 0; i < n; i++) {
+bool distinct_pass(R_xlen_t from, R_xlen_t to, R_xlen_t most, const param *const *v, const int *which,
+                   const double *fixed, distinct_triple *t, int32_t *slot, int bits, int32_t *group, R_xlen_t &d,
+                   int32_t &last) {
+    R_xlen_t j[NV];
+    for (int q = 0; q < NV; q++) j[q] = from % v[q]->len;
+    const R_xlen_t mask = (R_xlen_t(1) << bits) - 1;
+    for (R_xlen_t i = from; i < to; i++) {
         uint64_t k[NV];
         double x[NV];
         for (int q = 0; q < NV; q++) {
@@ -359,16 +364,16 @@ R_xlen_t distinct_pass(R_xlen_t n, R_xlen_t most, const param *const *v, const i
             return eq;
         };
         if (last >= 0 && same_keys(last)) {
-            group[i] = last;  // a run of equal parameters
+            group[i - from] = last;  // a run of equal parameters
             continue;
         }
-        uint64_t h = k[0] * 0x9e3779b97f4a7c15u;
-        for (int q = 1; q < NV; q++) h ^= k[q] * (q == 1 ? 0xc2b2ae3d27d4eb4fu : 0x165667b19e3779f9u);
-        h ^= h >> 29;
-        R_xlen_t s = static_cast<R_xlen_t>(h & static_cast<uint64_t>(slots - 1));
-        while (slot[s] >= 0 && !same_keys(slot[s])) s = (s + 1) & (slots - 1);
+        uint64_t h = k[0];
+        for (int q = 1; q < NV; q++) h ^= (h >> 32 | h << 32) + k[q];
+        h = (h ^ (h >> 29)) * 0x9e3779b97f4a7c15u;
+        R_xlen_t s = static_cast<R_xlen_t>(h >> (64 - bits));
+        while (slot[s] >= 0 && !same_keys(slot[s])) s = (s + 1) & mask;
         if (slot[s] < 0) {
-            if (d == most) return -1;
+            if (d == most) return false;
             distinct_triple &e = t[d];
             for (int q = 0; q < 3; q++) e.value[q] = fixed[q];
             for (int q = 0; q < NV; q++) {
@@ -378,9 +383,9 @@ R_xlen_t distinct_pass(R_xlen_t n, R_xlen_t most, const param *const *v, const i
             e.count = 0;
             slot[s] = static_cast<int32_t>(d++);
         }
-        group[i] = last = slot[s];
+        group[i - from] = last = slot[s];
     }
-    return d;
+    return true;
 }
 
 template <class T, class Draw>
@@ -399,20 +404,31 @@ bool by_distinct(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb,
     }
     if (nv == 0) return false;
     // Open addressing over at least twice as many slots as triples allowed.
-    R_xlen_t slots = 4;
-    while (slots < 2 * most) slots *= 2;
+    int bits = 2;
+    while ((R_xlen_t(1) << bits) < 2 * most) bits++;
+    const R_xlen_t slots = R_xlen_t(1) << bits;
     int32_t *slot = reinterpret_cast<int32_t *>(R_alloc(sz(slots), sizeof(int32_t)));
     std::fill(slot, slot + slots, -1);
     distinct_triple *t = reinterpret_cast<distinct_triple *>(R_alloc(sz(most), sizeof(distinct_triple)));
-    T *buf = protected_scratch<T>(n);
+    R_xlen_t d = 0;
+    int32_t last = -1;
+    auto pass = [&](R_xlen_t from, R_xlen_t to, int32_t *group) {
+        return nv == 1   ? distinct_pass<1>(from, to, most, v, which, fixed, t, slot, bits, group, d, last)
+               : nv == 2 ? distinct_pass<2>(from, to, most, v, which, fixed, t, slot, bits, group, d, last)
+                         : distinct_pass<3>(from, to, most, v, which, fixed, t, slot, bits, group, d, last);
+    };
+    // A first stretch into a small buffer: parameters of their own fail
+    // there, before the request's own buffers are taken.
+    const R_xlen_t head = n < 65536 ? n : 65536;
+    int32_t *first = reinterpret_cast<int32_t *>(R_alloc(sz(head), sizeof(int32_t)));
+    if (!pass(0, head, first)) return false;
     int32_t *group = protected_scratch<int32_t>(n);
-    const R_xlen_t d = nv == 1   ? distinct_pass<1>(n, most, v, which, fixed, t, slot, slots, group)
-                       : nv == 2 ? distinct_pass<2>(n, most, v, which, fixed, t, slot, slots, group)
-                                 : distinct_pass<3>(n, most, v, which, fixed, t, slot, slots, group);
-    if (d < 0) {
-        UNPROTECT(2);
+    std::copy(first, first + head, group);
+    if (!pass(head, n, group + head)) {
+        UNPROTECT(1);
         return false;
     }
+    T *buf = protected_scratch<T>(n);
     for (R_xlen_t i = 0; i < n; i++) t[group[i]].count++;
     // Each triple's values side by side in buf, in the order of first
     // appearance, then spread.

@@ -48,14 +48,22 @@
 #'   `tess_pois(rng, n, c(4, 9)[g])` gives at the places where `g` is 1 (if
 #'   1 comes first) `tess_pois(rng, sum(g == 1), 4)` and at the others
 #'   `tess_pois(rng, sum(g == 2), 9)` drawn next.
-#'   \item Otherwise `tess_pois` and `tess_binom` make one call of the
-#'   library's per-value entry point (`tessary_poisson_each`,
-#'   `tessary_binomial_each`) with the recycled parameters; an `NA` value's
-#'   parameter is passed as a mean of 0 (size 0), which draws nothing; and
-#'   `tess_geom`, `tess_nbinom` and `tess_hyper` call the library once per
-#'   run of consecutive values whose parameters are equal. Per-value
-#'   methods cost more than a table for one parameter (tens of
-#'   nanoseconds per value in place of one or two).
+#'   \item Otherwise `tess_pois`, `tess_binom` (one `size`), `tess_geom`
+#'   and `tess_nbinom` (one `size`) draw by cells of nearby parameters: the
+#'   values whose parameters fall into one cell (a mean's integer part for
+#'   the Poisson law; for the others a narrow band of `prob` or `mu`) come
+#'   from one table of the law at the cell's edge, and each is then moved
+#'   to its own parameter exactly by thinning (a few more random words);
+#'   cells with too few values for a table (64 plus 8 standard deviations)
+#'   draw per value, as one-value calls would. Such a request's values
+#'   depend on all its parameters, and a request longer than 2^20 values is
+#'   drawn in pieces of 2^20 (where interrupts are checked). Binomial sizes
+#'   that differ draw per value (`tessary_binomial_each`'s method), as do
+#'   `NA` values (drawing nothing); negative binomial sizes that differ,
+#'   and `tess_hyper`, call the library once per run of consecutive values
+#'   whose parameters are equal. A value with its own parameters costs
+#'   about 6 to 10 times a value of one parameter (15 to 30 nanoseconds in
+#'   place of 2 or 3; R's own `rpois` and `rbinom` take 60 to 100).
 #' }
 #' The library chooses its method per call from the number of values asked
 #' for (a table for long calls), so the values of a call depend on `n`:
@@ -70,12 +78,11 @@
 #'
 #' @section Interrupts:
 #' A request of one parameter is one library call and cannot be
-#' interrupted (splitting it would change its values). `tess_geom`,
-#' `tess_nbinom` and `tess_hyper` with vectors of different values check
-#' for a user interrupt between runs, and every sampler between the calls
-#' of a short period's positions or of distinct sets of parameters;
-#' `tess_pois` and `tess_binom` with other long vectors make one call. An interrupted call leaves the generator as it
-#' was.
+#' interrupted (splitting it would change its values). With vectors of
+#' different values every sampler checks for a user interrupt between the
+#' calls of a short period's positions, of distinct sets of parameters, of
+#' runs, and between the pieces of 2^20 values of a request drawn by cells.
+#' An interrupted call leaves the generator as it was.
 #'
 #' @param rng a generator from [tess_rng()].
 #' @param n number of values (a vector of length above 1: its length); for

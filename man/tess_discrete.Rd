@@ -94,14 +94,22 @@ whose values go in order to the values that take that set. So
 \code{tess_pois(rng, n, c(4, 9)[g])} gives at the places where \code{g} is 1 (if
 1 comes first) \code{tess_pois(rng, sum(g == 1), 4)} and at the others
 \code{tess_pois(rng, sum(g == 2), 9)} drawn next.
-\item Otherwise \code{tess_pois} and \code{tess_binom} make one call of the
-library's per-value entry point (\code{tessary_poisson_each},
-\code{tessary_binomial_each}) with the recycled parameters; an \code{NA} value's
-parameter is passed as a mean of 0 (size 0), which draws nothing; and
-\code{tess_geom}, \code{tess_nbinom} and \code{tess_hyper} call the library once per
-run of consecutive values whose parameters are equal. Per-value
-methods cost more than a table for one parameter (tens of
-nanoseconds per value in place of one or two).
+\item Otherwise \code{tess_pois}, \code{tess_binom} (one \code{size}), \code{tess_geom}
+and \code{tess_nbinom} (one \code{size}) draw by cells of nearby parameters: the
+values whose parameters fall into one cell (a mean's integer part for
+the Poisson law; for the others a narrow band of \code{prob} or \code{mu}) come
+from one table of the law at the cell's edge, and each is then moved
+to its own parameter exactly by thinning (a few more random words);
+cells with too few values for a table (64 plus 8 standard deviations)
+draw per value, as one-value calls would. Such a request's values
+depend on all its parameters, and a request longer than 2^20 values is
+drawn in pieces of 2^20 (where interrupts are checked). Binomial sizes
+that differ draw per value (\code{tessary_binomial_each}'s method), as do
+\code{NA} values (drawing nothing); negative binomial sizes that differ,
+and \code{tess_hyper}, call the library once per run of consecutive values
+whose parameters are equal. A value with its own parameters costs
+about 6 to 10 times a value of one parameter (15 to 30 nanoseconds in
+place of 2 or 3; R's own \code{rpois} and \code{rbinom} take 60 to 100).
 }
 The library chooses its method per call from the number of values asked
 for (a table for long calls), so the values of a call depend on \code{n}:
@@ -120,12 +128,11 @@ the balls gives \code{m}. These take no random words.
 \section{Interrupts}{
 
 A request of one parameter is one library call and cannot be
-interrupted (splitting it would change its values). \code{tess_geom},
-\code{tess_nbinom} and \code{tess_hyper} with vectors of different values check
-for a user interrupt between runs, and every sampler between the calls
-of a short period's positions or of distinct sets of parameters;
-\code{tess_pois} and \code{tess_binom} with other long vectors make one call. An interrupted call leaves the generator as it
-was.
+interrupted (splitting it would change its values). With vectors of
+different values every sampler checks for a user interrupt between the
+calls of a short period's positions, of distinct sets of parameters, of
+runs, and between the pieces of 2^20 values of a request drawn by cells.
+An interrupted call leaves the generator as it was.
 }
 
 \examples{

@@ -90,6 +90,11 @@ commands = {
 not_in_cli = {
     "poisson_each": "no command takes one parameter per value",
     "binomial_each": "no command takes one parameter per value",
+    "poisson_cells": "no command takes one parameter per value",
+    "geometric_cells": "no command takes one parameter per value",
+    "binomial_cells": "no command takes one parameter per value",
+    "nbinom_cells": "no command takes one parameter per value",
+    "nbinom_mu_cells": "no command takes one parameter per value",
     # draw sample puts tessary_sample's values in uniformly random order
     # (with a tessary_perm drawn after them), so it is not tessary_sample.
     "sample": "draw sample shuffles its values",

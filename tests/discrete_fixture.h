@@ -83,6 +83,12 @@ inline long double binomial_prob(int64_t k, int64_t n, long double p) {
     return std::exp(lchoose(n, k) + k * std::log(p) + (n - k) * std::log1p(-p));
 }
 
+// Failures before the first success, success probability p.
+inline long double geometric_prob(int64_t k, long double p) {
+    if (k < 0) return 0;
+    return p * std::exp(k * std::log1p(-p));
+}
+
 // Failures before the size-th success (size real), success probability p.
 inline long double nbinom_prob(int64_t k, long double size, long double p) {
     if (k < 0) return 0;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "tessary.h"
+#include "dist/discrete.h"  // the laws with a parameter per value
 
 namespace golden {
 
@@ -214,6 +215,13 @@ draw_fn reals(Call call) {
 inline double arg(const record &r, const char *key) { return to_real(r.at(key)); }
 
 // A list of reals; with count above 0 it must have that many.
+// first + i * step for i = 0..count.
+inline std::vector<double> stepped(double first, double step, size_t count) {
+    std::vector<double> v(count);
+    for (size_t i = 0; i < count; i++) v[i] = first + static_cast<double>(i) * step;
+    return v;
+}
+
 inline std::vector<double> reals_of(const record &r, const char *key, size_t count) {
     std::vector<double> v;
     for (const std::string &s : split(r.at(key))) v.push_back(to_real(s));
@@ -381,6 +389,38 @@ inline const std::vector<sampler> &samplers() {
              const std::vector<double> p = reals_of(r, "p", n);
              if (s.size() != n) throw std::runtime_error("size needs one integer per value");
              return tessary_binomial_each(x, n, s.data(), p.data(), g);
+         })},
+        // The laws with a parameter per value behind the R package's long
+        // parameter vectors: value i takes first + i * step (lambda, p or mu
+        // the first), as R computes first + (0:(n - 1)) * step.
+        {"poisson_cells", "i64", {{"lambda", real}, {"step", real}}, counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             const std::vector<double> l = stepped(arg(r, "lambda"), arg(r, "step"), n);
+             poisson_varying(x, n, recycled{l.data(), n}, 0, g);
+             return true;
+         })},
+        {"geometric_cells", "i64", {{"p", real}, {"step", real}}, counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             const std::vector<double> p = stepped(arg(r, "p"), arg(r, "step"), n);
+             geometric_varying(x, n, recycled{p.data(), n}, 0, g);
+             return true;
+         })},
+        {"binomial_cells", "i64", {{"size", integer}, {"p", real}, {"step", real}},
+         counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             const double size = static_cast<double>(to_int(r.at("size")));
+             const std::vector<double> p = stepped(arg(r, "p"), arg(r, "step"), n);
+             binomial_varying(x, n, recycled{&size, 1}, recycled{p.data(), n}, 0, g);
+             return true;
+         })},
+        {"nbinom_cells", "i64", {{"size", real}, {"p", real}, {"step", real}},
+         counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             const std::vector<double> p = stepped(arg(r, "p"), arg(r, "step"), n);
+             nbinom_varying(x, n, arg(r, "size"), recycled{p.data(), n}, false, 0, g);
+             return true;
+         })},
+        {"nbinom_mu_cells", "i64", {{"size", real}, {"mu", real}, {"step", real}},
+         counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             const std::vector<double> mu = stepped(arg(r, "mu"), arg(r, "step"), n);
+             nbinom_varying(x, n, arg(r, "size"), recycled{mu.data(), n}, true, 0, g);
+             return true;
          })},
         {"nbinom", "i64", {{"size", real}, {"p", real}}, counts([](const rec &r, int64_t *x, size_t n, R *g) {
              return tessary_nbinom(x, n, arg(r, "size"), arg(r, "p"), g);
@@ -692,6 +732,14 @@ inline std::vector<case_spec> cases() {
         add_pcg("poisson", c);
     add_pcg("poisson_each", "n=8 lambda=0.5,3,0,1e+01,1e+02,1e+06,4,1e+15");
     for (const char *c : {"n=1000 p=0.1", "n=50 p=0.1", "n=100 p=1e-06"}) add_pcg("geometric", c);
+    // Parameters per value: cells with tables (thinning, Poisson means below
+    // 1, p above 1/2) and cells without.
+    for (const char *c : {"n=4000 lambda=0.25 step=0.004", "n=300 lambda=5 step=0.5"}) add_pcg("poisson_cells", c);
+    for (const char *c : {"n=3000 p=0.3 step=5e-05", "n=300 p=0.01 step=0.003"}) add_pcg("geometric_cells", c);
+    add_pcg("binomial_cells", "n=6000 size=40 p=0.2 step=0.0001");
+    add_pcg("nbinom_cells", "n=4000 size=3 p=0.4 step=1e-05");
+    add_pcg("nbinom_mu_cells", "n=4000 size=2.5 mu=3 step=0.0001");
+
     for (const char *c : {"n=1000 size=20 p=0.3", "n=50 size=20 p=0.3", "n=50 size=1000 p=0.5", "n=50 size=200 p=0.95",
                           "n=100 size=1000000000000 p=0.3", "n=1000 size=1000000 p=0.4"})
         add_pcg("binomial", c);

@@ -5,7 +5,10 @@
 // recursion near the mode, a squeeze, and the final test against the
 // saddle-point log-probability. With fixed parameters and enough values the
 // table method (table.cpp) draws every value.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "dist/discrete.h"
 
@@ -183,3 +186,159 @@ bool tessary_binomial_each(int64_t *x, size_t n, const int64_t *size, const doub
 }
 
 }  // extern "C"
+
+void thin_cell::setup(double least, int64_t top) {
+    floor = least;
+    ratio = (1.0 - least) / least;
+    const size_t len = static_cast<size_t>(top < 0 ? 0 : top < 65535 ? top : 65535) + 1;
+    power.resize(len);
+    double f = 1.0;
+    for (size_t k = 0; k < len; k++) {
+        power[k] = f;
+        f *= least;
+    }
+}
+
+int64_t thin_one(int64_t x, double keep, const thin_cell &c, word_source &ws) {
+    if (x == 0 || keep == 1.0) return x;
+    // floor^x: the table, or its product continued (same factors, same order).
+    double f;
+    if (static_cast<uint64_t>(x) < c.power.size()) {
+        f = c.power[static_cast<size_t>(x)];
+    } else {
+        f = c.power.back();
+        for (int64_t k = static_cast<int64_t>(c.power.size()) - 1; k < x && f > 0.0; k++) f *= c.floor;
+    }
+    if (!(f >= 0x1p-1000)) {  // the search could not end: a word per event, kept below keep
+        int64_t kept = 0;
+        for (int64_t e = 0; e < x; e++) kept += ws.u53() < keep;
+        return kept;
+    }
+    // First stage: candidates for loss, binomial(x, 1 - floor), by inversion.
+    int64_t candidates = 0;
+    for (;;) {
+        double u = ws.u53(), p = f;
+        int64_t k = 0;
+        for (;;) {
+            if (u < p) break;
+            u -= p;
+            if (++k > x) break;
+            p = p * (static_cast<double>(x - k + 1) / static_cast<double>(k)) * c.ratio;
+            if (p == 0.0) {  // rounding left u beyond every probability: next word
+                k = x + 1;
+                break;
+            }
+        }
+        if (k <= x) {
+            candidates = k;
+            break;
+        }
+    }
+    // Second stage: a candidate is lost with (1 - keep) / (1 - floor).
+    const double lose = (1.0 - keep) / (1.0 - c.floor);
+    int64_t lost = 0;
+    for (int64_t e = 0; e < candidates; e++) lost += ws.u53() < lose;
+    return x - lost;
+}
+
+namespace {
+
+// Binomial cells of p' = min(p, 1 - p) for one size m: p' in [j 2^-s,
+// (j + 1) 2^-s) with 2^s at least 2m (so that m 2^-s <= 1/2), s from 4 to
+// 20; sizes of 2^19 and more draw per value.
+int binomial_cell_bits(int64_t m) {
+    int s = 4;
+    while (s <= 20 && (int64_t(1) << (s - 1)) < m) s++;
+    return s;
+}
+
+}  // namespace
+
+void binomial_varying(int64_t *x, uint64_t n, recycled size, recycled prob, uint64_t at, tessary_rng *rng) {
+    word_source ws(rng);
+    const bool one_size = size.len == 1 || std::all_of(size.p + 1, size.p + size.len, [&](double v) { return v == size.p[0]; });
+    const int64_t m = static_cast<int64_t>(size.p[0]);
+    const int s = one_size ? binomial_cell_bits(m) : 21;
+    if (s > 20) {  // per value, as tessary_binomial_each
+        cycle cs(size, at), cp(prob, at);
+        for (uint64_t i = 0; i < n; i++) {
+            const double k = cs.next(), p = cp.next();
+            x[i] = p == p ? binomial_one(static_cast<int64_t>(k), p, 1.0 - p, ws) : 0;
+        }
+        ws.store();
+        return;
+    }
+    const double scale = std::ldexp(1.0, s);
+    std::vector<uint32_t> count((size_t(1) << (s - 1)) + 1, 0);
+    // The flip of binomial_method (1 - p is exact for p >= 1/2), without a branch.
+    auto reduced = [](double p) { return std::min(p, 1.0 - p); };
+    {
+        cycle cp(prob, at);
+        for (uint64_t i = 0; i < n; i++) {
+            const double p = cp.next();
+            if (m > 0 && p > 0.0 && p < 1.0) count[static_cast<size_t>(static_cast<int64_t>(reduced(p) * scale))]++;
+        }
+    }
+    cell_tables<binomial_ratios> cells;
+    const double md = static_cast<double>(m);
+    cells.build(
+        count,
+        [&](size_t c, uint32_t k) {
+            const double e = static_cast<double>(c + 1) / scale;
+            return table_pays(k, std::sqrt(md * e * (1.0 - e)));
+        },
+        [&](size_t c, binomial_ratios &r, ratio_law &law) {
+            const double e = static_cast<double>(c + 1) / scale, q = 1.0 - e;
+            r = binomial_ratios{m, e / q, q / e};
+            int64_t mode = static_cast<int64_t>(std::floor((md + 1.0) * e));
+            if (mode > m) mode = m;
+            law = ratio_law{0, m, mode, &r, binomial_up, binomial_down, nullptr};
+            return true;
+        });
+
+    cycle cp(prob, at);
+    cell_pool pool(cells);
+    std::vector<double> ps(pool.block);
+    // The cells' least keeps: j / (j + 1) for the cell [j, j + 1) 2^-s.
+    std::vector<thin_cell> thin(cells.tables.size());
+    for (uint32_t c : cells.live)
+        thin[size_t(cells.of[c])].setup(static_cast<double>(c) / static_cast<double>(c + 1), m);
+    // Each block: the pool's stream (its values in cells with a table, the
+    // base law binomial(m, edge) at the cell's upper edge), then in order
+    // each such value's thinning (thinned, keep p' / edge; m minus it for
+    // p above 1/2), then the values without a table, in order, by the
+    // per-value method of tessary_binomial_each.
+    for (uint64_t b = 0; b < n; b += pool.block) {
+        const size_t len = static_cast<size_t>(n - b < pool.block ? n - b : pool.block);
+        pool.any_none = false;
+        for (size_t i = 0; i < len; i++) {
+            const double p = cp.next();
+            ps[i] = p;
+            uint32_t c = cell_pool::none;
+            if (m > 0 && p > 0.0 && p < 1.0) {
+                const uint32_t k = static_cast<uint32_t>(static_cast<int64_t>(reduced(p) * scale));
+                if (cells.drawn(k)) c = k;
+            }
+            pool.put(i, c);
+        }
+        if (!cells.live.empty()) {
+            pool.draw(cells, ws);
+            for (size_t i = 0; i < len; i++) {
+                const uint32_t c = pool.cell[i];
+                if (c == cell_pool::none) continue;
+                const double p = ps[i];
+                const int64_t v = thin_one(pool.take(i), reduced(p) / (static_cast<double>(c + 1) / scale), thin[size_t(cells.of[c])], ws);
+                const int64_t flip = -static_cast<int64_t>(p > 0.5);  // all ones or 0
+                x[b + i] = (v ^ flip) + (m & flip) - flip;            // m - v when flipped
+            }
+        }
+        if (!pool.any_none) continue;
+        for (size_t i = 0; i < len; i++) {
+            if (pool.cell[i] != cell_pool::none) continue;
+            const double p = ps[i];
+            x[b + i] = p == p ? binomial_one(m, p, 1.0 - p, ws) : 0;
+        }
+    }
+    ws.store();
+}
+

@@ -9,6 +9,7 @@
 // Multinomial: one binomial per component on what the earlier ones left.
 // Dirichlet: gamma variates of the shapes, normalised.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -91,6 +92,13 @@ void nbinom_fill(int64_t *x, size_t n, const nbinom_params &b, tessary_rng *rng)
         src.store();
     }
 }
+
+// Negative binomial cells of the mean: exponent and the top six bits of
+// the fraction, for means in [2^-64, 2^60]; the edge is the cell's upper end.
+constexpr octave_cells nbinom_octaves{-64, 6};
+constexpr size_t nbinom_cells = 124 * 64 + 1;
+inline uint32_t nbinom_cell(double mu) { return nbinom_octaves.cell(mu); }
+inline double nbinom_edge(size_t cell) { return nbinom_octaves.edge(cell); }
 
 // ---- Hypergeometric ----------------------------------------------------------------------
 
@@ -358,3 +366,81 @@ bool tessary_dirichlet(double *x, size_t n, const double *alpha, int32_t k, tess
 }
 
 }  // extern "C"
+
+void nbinom_varying(int64_t *x, uint64_t n, double size, recycled value, bool by_mu, uint64_t at, tessary_rng *rng) {
+    // The law of a value as the scalar entry points take it, and its mean.
+    auto params = [&](double v) {
+        if (by_mu) {
+            const double s = size + v;
+            return nbinom_params{size, size / s, v / s};
+        }
+        return nbinom_params{size, v, 1.0 - v};
+    };
+    auto mean = [&](double v) { return by_mu ? v : size * (1.0 - v) / v; };
+    auto in_cells = [](double mu) { return mu >= 0x1p-64 && mu <= max_mean; };
+    std::vector<uint32_t> count(nbinom_cells, 0);
+    {
+        cycle l(value, at);
+        for (uint64_t i = 0; i < n; i++) {
+            const double mu = mean(l.next());
+            if (in_cells(mu)) count[nbinom_cell(mu)]++;
+        }
+    }
+    cell_tables<nbinom_params> cells;
+    cells.build(
+        count,
+        [&](size_t c, uint32_t k) {
+            const double e = nbinom_edge(c);
+            return table_pays(k, std::sqrt(e * (1.0 + e / size)));
+        },
+        [&](size_t c, nbinom_params &b, ratio_law &law) {
+            const double e = nbinom_edge(c), s = size + e;
+            b = nbinom_params{size, size / s, e / s};
+            const int64_t mode = b.size > 1.0 ? static_cast<int64_t>(std::floor((b.size - 1.0) * b.q / b.p)) : 0;
+            law = ratio_law{0, int64_max, mode, &b, nbinom_up, nbinom_down, b.size < 1.0 ? nbinom_bound : nullptr};
+            return true;
+        });
+
+    cycle l(value, at);
+    cell_pool pool(cells);
+    std::vector<double> vs(pool.block);
+    // The cells' least keeps: the lower end over the upper one.
+    std::vector<thin_cell> thin(cells.tables.size());
+    for (uint32_t c : cells.live) {
+        const law_table &t = cells.at(c);
+        const double low = c == 0 ? 0x1p-64 : nbinom_edge(c - 1);  // the lower end
+        thin[size_t(cells.of[c])].setup(low / nbinom_edge(c), t.base + static_cast<int64_t>(t.values) - 1);
+    }
+    // Each block: the pool's stream, then in order the thinning of its
+    // values in cells (keep mean / edge), then the values without a table,
+    // in order, each as a one-value call.
+    for (uint64_t b = 0; b < n; b += pool.block) {
+        const size_t len = static_cast<size_t>(n - b < pool.block ? n - b : pool.block);
+        pool.any_none = false;
+        for (size_t i = 0; i < len; i++) {
+            const double v = l.next();
+            vs[i] = v;
+            const double mu = mean(v);
+            const uint32_t c = in_cells(mu) ? nbinom_cell(mu) : cell_pool::none;
+            pool.put(i, c != cell_pool::none && cells.drawn(c) ? c : cell_pool::none);
+        }
+        if (!cells.live.empty()) {
+            word_source ws(rng);
+            pool.draw(cells, ws);
+            for (size_t i = 0; i < len; i++) {
+                const uint32_t c = pool.cell[i];
+                if (c == cell_pool::none) continue;
+                x[b + i] = thin_one(pool.take(i), mean(vs[i]) / nbinom_edge(c), thin[size_t(cells.of[c])], ws);
+            }
+            ws.store();
+        }
+        if (!pool.any_none) continue;
+        for (size_t i = 0; i < len; i++) {
+            if (pool.cell[i] != cell_pool::none) continue;
+            const double v = vs[i];
+            if (v != v || mean(v) == 0.0) x[b + i] = 0;
+            else nbinom_fill(x + b + i, 1, params(v), rng);
+        }
+    }
+}
+

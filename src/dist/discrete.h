@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "dist/dist.h"
@@ -143,6 +144,114 @@ inline bool draw_by_table(const ratio_law &law, int64_t *out, size_t n, word_sou
     return true;
 }
 
+// One value from a table: the words draw_from_table takes for one value.
+int64_t table_one(const law_table &t, word_source &ws);
+
+// Tables per cell, for laws with a parameter per value: the values of a
+// request fall into cells of nearby parameters, and a cell with values
+// enough to pay for a table draws them from the table of one law at the
+// cell's edge (its base law), each then moved to its own law by an exact
+// correction that is cheap because the cell is narrow (thinning, in each
+// law's file). The cells that get tables depend on the whole request (on
+// how many of its values fall into each cell), so a request's values do
+// too. Params is the law's context for its ratios; laws and contexts stay
+// where they are for the tables' tails.
+template <class Params>
+struct cell_tables {
+    static constexpr int32_t per_value = -1, zero = -2;
+    std::vector<int32_t> of;      // per cell: index of its table, or per_value, or zero (a base law of 0 alone)
+    std::vector<uint32_t> live;   // the cells that are not per_value, in increasing order
+    std::vector<Params> params;
+    std::vector<ratio_law> laws;
+    std::vector<law_table> tables;
+
+    const law_table &at(uint32_t cell) const { return tables[size_t(of[cell])]; }
+    bool drawn(uint32_t cell) const { return of[cell] != per_value; }
+
+    // count[c]: the values in cell c; pays(c, count): whether it gets a
+    // table; make(c, params, law): the base law of cell c, its context set
+    // in place, or false for a base law that is 0 alone (no table, no
+    // words). A cell whose table cannot be built draws per value.
+    template <class Pays, class Make>
+    void build(const std::vector<uint32_t> &count, Pays pays, Make make) {
+        of.assign(count.size(), per_value);
+        size_t k = 0;
+        for (size_t c = 0; c < count.size(); c++)
+            if (count[c] && pays(c, count[c])) of[c] = static_cast<int32_t>(k++);
+        params.resize(k);
+        laws.resize(k);
+        tables.resize(k);
+        live.clear();
+        for (size_t c = 0; c < count.size(); c++) {
+            if (of[c] < 0) continue;
+            const size_t j = size_t(of[c]);
+            if (!make(c, params[j], laws[j])) of[c] = zero;
+            else if (!build_law_table(laws[j], table_max_values, tables[j])) of[c] = per_value;
+            if (of[c] != per_value) live.push_back(static_cast<uint32_t>(c));
+        }
+    }
+};
+
+// Cells of positive doubles by octave: v in [2^e (1 + j 2^-bits),
+// 2^e (1 + (j + 1) 2^-bits)) for e from least_exponent on is cell
+// (e - least_exponent) 2^bits + j; its edge is the upper end (a power of
+// two for the last cell of an octave).
+struct octave_cells {
+    int least_exponent, bits;
+    uint32_t cell(double v) const {
+        uint64_t u;
+        std::memcpy(&u, &v, sizeof u);
+        const uint64_t e = (u >> 52) - static_cast<uint64_t>(1023 + least_exponent);
+        return static_cast<uint32_t>(e << bits | ((u >> (52 - bits)) & ((uint64_t(1) << bits) - 1)));
+    }
+    double edge(size_t cell) const {
+        const uint64_t e = (cell >> bits) + static_cast<uint64_t>(1023 + least_exponent);
+        const uint64_t j = cell & ((size_t(1) << bits) - 1);
+        const uint64_t u = j + 1 == (uint64_t(1) << bits) ? (e + 1) << 52 : e << 52 | (j + 1) << (52 - bits);
+        double v;
+        std::memcpy(&v, &u, sizeof v);
+        return v;
+    }
+};
+
+// A request drawn by cells goes in blocks of values. cell_pool holds one
+// block: put(i, c) files value i of the block under cell c (none: drawn per
+// value), draw() draws the block's values of each live cell from its table,
+// cell by cell in increasing order (the block's first stream of words), and
+// take(i) hands them back in the values' order.
+struct cell_pool {
+    static constexpr uint32_t none = 0xffffffffu;
+    size_t block;
+    std::vector<uint32_t> cell, in_block, next;
+    std::vector<int64_t> pool;
+    bool any_none = false;  // a value of the block is drawn per value
+
+    template <class Params>
+    explicit cell_pool(const cell_tables<Params> &t)
+        : block(t.live.size() * 4 > 8192 ? t.live.size() * 4 : 8192),
+          cell(block), in_block(t.of.size()), next(t.of.size()), pool(block) {}
+
+    void put(size_t i, uint32_t c) {
+        cell[i] = c;
+        if (c != none) in_block[c]++;
+        else any_none = true;
+    }
+    template <class Params>
+    void draw(const cell_tables<Params> &t, word_source &ws) {
+        size_t used = 0;
+        for (uint32_t c : t.live) {
+            const uint32_t k = in_block[c];
+            next[c] = static_cast<uint32_t>(used);
+            if (k == 0) continue;
+            if (t.of[c] >= 0) draw_from_table(t.at(c), pool.data() + used, k, ws);
+            else for (uint32_t j = 0; j < k; j++) pool[used + j] = 0;
+            used += k;
+            in_block[c] = 0;
+        }
+    }
+    int64_t take(size_t i) { return pool[next[cell[i]]++]; }
+};
+
 // ---- Per-value algorithms (poisson.cpp, binomial.cpp) --------------------------
 
 // Poisson: inversion by sequential search from 0 for lambda < 10 (one word
@@ -184,3 +293,67 @@ struct binomial_method {
 // One binomial value for parameters that change from value to value; the
 // degenerate cases (n = 0, p = 0, p = 1) take no words.
 int64_t binomial_one(int64_t n, double p, double q, word_source &ws);
+
+// Thinning in a cell: of x events each kept with probability keep (close
+// to 1, at least the cell's floor), x less the losses. Two stages: the
+// candidates for loss, binomial(x, 1 - floor), by inversion from 0 with
+// one word from floor^x (the product floor * floor * ... in sequence,
+// tabled per cell; a word whose search runs past x or to a probability that
+// underflows is replaced by the next), then one word per candidate, lost
+// below (1 - keep) / (1 - floor). Where floor^x is below 2^-1000 (a floor
+// of 0 among them), one word per event instead, kept below keep. No words
+// for x = 0 or keep = 1.
+struct thin_cell {
+    double floor = 1.0, ratio = 0.0;  // ratio: (1 - floor) / floor
+    std::vector<double> power;        // floor^k for k = 0..top (at most 65535)
+    void setup(double least, int64_t top);
+};
+int64_t thin_one(int64_t x, double keep, const thin_cell &c, word_source &ws);
+
+// ---- Laws with a parameter per value (the recycled vectors of the R front end) ----
+//
+// No checks: the caller has refused every element the scalar sampler
+// refuses. NaN elements give 0 here and take no words (the caller marks
+// them). Value i takes element (at + i) mod len of each vector. Blocks of
+// values (cell_pool) in three streams of words: the block's values in cells
+// with a table, from the tables; the corrections in the values' order; the
+// values without a table, in order, by the law's per-value method (that of
+// the _each entry points or of one-value calls, word for word), so a
+// request with no cell that pays is theirs.
+
+// Poisson: cells of the means' integer parts below 2^16. A mean c + d in a
+// cell with a table: the table of Poisson(c) (none for c = 0), and for d > 0
+// Poisson(d) as the thinned Poisson(1): a draw from its table (all the
+// block's such draws first), then one word per event (all the block's
+// events next), kept when its u53 is below d. A cell pays at
+// 64 + 8 sqrt(c + 1) values.
+void poisson_varying(int64_t *x, uint64_t n, recycled lambda, uint64_t at, tessary_rng *rng);
+
+// Geometric: cells of p by its exponent and the top four bits of its
+// fraction (16 cells per octave); the base law is the geometric law at the
+// cell's upper edge (p at most 1/16 of itself above the value's), a
+// success of it kept with probability p / edge, else counted a failure and
+// the base law drawn again. Values without a table: inversion with one
+// word, as tessary_geometric's per-value method. p = 1 and NaN give 0 and
+// take no words.
+void geometric_varying(int64_t *x, uint64_t n, recycled prob, uint64_t at, tessary_rng *rng);
+
+// Binomial: for one size m below 2^19 (every element of size equal), cells
+// of p' = min(p, 1 - p) of width 2^-s, 2^s the least power of two from 16
+// on with 2^s >= 2m; the base law is binomial(m, edge) at the cell's upper
+// edge, thinned to p' (thin_one, keep p' / edge, the cell's floor its
+// lower edge over its upper) and taken from m for p above 1/2. Other sizes, and the values without a table, take
+// tessary_binomial_each's per-value method. Size 0, p 0 or 1 take no words;
+// a NaN p gives 0 and takes none.
+void binomial_varying(int64_t *x, uint64_t n, recycled size, recycled prob, uint64_t at, tessary_rng *rng);
+
+// Negative binomial with one size r (mean mu, or p as mean r (1 - p) / p):
+// cells of the mean by its exponent and the top six bits of its fraction
+// (64 cells per octave, means from 2^-64 to 2^60); the base law is the
+// negative binomial of size r and the cell's upper edge as mean (an exact
+// thinning: a negative binomial thinned with keep t is the one of mean t
+// times its mean), thinned to the value's mean (thin_one). Values without a table:
+// what a one-value tessary_nbinom_mu (tessary_nbinom) call draws. A mean of
+// 0 or p = 1 give 0 and take no words, NaN 0 and no words.
+void nbinom_varying(int64_t *x, uint64_t n, double size, recycled value, bool by_mu, uint64_t at, tessary_rng *rng);
+

@@ -10,7 +10,10 @@
 // Geometric (failures before the first success): the table method with its
 // exact right tail, or per value inversion, floor(log u / log(1 - p)).
 #include <cmath>
+#include <cstring>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "dist/discrete.h"
 
@@ -147,6 +150,128 @@ bool tessary_poisson_each(int64_t *x, size_t n, const double *lambda, tessary_rn
 
 namespace {
 
+constexpr size_t poisson_cells = size_t(1) << 16;
+
+ratio_law poisson_law(double &lambda) {
+    return ratio_law{0, std::numeric_limits<int64_t>::max(), static_cast<int64_t>(lambda), &lambda,
+                     poisson_up, poisson_down, nullptr};
+}
+
+}  // namespace
+
+void poisson_varying(int64_t *x, uint64_t n, recycled lambda, uint64_t at, tessary_rng *rng) {
+    // Cells: the integer parts of the means below 2^16.
+    const double top = static_cast<double>(poisson_cells);
+    std::vector<uint32_t> count;
+    {
+        cycle l(lambda, at);
+        for (uint64_t i = 0; i < n; i++) {
+            const double v = l.next();
+            if (!(v > 0 && v < top)) continue;
+            const size_t k = static_cast<size_t>(static_cast<int64_t>(v));
+            if (k >= count.size()) count.resize(k + 1, 0);
+            count[k]++;
+        }
+    }
+    // Cell 0 (means below 1) has the base law 0.
+    cell_tables<double> cells;
+    cells.build(
+        count, [](size_t c, uint32_t k) { return table_pays(k, std::sqrt(static_cast<double>(c + 1))); },
+        [](size_t c, double &lam, ratio_law &law) {
+            lam = static_cast<double>(c);
+            law = poisson_law(lam);
+            return c > 0;
+        });
+    // Poisson(1), the events that the fractional parts thin.
+    double one = 1.0;
+    const ratio_law one_law = poisson_law(one);
+    law_table events_table;
+    if (!cells.live.empty() && !build_law_table(one_law, table_max_values, events_table)) cells.live.clear();
+
+    word_source ws(rng);
+    poisson_method m;
+    cycle l(lambda, at);
+    cell_pool pool(cells);
+    std::vector<double> mean(pool.block);
+    std::vector<int64_t> events(pool.block);
+    std::vector<uint64_t> event_words;
+    // Each block in four streams of words: the pool's (its values in cells
+    // with a table); the event counts of those values with a fractional
+    // part, in order, from the Poisson(1) table; one word per event, in
+    // order; then its values without a table, in order, by the per-value
+    // method.
+    for (uint64_t b = 0; b < n; b += pool.block) {
+        const size_t len = static_cast<size_t>(n - b < pool.block ? n - b : pool.block);
+        size_t fractional = 0;
+        pool.any_none = false;
+        for (size_t i = 0; i < len; i++) {
+            const double v = l.next();
+            mean[i] = v;
+            uint32_t c = cell_pool::none;
+            if (v > 0 && v < top) {
+                const uint32_t k = static_cast<uint32_t>(static_cast<int64_t>(v));
+                if (k < count.size() && cells.drawn(k)) c = k;
+            }
+            pool.put(i, c);
+            fractional += c != cell_pool::none && v != static_cast<double>(c);
+        }
+        if (!cells.live.empty()) {
+            pool.draw(cells, ws);
+            draw_from_table(events_table, events.data(), fractional, ws);
+            uint64_t total = 0;
+            for (size_t j = 0; j < fractional; j++) total += static_cast<uint64_t>(events[j]);
+            // Four zero words after them for the merge's reads.
+            event_words.resize(static_cast<size_t>(total) + 4);
+            for (size_t j = 0; j < total;) {
+                size_t run = static_cast<size_t>(total) - j;
+                const uint64_t *w = ws.cur.run(run);
+                std::copy(w, w + run, event_words.begin() + static_cast<std::ptrdiff_t>(j));
+                j += run;
+            }
+            std::fill(event_words.end() - 4, event_words.end(), 0);
+            // In order: a value's base draw plus its events that a word
+            // keeps: u53() < d, that is w < ceil(d 2^53) 2^11.
+            const uint64_t *ew = event_words.data();
+            for (size_t i = 0, j = 0; i < len; i++) {
+                const uint32_t c = pool.cell[i];
+                if (c == cell_pool::none) continue;
+                int64_t k = pool.take(i);
+                const double d = mean[i] - static_cast<double>(c);
+                if (d > 0) {
+                    const int64_t e = events[j++];
+                    const double scaled = d * 0x1p53;  // exact, below 2^53
+                    const int64_t whole = static_cast<int64_t>(scaled);
+                    const uint64_t below = static_cast<uint64_t>(whole + (static_cast<double>(whole) != scaled)) << 11;
+                    if (e <= 4) {
+                        k += (e > 0) & (ew[0] < below);
+                        k += (e > 1) & (ew[1] < below);
+                        k += (e > 2) & (ew[2] < below);
+                        k += (e > 3) & (ew[3] < below);
+                    } else {
+                        for (int64_t t = 0; t < e; t++) k += ew[t] < below;
+                    }
+                    ew += e;
+                }
+                x[b + i] = k;
+            }
+        }
+        if (!pool.any_none) continue;
+        for (size_t i = 0; i < len; i++) {
+            if (pool.cell[i] != cell_pool::none) continue;
+            const double v = mean[i];
+            if (v > 0) {
+                m.setup(v);
+                x[b + i] = m.draw(ws);
+            } else {
+                x[b + i] = 0;
+            }
+        }
+    }
+    ws.store();
+}
+
+namespace {
+
 struct geometric_params {
     double q;
 };
@@ -186,3 +311,85 @@ bool tessary_geometric(int64_t *x, size_t n, double p, tessary_rng *rng) {
 }
 
 }  // extern "C"
+
+namespace {
+
+// Geometric cells: p in [2^e (1 + j/16), 2^e (1 + (j + 1)/16)) for p in
+// [2^-57, 1), the exponent and the top four bits of the fraction; the cell's
+// edge, its base law's p, is the upper end (1 for the last cell).
+constexpr octave_cells geometric_octaves{-57, 4};
+constexpr size_t geometric_cells = 57 * 16;
+inline uint32_t geometric_cell(double p) { return geometric_octaves.cell(p); }
+inline double geometric_edge(size_t cell) { return geometric_octaves.edge(cell); }
+
+}  // namespace
+
+void geometric_varying(int64_t *x, uint64_t n, recycled prob, uint64_t at, tessary_rng *rng) {
+    std::vector<uint32_t> count(geometric_cells, 0);
+    {
+        cycle l(prob, at);
+        for (uint64_t i = 0; i < n; i++) {
+            const double p = l.next();
+            if (p < 1.0) count[geometric_cell(p)]++;  // NaN and 1 take no cell
+        }
+    }
+    // The last cell's base law is 0 alone (p = 1).
+    cell_tables<geometric_params> cells;
+    cells.build(
+        count,
+        [](size_t c, uint32_t k) {
+            const double e = geometric_edge(c);
+            return table_pays(k, std::sqrt(1.0 - e) / e);
+        },
+        [](size_t c, geometric_params &g, ratio_law &law) {
+            const double e = geometric_edge(c);
+            g.q = 1.0 - e;
+            law = ratio_law{0, std::numeric_limits<int64_t>::max(), 0, &g, geometric_up, geometric_down, nullptr};
+            return e < 1.0;
+        });
+
+    word_source ws(rng);
+    cycle l(prob, at);
+    cell_pool pool(cells);
+    std::vector<double> ps(pool.block);
+    // Each block: the pool's stream (its values in cells with a table), then
+    // in order each such value's thinning: a success of the base law is
+    // kept when a word's u53() lies below p / edge, else it counts as a
+    // failure and the base law draws again (table_one); then the values
+    // without a table, in order, by inversion with one word,
+    // floor(log(1 - u53()) / log1p(-p)).
+    for (uint64_t b = 0; b < n; b += pool.block) {
+        const size_t len = static_cast<size_t>(n - b < pool.block ? n - b : pool.block);
+        pool.any_none = false;
+        for (size_t i = 0; i < len; i++) {
+            const double p = l.next();
+            ps[i] = p;
+            const uint32_t c = p < 1.0 ? geometric_cell(p) : cell_pool::none;
+            pool.put(i, c != cell_pool::none && cells.drawn(c) ? c : cell_pool::none);
+        }
+        if (!cells.live.empty()) {
+            pool.draw(cells, ws);
+            for (size_t i = 0; i < len; i++) {
+                const uint32_t c = pool.cell[i];
+                if (c == cell_pool::none) continue;
+                int64_t k = pool.take(i);
+                const double keep = ps[i] / geometric_edge(c);
+                while (!(ws.u53() < keep)) k += 1 + (cells.of[c] >= 0 ? table_one(cells.at(c), ws) : 0);
+                x[b + i] = k;
+            }
+        }
+        if (!pool.any_none) continue;
+        for (size_t i = 0; i < len; i++) {
+            if (pool.cell[i] != cell_pool::none) continue;
+            const double p = ps[i];
+            if (p < 1.0) {
+                const double u = 1.0 - ws.u53();
+                x[b + i] = static_cast<int64_t>(std::floor(bitexact_log(u) / bitexact_log1p(-p)));
+            } else {
+                x[b + i] = 0;
+            }
+        }
+    }
+    ws.store();
+}
+

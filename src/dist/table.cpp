@@ -231,3 +231,13 @@ void draw_from_table(const law_table &t, int64_t *out, size_t n, word_source &ws
         if (ws.u53() < side.accept) out[i++] = tail_value(*t.law, side, up, ws);
     }
 }
+
+int64_t table_one(const law_table &t, word_source &ws) {
+    for (;;) {
+        const uint32_t v = alias_pick(t.entry.data(), t.bits, ws.next());
+        if (v < t.values) return t.base + static_cast<int64_t>(v);
+        const bool up = v == t.values + 1;
+        const tail_side &side = up ? t.right : t.left;
+        if (ws.u53() < side.accept) return tail_value(*t.law, side, up, ws);
+    }
+}

@@ -4,18 +4,23 @@
 //
 // Recycling keeps the rule of samplers.cpp: a vector of equal parameters
 // gives exactly what the single parameter gives, which is one library call
-// for the whole request. Poisson and binomial vectors of different values
-// take the library's per-value entry points (tessary_poisson_each,
-// tessary_binomial_each) in one call; the other laws call the library once
-// per run of consecutive values with equal parameters. A fixed-parameter
-// call's values depend on its n (the table method), so no request of one
-// parameter is ever split into chunks.
+// for the whole request. Vectors with a short period or few distinct values
+// call the library once per position or per distinct value (frame.h).
+// Other vectors of the Poisson, binomial, geometric and (for one size)
+// negative binomial laws go to the library's samplers with a parameter per
+// value (poisson_varying and its siblings, dist/discrete.h) in chunks of
+// 2^20 values; the other laws call the library once per run of consecutive
+// values with equal parameters. A fixed-parameter call's values depend on
+// its n (the table method), so no request of one parameter is ever split
+// into chunks.
 //
 // Counts are drawn as int64_t into the memory of a double vector and handed
 // back as R's integers when every one fits, as doubles otherwise (like
 // rpois(1, 1e10)); a value from NA or NaN parameters is NA.
 #include "binding.h"
 #include "frame.h"
+
+#include "dist/discrete.h"  // the laws with a parameter per value
 
 #include <algorithm>
 #include <climits>
@@ -141,6 +146,31 @@ SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &
     return finish_counts(c, n);
 }
 
+// The counts of a law with a per-value sampler in the library: one call
+// (into the shared buffer) when pa and pb are constant, one call per
+// position of a short period (by_groups) or per distinct pair when there are
+// few (by_distinct), else varying(x, at, len) for the values at..at+len in
+// chunks, NA where a parameter is NaN (the library draws nothing for a NaN
+// there). fixed(x, len, a, b, 0) draws with fixed parameters.
+template <class Fixed, class Varying>
+SEXP counts_by_cells(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, Fixed fixed, Varying varying) {
+    const bool one = constant(pa, n) && constant(pb, n);
+    counts c(n, one);
+    if (one) {
+        if (n > 0) fixed(c.p, n, pa.first(), pb.first(), 0.0);
+    } else if (const R_xlen_t p = period(pa, pb, no_param, n)) {
+        by_groups(rng, n, p, pa, pb, no_param, c.p, fixed);
+    } else if (!by_distinct(rng, n, pa, pb, no_param, c.p, fixed)) {
+        in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) { varying(c.p + at, at, len); });
+        cursor ca(pa), cb(pb);
+        for (R_xlen_t i = 0; i < n; i++) {
+            const double a = ca.next(), b = cb.next();
+            if (std::isnan(a) || std::isnan(b)) c.p[i] = na_count;
+        }
+    }
+    return finish_counts(c, n);
+}
+
 // The frame of the vector laws: the generator, n draws (at most 2^31 - 1)
 // of k components, k the length of the parameter vector v.
 struct vector_draws {
@@ -212,57 +242,30 @@ SEXP tessary_laplace_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale) {
     return loc_scale_law(ptr, n, loc, scale, tessary_laplace, "tessary_laplace failed");
 }
 
-// tessary_poisson for one mean (or equal ones), one call per position of a
-// short period of means (by_groups) or per distinct mean when there are few
-// (by_distinct), else one call of tessary_poisson_each (NaN means as 0,
-// which draws nothing, then NA).
+// tessary_poisson for one mean (or equal ones), else counts_by_cells with
+// poisson_varying.
 SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param lambda = param_arg(lambda_, "lambda");
-    const bool nan = check(lambda, n, rule::nonnegative);
+    check(lambda, n, rule::nonnegative);
     check_max(lambda, n, two60, "at most 2^60");
     auto fixed = [&](int64_t *x, R_xlen_t len, double l, double, double) {
         if (std::isnan(l)) fill_na(x, len);
         else ok(tessary_poisson(x, sz(len), l, rng), rng, "tessary_poisson failed");
     };
-    counts c(n, true);
-    if (n > 0 && constant(lambda, n)) {
-        fixed(c.p, n, lambda.first(), 0.0, 0.0);
-    } else if (const R_xlen_t p = period(lambda, no_param, no_param, n)) {
-        by_groups(rng, n, p, lambda, no_param, no_param, c.p, fixed);
-    } else if (n > 0 && !by_distinct(rng, n, lambda, no_param, no_param, c.p, fixed)) {
-        const double *each = lambda.p;  // as it is when it covers the values and has no NaN
-        const bool copy = lambda.len < n || nan;
-        if (copy) {
-            double *e = protected_scratch<double>(n);
-            cursor l(lambda);
-            for (R_xlen_t i = 0; i < n; i++) {
-                const double v = l.next();
-                e[i] = std::isnan(v) ? 0.0 : v;
-            }
-            each = e;
-        }
-        ok(tessary_poisson_each(c.p, sz(n), each, rng), rng, "tessary_poisson_each failed");
-        if (copy) UNPROTECT(1);
-        if (nan) {
-            cursor again(lambda);
-            for (R_xlen_t i = 0; i < n; i++)
-                if (std::isnan(again.next())) c.p[i] = na_count;
-        }
-    }
-    return finish_counts(c, n);
+    return counts_by_cells(rng, n, lambda, no_param, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
+        poisson_varying(x, uint64_t(len), recycled{lambda.p, size_t(used(lambda, n))}, uint64_t(at), rng);
+    });
 }
 
-// tessary_binomial for one pair (or equal ones), one call per position of a
-// short period of pairs (by_groups) or per distinct pair when there are few
-// (by_distinct), else one call of tessary_binomial_each (NaN pairs as size
-// 0, which draws nothing, then NA).
+// tessary_binomial for one pair (or equal ones), else counts_by_cells with
+// binomial_varying.
 SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param size = param_arg(size_, "size"), prob = param_arg(prob_, "prob");
-    check(size, n, rule::nonnegative);
+    const bool size_nan = check(size, n, rule::nonnegative);
     check_whole(size, n);
     check_max(size, n, two53, "at most 2^53");
     check(prob, n, rule::nonnegative);
@@ -271,30 +274,20 @@ SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
         if (std::isnan(s) || std::isnan(p)) fill_na(x, len);
         else ok(tessary_binomial(x, sz(len), int64_t(s), p, rng), rng, "tessary_binomial failed");
     };
-    counts c(n, true);
-    if (n > 0 && constant(size, n) && constant(prob, n)) {
-        fixed(c.p, n, size.first(), prob.first(), 0.0);
-    } else if (const R_xlen_t per = period(size, prob, no_param, n)) {
-        by_groups(rng, n, per, size, prob, no_param, c.p, fixed);
-    } else if (n > 0 && !by_distinct(rng, n, size, prob, no_param, c.p, fixed)) {
-        int64_t *sizes = protected_scratch<int64_t>(n);
-        double *probs = protected_scratch<double>(n);
-        cursor cs(size), cp(prob);
-        for (R_xlen_t i = 0; i < n; i++) {
-            const double s = cs.next(), p = cp.next();
-            const bool na = std::isnan(s) || std::isnan(p);
-            sizes[i] = na ? 0 : int64_t(s);
-            probs[i] = na ? 0.5 : p;
-        }
-        ok(tessary_binomial_each(c.p, sz(n), sizes, probs, rng), rng, "tessary_binomial_each failed");
-        UNPROTECT(2);
-        cursor as(size), ap(prob);
-        for (R_xlen_t i = 0; i < n; i++) {
-            const double s = as.next(), p = ap.next();
-            if (std::isnan(s) || std::isnan(p)) c.p[i] = na_count;
-        }
+    // The library takes a NaN size as 0 (drawing nothing), a NaN prob as is.
+    const R_xlen_t sizes_len = used(size, n);
+    const double *sizes = size.p;
+    if (size_nan) {
+        double *s = protected_scratch<double>(sizes_len);
+        for (R_xlen_t i = 0; i < sizes_len; i++) s[i] = std::isnan(size.p[i]) ? 0.0 : size.p[i];
+        sizes = s;
     }
-    return finish_counts(c, n);
+    SEXP out = counts_by_cells(rng, n, size, prob, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
+        binomial_varying(x, uint64_t(len), recycled{sizes, size_t(sizes_len)}, recycled{prob.p, size_t(used(prob, n))},
+                         uint64_t(at), rng);
+    });
+    if (size_nan) UNPROTECT(1);
+    return out;
 }
 
 SEXP tessary_geom_R(SEXP ptr, SEXP n_, SEXP prob_) {
@@ -305,9 +298,12 @@ SEXP tessary_geom_R(SEXP ptr, SEXP n_, SEXP prob_) {
     check_max(prob, n, 1.0, "a probability is at most 1");
     for (R_xlen_t i = 0, m = used(prob, n); i < m; i++)
         if (prob.p[i] < two_m57) Rf_error("'prob' is too small: at least 2^-57, so that every value fits");
-    return counts_by_runs(rng, n, prob, no_param, no_param, [&](int64_t *x, R_xlen_t len, double p, double, double) {
+    auto fixed = [&](int64_t *x, R_xlen_t len, double p, double, double) {
         if (std::isnan(p)) fill_na(x, len);
         else ok(tessary_geometric(x, sz(len), p, rng), rng, "tessary_geometric failed");
+    };
+    return counts_by_cells(rng, n, prob, no_param, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
+        geometric_varying(x, uint64_t(len), recycled{prob.p, size_t(used(prob, n))}, uint64_t(at), rng);
     });
 }
 
@@ -329,13 +325,18 @@ SEXP tessary_nbinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP value_, SEXP by_mu_) {
         check(v, n, rule::positive);
         check_max(v, n, 1.0, "a probability is at most 1");
     }
-    return counts_by_runs(rng, n, size, v, no_param, [&](int64_t *x, R_xlen_t len, double s, double value, double) {
+    auto fixed = [&](int64_t *x, R_xlen_t len, double s, double value, double) {
         if (std::isnan(s) || std::isnan(value))
             fill_na(x, len);
         else if (by_mu)
             ok(tessary_nbinom_mu(x, sz(len), s, value, rng), rng, "tessary_nbinom_mu failed");
         else
             ok(tessary_nbinom(x, sz(len), s, value, rng), rng, "tessary_nbinom failed");
+    };
+    // One size: the means by cells; sizes of their own: by runs.
+    if (!constant(size, n) || std::isnan(size.first())) return counts_by_runs(rng, n, size, v, no_param, fixed);
+    return counts_by_cells(rng, n, size, v, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
+        nbinom_varying(x, uint64_t(len), size.first(), recycled{v.p, size_t(used(v, n))}, by_mu, uint64_t(at), rng);
     });
 }
 

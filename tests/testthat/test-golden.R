@@ -66,6 +66,7 @@ u53 <- function(word) {
 
 num <- function(r, key) as.numeric(r$named[[key]])
 nums <- function(r, key) as.numeric(strsplit(r$named[[key]], ",", fixed = TRUE)[[1]])
+stepped <- function(r, key) num(r, key) + (0:(num(r, "n") - 1)) * num(r, "step")
 int32 <- function(r, key) {
   v <- num(r, key)
   if (v < -2147483647 || v > 2147483647) NA_integer_ else as.integer(v)
@@ -118,6 +119,12 @@ replay <- list(
   geometric = function(rng, r) image_i64(tess_geom(rng, num(r, "n"), num(r, "p"))),
   binomial = function(rng, r) image_i64(tess_binom(rng, num(r, "n"), num(r, "size"), num(r, "p"))),
   binomial_each = function(rng, r) image_i64(tess_binom(rng, num(r, "n"), nums(r, "size"), nums(r, "p"))),
+  # a long vector of distinct parameters, value i taking first + i * step
+  poisson_cells = function(rng, r) image_i64(tess_pois(rng, num(r, "n"), stepped(r, "lambda"))),
+  geometric_cells = function(rng, r) image_i64(tess_geom(rng, num(r, "n"), stepped(r, "p"))),
+  binomial_cells = function(rng, r) image_i64(tess_binom(rng, num(r, "n"), num(r, "size"), stepped(r, "p"))),
+  nbinom_cells = function(rng, r) image_i64(tess_nbinom(rng, num(r, "n"), num(r, "size"), prob = stepped(r, "p"))),
+  nbinom_mu_cells = function(rng, r) image_i64(tess_nbinom(rng, num(r, "n"), num(r, "size"), mu = stepped(r, "mu"))),
   nbinom = function(rng, r) image_i64(tess_nbinom(rng, num(r, "n"), num(r, "size"), prob = num(r, "p"))),
   nbinom_mu = function(rng, r) image_i64(tess_nbinom(rng, num(r, "n"), num(r, "size"), mu = num(r, "mu"))),
   hyper = function(rng, r) image_i64(tess_hyper(rng, num(r, "n"), num(r, "m"), num(r, "nb"), num(r, "k"))),

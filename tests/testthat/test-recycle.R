@@ -2,8 +2,10 @@
 # contract that keeps them reproducible: transformed families draw the
 # standard variates of the whole request in one block and transform value i
 # with parameter i; the gamma family draws one request with a law per value
-# between degenerate values; the integers and the other per-run samplers
-# give the values of one library call per run of equal parameters.
+# between degenerate values; the Poisson, binomial, geometric and negative
+# binomial laws draw long vectors by cells of nearby parameters; the
+# integers and the other per-run samplers give the values of one library
+# call per run of equal parameters.
 
 # Each sampler with two sets of parameters (the second covers special cases
 # of the library's expressions: Weibull shape 2, skew alpha 0, gamma shape
@@ -33,12 +35,13 @@ samplers <- list(
   cauchy = list(f = tess_cauchy, kind = "transform", p = list(location = c(1, -3), scale = c(2, 0.5))),
   logis = list(f = tess_logis, kind = "transform", p = list(location = c(0.5, 0), scale = c(3, 1))),
   laplace = list(f = tess_laplace, kind = "transform", p = list(location = c(-1, 2), scale = c(0.5, 4))),
-  geom = list(f = tess_geom, kind = "runs", p = list(prob = c(0.1, 0.7))),
+  geom = list(f = tess_geom, kind = "cells", p = list(prob = c(0.1, 0.7))),
   nbinom = list(f = tess_nbinom, kind = "runs", p = list(size = c(3, 0.5), prob = c(0.4, 0.2))),
   nbinom_mu = list(f = tess_nbinom, kind = "runs", p = list(size = c(2, 10), mu = c(5, 0.3))),
   hyper = list(f = tess_hyper, kind = "runs", p = list(m = c(50, 1000), n = c(50, 9000), k = c(30, 99))),
-  # one call of the per-value entry point: value i as a call for one value
-  pois = list(f = tess_pois, kind = "each", p = list(lambda = c(4, 250))),
+  # too few values per cell for a table: value i as a call for one value
+  pois = list(f = tess_pois, kind = "cells", p = list(lambda = c(4, 250))),
+  # sizes of their own: value i as a call for one value
   binom = list(f = tess_binom, kind = "each", p = list(size = c(20, 1000), prob = c(0.3, 0.9)))
 )
 
@@ -62,12 +65,13 @@ test_that("a vector of equal parameters gives exactly the single parameter's val
 })
 
 test_that("value i takes parameter i: one block transformed, or one call per run", {
-  pick <- c(1, 1, 2, 1, 2, 2, 2, rep(1, 150), rep(2, 150), 1)
-  n <- length(pick)
-  runs <- rle(pick)
   for (name in names(samplers)) {
     s <- samplers[[name]]
     if (s$kind == "law") next  # the next two tests
+    # (fewer than a table's count per cell for the laws drawn by cells)
+    pick <- c(1, 1, 2, 1, 2, 2, 2, rep(1, if (s$kind == "cells") 40 else 150), rep(2, if (s$kind == "cells") 40 else 150), 1)
+    n <- length(pick)
+    runs <- rle(pick)
     a <- tess_rng("x256++simd", seed = 5)
     ref <- tess_copy(a)
     got <- call_with(s, a, n, params_of(s, pick))
@@ -98,6 +102,46 @@ test_that("the gamma family draws each value from its own parameters' law", {
     for (j in 1:2) {
       p <- lapply(s$p, `[`, j)
       expect_gt(suppressWarnings(ks.test(got[pick == j], function(q) s$cdf(q, p))$p.value), 1e-4,
+                label = paste(name, "set", j))
+    }
+  }
+})
+
+test_that("long vectors of the laws drawn by cells give each value its own law", {
+  # Two parameter sets picked in no short period, each value nudged so that
+  # the values are all distinct (past by_groups and by_distinct); each set's
+  # values against its law.
+  n <- 40000
+  pick <- 1 + (floor((1:n) * 0.6180339887) %% 2)
+  nudge <- 1 + 1e-12 * (1:n)
+  cases <- list(
+    pois = list(f = function(r, p) tess_pois(r, n, p), p = c(4, 250), d = function(k, p) dpois(k, p)),
+    geom = list(f = function(r, p) tess_geom(r, n, p), p = c(0.1, 0.7), d = function(k, p) dgeom(k, p)),
+    binom = list(f = function(r, p) tess_binom(r, n, 40, p), p = c(0.3, 0.85), d = function(k, p) dbinom(k, 40, p)),
+    nbinom_mu = list(f = function(r, p) tess_nbinom(r, n, 2.5, mu = p), p = c(3, 40),
+                     d = function(k, p) dnbinom(k, 2.5, mu = p)),
+    nbinom = list(f = function(r, p) tess_nbinom(r, n, 0.7, prob = p), p = c(0.6, 0.15),
+                  d = function(k, p) dnbinom(k, 0.7, p))
+  )
+  for (name in names(cases)) {
+    case <- cases[[name]]
+    x <- case$f(tess_rng(seed = 12), case$p[pick] * nudge)
+    for (j in 1:2) {
+      v <- x[pick == j]
+      top <- max(v) + 1
+      probs <- case$d(0:top, case$p[j])
+      probs[top + 1] <- 1 - sum(probs[1:top])
+      e <- probs * length(v)
+      keep <- e >= 10  # the rest pooled, into the last kept cell when small
+      counts <- tabulate(pmin(v, top) + 1, top + 1)
+      obs <- c(counts[keep], sum(counts[!keep]))
+      expd <- c(e[keep], sum(e[!keep]))
+      k <- length(expd)
+      if (expd[k] < 5) {
+        obs <- c(obs[seq_len(k - 2)], obs[k - 1] + obs[k])
+        expd <- c(expd[seq_len(k - 2)], expd[k - 1] + expd[k])
+      }
+      expect_gt(suppressWarnings(chisq.test(obs, p = expd / sum(expd))$p.value), 1e-4,
                 label = paste(name, "set", j))
     }
   }
@@ -183,10 +227,11 @@ test_that("parameters with few distinct values draw one request per distinct val
   expect_warning(got <- tess_pois(a, n, c(4, NaN, 9)[g]), "NAs produced")
   expect_identical(got, spread(b, g, function(r, len, k) if (k == 2) rep(NA_integer_, len) else tess_pois(r, len, c(4, NaN, 9)[k])))
   expect_identical(tess_raw(a, 8), tess_raw(b, 8))
-  # More distinct values than one per 256: value i as a one-value call.
+  # More distinct values than one per 256, too few per cell for a table:
+  # value i as a one-value call.
   a <- tess_rng(seed = 33)
   b <- tess_copy(a)
-  m <- c(rep(c(4, 5), 150), 6)
+  m <- c(rep(c(4, 5), 30), 6)
   expect_identical(tess_pois(a, length(m), m), vapply(m, function(l) tess_pois(b, 1, l), 0L))
 })
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tessary.h"
+#include "dist/discrete.h"  // the samplers with a parameter per value behind R's vectors
 
 namespace bench {
 
@@ -40,6 +41,26 @@ inline const double *poisson_means(size_t n) {
         for (size_t i = 0; i < n; i++) m[i] = 0.5 + static_cast<double>((i * 7919) % 1000) / 10.0;
     }
     return m.data();
+}
+
+// Parameters all different (a period of 1000003 values), the same in every
+// system: lo + (hi - lo) ((7919 i) mod 1000003) / 1000003.
+inline const double *own_params(size_t n, double lo, double hi, std::vector<double> &m) {
+    if (m.size() < n) {
+        m.resize(n);
+        for (size_t i = 0; i < n; i++)
+            m[i] = lo + (hi - lo) * (static_cast<double>((i * 7919) % 1000003) / 1000003.0);
+    }
+    return m.data();
+}
+inline const double *own_means(size_t n) {
+    static std::vector<double> m;
+    return own_params(n, 0.5, 100.4, m);
+}
+const double size_100 = 100;
+inline const double *own_probs(size_t n) {
+    static std::vector<double> m;
+    return own_params(n, 0.05, 0.95, m);
 }
 
 // Weights of the weighted-sampling cases: 1 + ((7919 i) mod 97).
@@ -97,6 +118,11 @@ inline const std::vector<fill_case> &fill_cases() {
         {"pois_4", "Poisson(4)", 8, 0, 1, BENCH_L(tessary_poisson(x, n, 4.0, g))},
         {"pois_100", "Poisson(100)", 8, 0, 1, BENCH_L(tessary_poisson(x, n, 100.0, g))},
         {"pois_each", "Poisson, a mean per value", 8, 0, 1, BENCH_L(tessary_poisson_each(x, n, poisson_means(n), g))},
+        // The R package's long vectors of parameters of their own (internal
+        // samplers by cells).
+        {"pois_own", "Poisson, every mean its own", 8, 0, 1, BENCH_L((poisson_varying(x, n, recycled{own_means(n), n}, 0, g), true))},
+        {"binom_own", "binomial(100, p), every p its own", 8, 0, 1,
+         BENCH_L((binomial_varying(x, n, recycled{&size_100, 1}, recycled{own_probs(n), n}, 0, g), true))},
         {"binom_20_0.3", "binomial(20, 0.3)", 8, 0, 1, BENCH_L(tessary_binomial(x, n, 20, 0.3, g))},
         {"binom_1000_0.5", "binomial(1000, 0.5)", 8, 0, 1, BENCH_L(tessary_binomial(x, n, 1000, 0.5, g))},
         {"geom_0.1", "geometric(0.1)", 8, 0, 1, BENCH_L(tessary_geometric(x, n, 0.1, g))},

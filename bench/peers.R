@@ -30,8 +30,16 @@ floor_fn <- local({
 })
 
 # The per-value Poisson means and the weights of bench/cases.h.
-pois_means <- function(n) 0.5 + ((seq_len(n) - 1) * 7919 %% 1000) / 10
-choice_weights <- function(k) 1 + ((seq_len(k) - 1) * 7919 %% 97)
+pois_means <- function(n) 0.5 + (((seq_len(n) - 1) * 7919) %% 1000) / 10
+# parameters all different (period 1000003), as bench/cases.h's own_params
+own_params <- function(n, lo, hi) lo + (hi - lo) * ((((seq_len(n) - 1) * 7919) %% 1000003) / 1000003)
+own <- list()
+own_of <- function(kind, n) {
+  key <- paste(kind, n)
+  if (is.null(own[[key]])) own[[key]] <<- if (kind == "pois") own_params(n, 0.5, 100.4) else own_params(n, 0.05, 0.95)
+  own[[key]]
+}
+choice_weights <- function(k) 1 + (((seq_len(k) - 1) * 7919) %% 97)
 w1000 <- choice_weights(1000)
 w100000 <- choice_weights(100000)
 means <- list()
@@ -61,6 +69,8 @@ calls <- list(
       if (is.null(means[[key]])) means[[key]] <<- pois_means(n)
       rpois(n, means[[key]])
     },
+    pois_own = function(n) rpois(n, own_of("pois", n)),
+    binom_own = function(n) rbinom(n, 100, own_of("binom", n)),
     "binom_20_0.3" = function(n) rbinom(n, 20, 0.3),
     "binom_1000_0.5" = function(n) rbinom(n, 1000, 0.5),
     "geom_0.1" = function(n) rgeom(n, 0.1),
@@ -93,6 +103,8 @@ calls <- list(
       if (is.null(means[[key]])) means[[key]] <<- pois_means(n)
       tess_pois(g, n, means[[key]])
     },
+    pois_own = function(n) tess_pois(g, n, own_of("pois", n)),
+    binom_own = function(n) tess_binom(g, n, 100, own_of("binom", n)),
     "binom_20_0.3" = function(n) tess_binom(g, n, 20, 0.3),
     "binom_1000_0.5" = function(n) tess_binom(g, n, 1000, 0.5),
     "geom_0.1" = function(n) tess_geom(g, n, 0.1),

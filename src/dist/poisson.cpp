@@ -230,7 +230,7 @@ void poisson_varying(int64_t *x, uint64_t n, recycled lambda, uint64_t at, tessa
             }
             std::fill(event_words.end() - 4, event_words.end(), 0);
             // In order: a value's base draw plus its events that a word
-            // keeps: u53() < d, that is w < ceil(d 2^53) 2^11.
+            // keeps (u53() < d).
             const uint64_t *ew = event_words.data();
             for (size_t i = 0, j = 0; i < len; i++) {
                 const uint32_t c = pool.cell[i];
@@ -239,16 +239,16 @@ void poisson_varying(int64_t *x, uint64_t n, recycled lambda, uint64_t at, tessa
                 const double d = mean[i] - static_cast<double>(c);
                 if (d > 0) {
                     const int64_t e = events[j++];
-                    const double scaled = d * 0x1p53;  // exact, below 2^53
-                    const int64_t whole = static_cast<int64_t>(scaled);
-                    const uint64_t below = static_cast<uint64_t>(whole + (static_cast<double>(whole) != scaled)) << 11;
+                    // u53() < d as (w >> 11) < d 2^53, both exact doubles.
+                    const double below = d * 0x1p53;
+                    auto kept = [&](int t) { return static_cast<double>(static_cast<int64_t>(ew[t] >> 11)) < below; };
                     if (e <= 4) {
-                        k += (e > 0) & (ew[0] < below);
-                        k += (e > 1) & (ew[1] < below);
-                        k += (e > 2) & (ew[2] < below);
-                        k += (e > 3) & (ew[3] < below);
+                        k += (e > 0) & kept(0);
+                        k += (e > 1) & kept(1);
+                        k += (e > 2) & kept(2);
+                        k += (e > 3) & kept(3);
                     } else {
-                        for (int64_t t = 0; t < e; t++) k += ew[t] < below;
+                        for (int64_t t = 0; t < e; t++) k += kept(static_cast<int>(t));
                     }
                     ew += e;
                 }

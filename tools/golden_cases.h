@@ -737,8 +737,8 @@ inline std::vector<case_spec> cases() {
     for (const char *c : {"n=4000 lambda=0.25 step=0.004", "n=300 lambda=5 step=0.5"}) add_pcg("poisson_cells", c);
     for (const char *c : {"n=3000 p=0.3 step=5e-05", "n=300 p=0.01 step=0.003"}) add_pcg("geometric_cells", c);
     add_pcg("binomial_cells", "n=6000 size=40 p=0.2 step=0.0001");
-    add_pcg("nbinom_cells", "n=4000 size=3 p=0.4 step=1e-05");
-    add_pcg("nbinom_mu_cells", "n=4000 size=2.5 mu=3 step=0.0001");
+    add_pcg("nbinom_cells", "n=4000 size=3 p=0.4 step=2e-06");
+    add_pcg("nbinom_mu_cells", "n=4000 size=2.5 mu=3 step=2e-05");
 
     for (const char *c : {"n=1000 size=20 p=0.3", "n=50 size=20 p=0.3", "n=50 size=1000 p=0.5", "n=50 size=200 p=0.95",
                           "n=100 size=1000000000000 p=0.3", "n=1000 size=1000000 p=0.4"})

@@ -187,28 +187,34 @@ bool tessary_binomial_each(int64_t *x, size_t n, const int64_t *size, const doub
 
 }  // extern "C"
 
-void thin_cell::setup(double least, int64_t top) {
+namespace {
+
+// f^x by repeated squaring over the bits of x from the lowest, in this
+// order everywhere.
+double power_of(double f, int64_t x) {
+    double p = 1.0, b = f;
+    for (; x; x >>= 1) {
+        if (x & 1) p *= b;
+        b *= b;
+    }
+    return p;
+}
+
+}  // namespace
+
+void thin_cell::setup(double least, int64_t lo, int64_t hi) {
     floor = least;
     ratio = (1.0 - least) / least;
-    const size_t len = static_cast<size_t>(top < 0 ? 0 : top < 65535 ? top : 65535) + 1;
-    power.resize(len);
-    double f = 1.0;
-    for (size_t k = 0; k < len; k++) {
-        power[k] = f;
-        f *= least;
-    }
+    first = lo;
+    power.resize(static_cast<size_t>(hi - lo + 1));
+    for (size_t k = 0; k < power.size(); k++) power[k] = power_of(least, lo + static_cast<int64_t>(k));
 }
 
 int64_t thin_one(int64_t x, double keep, const thin_cell &c, word_source &ws) {
     if (x == 0 || keep == 1.0) return x;
-    // floor^x: the table, or its product continued (same factors, same order).
-    double f;
-    if (static_cast<uint64_t>(x) < c.power.size()) {
-        f = c.power[static_cast<size_t>(x)];
-    } else {
-        f = c.power.back();
-        for (int64_t k = static_cast<int64_t>(c.power.size()) - 1; k < x && f > 0.0; k++) f *= c.floor;
-    }
+    // floor^x, tabled over the cell's bulk.
+    const uint64_t at = static_cast<uint64_t>(x - c.first);
+    const double f = at < c.power.size() ? c.power[static_cast<size_t>(at)] : power_of(c.floor, x);
     if (!(f >= 0x1p-1000)) {  // the search could not end: a word per event, kept below keep
         int64_t kept = 0;
         for (int64_t e = 0; e < x; e++) kept += ws.u53() < keep;
@@ -301,8 +307,11 @@ void binomial_varying(int64_t *x, uint64_t n, recycled size, recycled prob, uint
     std::vector<double> ps(pool.block);
     // The cells' least keeps: j / (j + 1) for the cell [j, j + 1) 2^-s.
     std::vector<thin_cell> thin(cells.tables.size());
-    for (uint32_t c : cells.live)
-        thin[size_t(cells.of[c])].setup(static_cast<double>(c) / static_cast<double>(c + 1), m);
+    for (uint32_t c : cells.live) {
+        const law_table &t = cells.at(c);
+        thin[size_t(cells.of[c])].setup(static_cast<double>(c) / static_cast<double>(c + 1), t.base,
+                                        t.base + static_cast<int64_t>(t.values) - 1);
+    }
     // Each block: the pool's stream (its values in cells with a table, the
     // base law binomial(m, edge) at the cell's upper edge), then in order
     // each such value's thinning (thinned, keep p' / edge; m minus it for

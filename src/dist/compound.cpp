@@ -93,10 +93,10 @@ void nbinom_fill(int64_t *x, size_t n, const nbinom_params &b, tessary_rng *rng)
     }
 }
 
-// Negative binomial cells of the mean: exponent and the top six bits of
+// Negative binomial cells of the mean: exponent and the top eight bits of
 // the fraction, for means in [2^-64, 2^60]; the edge is the cell's upper end.
-constexpr octave_cells nbinom_octaves{-64, 6};
-constexpr size_t nbinom_cells = 124 * 64 + 1;
+constexpr octave_cells nbinom_octaves{-64, 8};
+constexpr size_t nbinom_cells = 124 * 256 + 1;
 inline uint32_t nbinom_cell(double mu) { return nbinom_octaves.cell(mu); }
 inline double nbinom_edge(size_t cell) { return nbinom_octaves.edge(cell); }
 
@@ -391,7 +391,10 @@ void nbinom_varying(int64_t *x, uint64_t n, double size, recycled value, bool by
         count,
         [&](size_t c, uint32_t k) {
             const double e = nbinom_edge(c);
-            return table_pays(k, std::sqrt(e * (1.0 + e / size)));
+            // At most 2 candidates for loss on average (the cell's width):
+            // means up to 512.
+            const double width = e - (c == 0 ? 0x1p-64 : nbinom_edge(c - 1));
+            return width <= 2.0 && table_pays(k, std::sqrt(e * (1.0 + e / size)));
         },
         [&](size_t c, nbinom_params &b, ratio_law &law) {
             const double e = nbinom_edge(c), s = size + e;
@@ -409,7 +412,7 @@ void nbinom_varying(int64_t *x, uint64_t n, double size, recycled value, bool by
     for (uint32_t c : cells.live) {
         const law_table &t = cells.at(c);
         const double low = c == 0 ? 0x1p-64 : nbinom_edge(c - 1);  // the lower end
-        thin[size_t(cells.of[c])].setup(low / nbinom_edge(c), t.base + static_cast<int64_t>(t.values) - 1);
+        thin[size_t(cells.of[c])].setup(low / nbinom_edge(c), t.base, t.base + static_cast<int64_t>(t.values) - 1);
     }
     // Each block: the pool's stream, then in order the thinning of its
     // values in cells (keep mean / edge), then the values without a table,

@@ -10,6 +10,7 @@
 // rounded sqrt, whatever bitexact and full_mantissa say.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -166,6 +167,11 @@ struct cell_tables {
     std::vector<law_table> tables;
 
     const law_table &at(uint32_t cell) const { return tables[size_t(of[cell])]; }
+    // Every cell per value (a table the corrections need cannot be built).
+    void drop() {
+        std::fill(of.begin(), of.end(), per_value);
+        live.clear();
+    }
     bool drawn(uint32_t cell) const { return of[cell] != per_value; }
 
     // count[c]: the values in cell c; pays(c, count): whether it gets a
@@ -297,16 +303,17 @@ int64_t binomial_one(int64_t n, double p, double q, word_source &ws);
 // Thinning in a cell: of x events each kept with probability keep (close
 // to 1, at least the cell's floor), x less the losses. Two stages: the
 // candidates for loss, binomial(x, 1 - floor), by inversion from 0 with
-// one word from floor^x (the product floor * floor * ... in sequence,
-// tabled per cell; a word whose search runs past x or to a probability that
-// underflows is replaced by the next), then one word per candidate, lost
-// below (1 - keep) / (1 - floor). Where floor^x is below 2^-1000 (a floor
-// of 0 among them), one word per event instead, kept below keep. No words
-// for x = 0 or keep = 1.
+// one word from floor^x (by repeated squaring over the bits of x from the
+// lowest, tabled over the cell table's bulk; a word whose search runs past
+// x or to a probability that underflows is replaced by the next), then one
+// word per candidate, lost below (1 - keep) / (1 - floor). Where floor^x is
+// below 2^-1000 (a floor of 0 among them), one word per event instead,
+// kept below keep. No words for x = 0 or keep = 1.
 struct thin_cell {
     double floor = 1.0, ratio = 0.0;  // ratio: (1 - floor) / floor
-    std::vector<double> power;        // floor^k for k = 0..top (at most 65535)
-    void setup(double least, int64_t top);
+    int64_t first = 0;
+    std::vector<double> power;  // floor^(first + k)
+    void setup(double least, int64_t lo, int64_t hi);
 };
 int64_t thin_one(int64_t x, double keep, const thin_cell &c, word_source &ws);
 
@@ -348,8 +355,9 @@ void geometric_varying(int64_t *x, uint64_t n, recycled prob, uint64_t at, tessa
 void binomial_varying(int64_t *x, uint64_t n, recycled size, recycled prob, uint64_t at, tessary_rng *rng);
 
 // Negative binomial with one size r (mean mu, or p as mean r (1 - p) / p):
-// cells of the mean by its exponent and the top six bits of its fraction
-// (64 cells per octave, means from 2^-64 to 2^60); the base law is the
+// cells of the mean by its exponent and the top eight bits of its fraction
+// (256 cells per octave, means from 2^-64 to 2^60; tables only for cells
+// at most 2 wide, means up to 512, so that few events are lost); the base law is the
 // negative binomial of size r and the cell's upper edge as mean (an exact
 // thinning: a negative binomial thinned with keep t is the one of mean t
 // times its mean), thinned to the value's mean (thin_one). Values without a table:

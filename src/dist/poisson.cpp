@@ -186,7 +186,7 @@ void poisson_varying(int64_t *x, uint64_t n, recycled lambda, uint64_t at, tessa
     double one = 1.0;
     const ratio_law one_law = poisson_law(one);
     law_table events_table;
-    if (!cells.live.empty() && !build_law_table(one_law, table_max_values, events_table)) cells.live.clear();
+    if (!cells.live.empty() && !build_law_table(one_law, table_max_values, events_table)) cells.drop();
 
     word_source ws(rng);
     poisson_method m;

@@ -264,7 +264,7 @@ void binomial_varying(int64_t *x, uint64_t n, recycled size, recycled prob, uint
     word_source ws(rng);
     const bool one_size = size.len == 1 || std::all_of(size.p + 1, size.p + size.len, [&](double v) { return v == size.p[0]; });
     const int64_t m = static_cast<int64_t>(size.p[0]);
-    const int s = one_size ? binomial_cell_bits(m) : 21;
+    const int s = one_size && n >= 64 ? binomial_cell_bits(m) : 21;  // fewer values: no cell could pay
     if (s > 20) {  // per value, as tessary_binomial_each
         cycle cs(size, at), cp(prob, at);
         for (uint64_t i = 0; i < n; i++) {

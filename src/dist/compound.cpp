@@ -378,8 +378,9 @@ void nbinom_varying(int64_t *x, uint64_t n, double size, recycled value, bool by
     };
     auto mean = [&](double v) { return by_mu ? v : size * (1.0 - v) / v; };
     auto in_cells = [](double mu) { return mu >= 0x1p-64 && mu <= max_mean; };
-    std::vector<uint32_t> count(nbinom_cells, 0);
-    {
+    // (Fewer than 64 values: no cell could pay for a table.)
+    std::vector<uint32_t> count(n >= 64 ? nbinom_cells : 0, 0);
+    if (n >= 64) {
         cycle l(value, at);
         for (uint64_t i = 0; i < n; i++) {
             const double mu = mean(l.next());

@@ -172,7 +172,7 @@ struct cell_tables {
         std::fill(of.begin(), of.end(), per_value);
         live.clear();
     }
-    bool drawn(uint32_t cell) const { return of[cell] != per_value; }
+    bool drawn(uint32_t cell) const { return cell < of.size() && of[cell] != per_value; }
 
     // count[c]: the values in cell c; pays(c, count): whether it gets a
     // table; make(c, params, law): the base law of cell c, its context set

@@ -163,7 +163,7 @@ void poisson_varying(int64_t *x, uint64_t n, recycled lambda, uint64_t at, tessa
     // Cells: the integer parts of the means below 2^16.
     const double top = static_cast<double>(poisson_cells);
     std::vector<uint32_t> count;
-    {
+    if (n >= 64) {  // fewer values: no cell could pay for a table
         cycle l(lambda, at);
         for (uint64_t i = 0; i < n; i++) {
             const double v = l.next();
@@ -325,8 +325,9 @@ inline double geometric_edge(size_t cell) { return geometric_octaves.edge(cell);
 }  // namespace
 
 void geometric_varying(int64_t *x, uint64_t n, recycled prob, uint64_t at, tessary_rng *rng) {
-    std::vector<uint32_t> count(geometric_cells, 0);
-    {
+    // (Fewer than 64 values: no cell could pay for a table.)
+    std::vector<uint32_t> count(n >= 64 ? geometric_cells : 0, 0);
+    if (n >= 64) {
         cycle l(prob, at);
         for (uint64_t i = 0; i < n; i++) {
             const double p = l.next();

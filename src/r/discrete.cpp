@@ -150,10 +150,12 @@ SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &
 // (into the shared buffer) when pa and pb are constant, one call per
 // position of a short period (by_groups) or per distinct pair when there are
 // few (by_distinct), else varying(x, at, len) for the values at..at+len in
-// chunks, NA where a parameter is NaN (the library draws nothing for a NaN
-// there). fixed(x, len, a, b, 0) draws with fixed parameters.
+// chunks, NA where a parameter is NaN (nan: there is one; the library draws
+// nothing for a NaN there). fixed(x, len, a, b, 0) draws with fixed
+// parameters.
 template <class Fixed, class Varying>
-SEXP counts_by_cells(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, Fixed fixed, Varying varying) {
+SEXP counts_by_cells(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, bool nan, Fixed fixed,
+                     Varying varying) {
     const bool one = constant(pa, n) && constant(pb, n);
     counts c(n, one);
     if (one) {
@@ -163,7 +165,7 @@ SEXP counts_by_cells(tessary_rng *rng, R_xlen_t n, const param &pa, const param 
     } else if (!by_distinct(rng, n, pa, pb, no_param, c.p, fixed)) {
         in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) { varying(c.p + at, at, len); });
         cursor ca(pa), cb(pb);
-        for (R_xlen_t i = 0; i < n; i++) {
+        for (R_xlen_t i = 0; i < n && nan; i++) {
             const double a = ca.next(), b = cb.next();
             if (std::isnan(a) || std::isnan(b)) c.p[i] = na_count;
         }
@@ -248,13 +250,13 @@ SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param lambda = param_arg(lambda_, "lambda");
-    check(lambda, n, rule::nonnegative);
+    const bool nan = check(lambda, n, rule::nonnegative);
     check_max(lambda, n, two60, "at most 2^60");
     auto fixed = [&](int64_t *x, R_xlen_t len, double l, double, double) {
         if (std::isnan(l)) fill_na(x, len);
         else ok(tessary_poisson(x, sz(len), l, rng), rng, "tessary_poisson failed");
     };
-    return counts_by_cells(rng, n, lambda, no_param, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
+    return counts_by_cells(rng, n, lambda, no_param, nan, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
         poisson_varying(x, uint64_t(len), recycled{lambda.p, size_t(used(lambda, n))}, uint64_t(at), rng);
     });
 }
@@ -268,7 +270,7 @@ SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     const bool size_nan = check(size, n, rule::nonnegative);
     check_whole(size, n);
     check_max(size, n, two53, "at most 2^53");
-    check(prob, n, rule::nonnegative);
+    const bool prob_nan = check(prob, n, rule::nonnegative);
     check_max(prob, n, 1.0, "a probability is at most 1");
     auto fixed = [&](int64_t *x, R_xlen_t len, double s, double p, double) {
         if (std::isnan(s) || std::isnan(p)) fill_na(x, len);
@@ -282,7 +284,7 @@ SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
         for (R_xlen_t i = 0; i < sizes_len; i++) s[i] = std::isnan(size.p[i]) ? 0.0 : size.p[i];
         sizes = s;
     }
-    SEXP out = counts_by_cells(rng, n, size, prob, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
+    SEXP out = counts_by_cells(rng, n, size, prob, size_nan || prob_nan, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
         binomial_varying(x, uint64_t(len), recycled{sizes, size_t(sizes_len)}, recycled{prob.p, size_t(used(prob, n))},
                          uint64_t(at), rng);
     });
@@ -294,7 +296,7 @@ SEXP tessary_geom_R(SEXP ptr, SEXP n_, SEXP prob_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param prob = param_arg(prob_, "prob");
-    check(prob, n, rule::positive);
+    const bool nan = check(prob, n, rule::positive);
     check_max(prob, n, 1.0, "a probability is at most 1");
     for (R_xlen_t i = 0, m = used(prob, n); i < m; i++)
         if (prob.p[i] < two_m57) Rf_error("'prob' is too small: at least 2^-57, so that every value fits");
@@ -302,7 +304,7 @@ SEXP tessary_geom_R(SEXP ptr, SEXP n_, SEXP prob_) {
         if (std::isnan(p)) fill_na(x, len);
         else ok(tessary_geometric(x, sz(len), p, rng), rng, "tessary_geometric failed");
     };
-    return counts_by_cells(rng, n, prob, no_param, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
+    return counts_by_cells(rng, n, prob, no_param, nan, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
         geometric_varying(x, uint64_t(len), recycled{prob.p, size_t(used(prob, n))}, uint64_t(at), rng);
     });
 }
@@ -317,12 +319,13 @@ SEXP tessary_nbinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP value_, SEXP by_mu_) {
     check(size, n, rule::positive);
     for (R_xlen_t i = 0, m = used(size, n); i < m; i++)
         if (std::isinf(size.p[i])) Rf_error("invalid 'size' argument");
+    bool nan;
     if (by_mu) {
-        check(v, n, rule::nonnegative);
+        nan = check(v, n, rule::nonnegative);
         for (R_xlen_t i = 0, m = used(v, n); i < m; i++)
             if (std::isinf(v.p[i])) Rf_error("invalid 'mu' argument");
     } else {
-        check(v, n, rule::positive);
+        nan = check(v, n, rule::positive);
         check_max(v, n, 1.0, "a probability is at most 1");
     }
     auto fixed = [&](int64_t *x, R_xlen_t len, double s, double value, double) {
@@ -335,7 +338,17 @@ SEXP tessary_nbinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP value_, SEXP by_mu_) {
     };
     // One size: the means by cells; sizes of their own: by runs.
     if (!constant(size, n) || std::isnan(size.first())) return counts_by_runs(rng, n, size, v, no_param, fixed);
-    return counts_by_cells(rng, n, size, v, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
+    // The library's per-value sampler takes no checks: a mean above 2^60 is
+    // refused here by a call for no values, with the library's message.
+    const double s = size.first();
+    for (R_xlen_t i = 0, m = used(v, n); i < m; i++) {
+        const double value = v.p[i];
+        if (!((by_mu ? value : s * (1.0 - value) / value) <= two60) && !std::isnan(value)) {
+            int64_t none;
+            fixed(&none, 0, s, value, 0.0);
+        }
+    }
+    return counts_by_cells(rng, n, size, v, nan, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
         nbinom_varying(x, uint64_t(len), size.first(), recycled{v.p, size_t(used(v, n))}, by_mu, uint64_t(at), rng);
     });
 }

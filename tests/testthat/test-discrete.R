@@ -126,6 +126,10 @@ test_that("bad parameters are refused in R's words, the generator unchanged", {
     list(quote(tess_nbinom(rng, 2, 1, 0.5, mu = 1)), "'prob' and 'mu' both specified"),
     list(quote(tess_nbinom(rng, 2, 1)), "specify 'prob' or 'mu'"),
     list(quote(tess_nbinom(rng, 2, 1e-3, mu = 2^61)), "tessary_nbinom_mu"),
+    # one mean too large among a long vector of means of their own (drawn by
+    # cells, which take no checks)
+    list(quote(tess_nbinom(rng, 1000, 2, mu = c(seq(1, 50, length.out = 999), 2^61))), "tessary_nbinom_mu"),
+    list(quote(tess_nbinom(rng, 1000, 2, prob = c(seq(0.2, 0.6, length.out = 999), 1e-20))), "tessary_nbinom:"),
     list(quote(tess_hyper(rng, 2, 3, 4, 8)), "invalid 'k' argument: more than m + n balls"),
     list(quote(tess_hyper(rng, 2, 3.5, 4, 2)), "invalid 'm' argument"),
     list(quote(tess_hyper(rng, 2, 2^53, 1, 2)), "'m + n' is too large: at most 2^53"),

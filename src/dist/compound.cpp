@@ -93,12 +93,24 @@ void nbinom_fill(int64_t *x, size_t n, const nbinom_params &b, tessary_rng *rng)
     }
 }
 
-// Negative binomial cells of the mean: exponent and the top eight bits of
-// the fraction, for means in [2^-64, 2^60]; the edge is the cell's upper end.
-constexpr octave_cells nbinom_octaves{-64, 8};
-constexpr size_t nbinom_cells = 124 * 256 + 1;
-inline uint32_t nbinom_cell(double mu) { return nbinom_octaves.cell(mu); }
-inline double nbinom_edge(size_t cell) { return nbinom_octaves.edge(cell); }
+// Negative binomial cells of the mean: below 128 by the exponent and the
+// top six bits of the fraction (64 cells per octave, from 2^-64 on), from
+// 128 to 8192 of width 2, so that a cell is at most 2 wide and a value loses
+// few events in its thinning; larger means draw per value. The edge is the
+// cell's upper end, the floor its lower end.
+constexpr octave_cells nbinom_octaves{-64, 6};
+constexpr size_t nbinom_low_cells = 71 * 64;  // exponents -64..6
+constexpr size_t nbinom_cells = nbinom_low_cells + (8192 - 128) / 2;
+constexpr double nbinom_cell_top = 8192;
+inline uint32_t nbinom_cell(double mu) {
+    return mu < 128 ? nbinom_octaves.cell(mu)
+                    : static_cast<uint32_t>(nbinom_low_cells) + static_cast<uint32_t>(static_cast<int64_t>((mu - 128) / 2));
+}
+inline double nbinom_edge(size_t cell) {
+    return cell < nbinom_low_cells ? nbinom_octaves.edge(cell)
+                                   : 128 + 2 * static_cast<double>(cell - nbinom_low_cells + 1);
+}
+inline double nbinom_floor(size_t cell) { return cell == 0 ? 0x1p-64 : nbinom_edge(cell - 1); }
 
 // ---- Hypergeometric ----------------------------------------------------------------------
 
@@ -377,7 +389,7 @@ void nbinom_varying(int64_t *x, uint64_t n, double size, recycled value, bool by
         return nbinom_params{size, v, 1.0 - v};
     };
     auto mean = [&](double v) { return by_mu ? v : size * (1.0 - v) / v; };
-    auto in_cells = [](double mu) { return mu >= 0x1p-64 && mu <= max_mean; };
+    auto in_cells = [](double mu) { return mu >= 0x1p-64 && mu < nbinom_cell_top; };
     // (Fewer than 64 values: no cell could pay for a table.)
     std::vector<uint32_t> count(n >= 64 ? nbinom_cells : 0, 0);
     if (n >= 64) {
@@ -392,10 +404,7 @@ void nbinom_varying(int64_t *x, uint64_t n, double size, recycled value, bool by
         count,
         [&](size_t c, uint32_t k) {
             const double e = nbinom_edge(c);
-            // At most 2 candidates for loss on average (the cell's width):
-            // means up to 512.
-            const double width = e - (c == 0 ? 0x1p-64 : nbinom_edge(c - 1));
-            return width <= 2.0 && table_pays(k, std::sqrt(e * (1.0 + e / size)));
+            return table_pays(k, std::sqrt(e * (1.0 + e / size)));
         },
         [&](size_t c, nbinom_params &b, ratio_law &law) {
             const double e = nbinom_edge(c), s = size + e;
@@ -412,8 +421,8 @@ void nbinom_varying(int64_t *x, uint64_t n, double size, recycled value, bool by
     std::vector<thin_cell> thin(cells.tables.size());
     for (uint32_t c : cells.live) {
         const law_table &t = cells.at(c);
-        const double low = c == 0 ? 0x1p-64 : nbinom_edge(c - 1);  // the lower end
-        thin[size_t(cells.of[c])].setup(low / nbinom_edge(c), t.base, t.base + static_cast<int64_t>(t.values) - 1);
+        thin[size_t(cells.of[c])].setup(nbinom_floor(c) / nbinom_edge(c), t.base,
+                                        t.base + static_cast<int64_t>(t.values) - 1);
     }
     // Each block: the pool's stream, then in order the thinning of its
     // values in cells (keep mean / edge), then the values without a table,

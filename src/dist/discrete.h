@@ -355,9 +355,9 @@ void geometric_varying(int64_t *x, uint64_t n, recycled prob, uint64_t at, tessa
 void binomial_varying(int64_t *x, uint64_t n, recycled size, recycled prob, uint64_t at, tessary_rng *rng);
 
 // Negative binomial with one size r (mean mu, or p as mean r (1 - p) / p):
-// cells of the mean by its exponent and the top eight bits of its fraction
-// (256 cells per octave, means from 2^-64 to 2^60; tables only for cells
-// at most 2 wide, means up to 512, so that few events are lost); the base law is the
+// cells of the mean: below 128 by its exponent and the top six bits of its
+// fraction (64 cells per octave, from 2^-64 on), from 128 to 8192 of width
+// 2 (so that a value loses few events); the base law is the
 // negative binomial of size r and the cell's upper edge as mean (an exact
 // thinning: a negative binomial thinned with keep t is the one of mean t
 // times its mean), thinned to the value's mean (thin_one). Values without a table:

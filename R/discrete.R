@@ -62,8 +62,8 @@
 #'   `NA` values (drawing nothing); negative binomial sizes that differ,
 #'   and `tess_hyper`, call the library once per run of consecutive values
 #'   whose parameters are equal. A value with its own parameters costs
-#'   about 6 to 10 times a value of one parameter (15 to 30 nanoseconds in
-#'   place of 2 or 3; R's own `rpois` and `rbinom` take 60 to 100).
+#'   about 5 to 10 times a value of one parameter (15 to 35 nanoseconds in
+#'   place of 2 to 4; R's own `rpois` and `rbinom` take 60 to 100).
 #' }
 #' The library chooses its method per call from the number of values asked
 #' for (a table for long calls), so the values of a call depend on `n`:

@@ -314,7 +314,7 @@ void binomial_varying(int64_t *x, uint64_t n, recycled size, recycled prob, uint
     }
     // Each block: the pool's stream (its values in cells with a table, the
     // base law binomial(m, edge) at the cell's upper edge), then in order
-    // each such value's thinning (thinned, keep p' / edge; m minus it for
+    // each such value's thinning (thin_one, keep p' / edge; m minus it for
     // p above 1/2), then the values without a table, in order, by the
     // per-value method of tessary_binomial_each.
     for (uint64_t b = 0; b < n; b += pool.block) {

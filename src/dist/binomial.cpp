@@ -306,12 +306,8 @@ void binomial_varying(int64_t *x, uint64_t n, recycled size, recycled prob, uint
     cell_pool pool(cells);
     std::vector<double> ps(pool.block);
     // The cells' least keeps: j / (j + 1) for the cell [j, j + 1) 2^-s.
-    std::vector<thin_cell> thin(cells.tables.size());
-    for (uint32_t c : cells.live) {
-        const law_table &t = cells.at(c);
-        thin[size_t(cells.of[c])].setup(static_cast<double>(c) / static_cast<double>(c + 1), t.base,
-                                        t.base + static_cast<int64_t>(t.values) - 1);
-    }
+    const std::vector<thin_cell> thin =
+        thin_cells(cells, [](uint32_t c) { return static_cast<double>(c) / static_cast<double>(c + 1); });
     // Each block: the pool's stream (its values in cells with a table, the
     // base law binomial(m, edge) at the cell's upper edge), then in order
     // each such value's thinning (thin_one, keep p' / edge; m minus it for

@@ -418,12 +418,7 @@ void nbinom_varying(int64_t *x, uint64_t n, double size, recycled value, bool by
     cell_pool pool(cells);
     std::vector<double> vs(pool.block);
     // The cells' least keeps: the lower end over the upper one.
-    std::vector<thin_cell> thin(cells.tables.size());
-    for (uint32_t c : cells.live) {
-        const law_table &t = cells.at(c);
-        thin[size_t(cells.of[c])].setup(nbinom_floor(c) / nbinom_edge(c), t.base,
-                                        t.base + static_cast<int64_t>(t.values) - 1);
-    }
+    const std::vector<thin_cell> thin = thin_cells(cells, [](uint32_t c) { return nbinom_floor(c) / nbinom_edge(c); });
     // Each block: the pool's stream, then in order the thinning of its
     // values in cells (keep mean / edge), then the values without a table,
     // in order, each as a one-value call.

@@ -317,6 +317,19 @@ struct thin_cell {
 };
 int64_t thin_one(int64_t x, double keep, const thin_cell &c, word_source &ws);
 
+// The thinning cells of a request's tables, one per table: floor(c) is the
+// least keep of cell c, the power table spans the cell table's bulk.
+template <class Params, class Floor>
+std::vector<thin_cell> thin_cells(const cell_tables<Params> &cells, Floor floor) {
+    std::vector<thin_cell> thin(cells.tables.size());
+    for (uint32_t c : cells.live) {
+        if (cells.of[c] < 0) continue;
+        const law_table &t = cells.at(c);
+        thin[size_t(cells.of[c])].setup(floor(c), t.base, t.base + static_cast<int64_t>(t.values) - 1);
+    }
+    return thin;
+}
+
 // ---- Laws with a parameter per value (the recycled vectors of the R front end) ----
 //
 // No checks: the caller has refused every element the scalar sampler

@@ -149,6 +149,40 @@ void *map_block(size_t size) { return std::malloc(size); }
 void unmap_block(void *p) { std::free(p); }
 #endif
 
+int r_code_depth = 0;
+
+namespace {
+
+struct kept_block {
+    void *p = nullptr;
+    size_t cap = 0;
+};
+kept_block kept[scratch_uses];
+
+}  // namespace
+
+void *kept_scratch(scratch_use use, size_t bytes) {
+    if (bytes == 0) bytes = 1;
+    if (r_code_depth > 0) return R_alloc(bytes, 1);
+    kept_block &k = kept[use];
+    if (bytes > k.cap) {
+        unmap_block(k.p);
+        k.p = nullptr;
+        k.cap = 0;
+        if (!(k.p = map_block(bytes))) Rf_error("cannot allocate a buffer of %.0f bytes", double(bytes));
+        k.cap = bytes;
+    }
+    return k.p;
+}
+
+void trim_scratch(scratch_use use) {
+    kept_block &k = kept[use];
+    if (r_code_depth > 0 || k.cap <= keep_bytes) return;
+    unmap_block(k.p);
+    k.p = nullptr;
+    k.cap = 0;
+}
+
 SEXP alloc_result(SEXPTYPE type, R_xlen_t n) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     size_t unit = 0;

@@ -36,6 +36,26 @@ SEXP alloc_result(SEXPTYPE type, R_xlen_t n);
 void *map_block(size_t size);
 void unmap_block(void *p);
 
+// Scratch memory kept between calls, one block per use, so that a call
+// does not fault in fresh memory for its working buffers (on some virtual
+// machines each 4 KB trap costs microseconds: a recycled Poisson mean
+// c(3, 10, 40) took 18 ns per value in a loop, 4 ns with kept buffers).
+// kept_scratch(use, bytes) hands out the use's block, grown as needed, in
+// huge pages where the system has them; a call that needs two buffers at
+// once takes two uses. The block stays valid until the next
+// kept_scratch(use, ...) or trim_scratch(use). A call made by R code that an
+// interrupt check of another call runs (r_code_depth > 0) must not touch
+// the other call's blocks: it gets R_alloc's memory, released with its
+// .Call. trim_scratch(use) releases the use's block when it is above
+// keep_bytes, so that at most keep_bytes per use stay mapped between calls.
+enum scratch_use { scratch_counts, scratch_values, scratch_groups, scratch_head, scratch_uses };
+constexpr size_t keep_bytes = size_t(8) << 20;
+void *kept_scratch(scratch_use use, size_t bytes);
+void trim_scratch(scratch_use use);
+// How many interrupt checks that may run R code are under way (pacer
+// raises it around R_CheckUserInterrupt, guarded restores it on a jump).
+extern int r_code_depth;
+
 // A count: one integer or double, not NA, not negative, truncated to a
 // whole number; above max it raises "'name' is too large: too_large".
 R_xlen_t count_arg(SEXP n, const char *name = "n", double max = 4503599627370496.0,

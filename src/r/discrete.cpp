@@ -35,45 +35,12 @@ constexpr double two53 = 9007199254740992.0;
 constexpr double two60 = 1152921504606846976.0;
 constexpr double two_m57 = 1.0 / 144115188075855872.0;
 
-// The counts of a request that is one library call are drawn into a
-// scratch buffer kept between calls (up to keep_values of them), so that
-// the call touches fresh memory only for its result: faulting in a new
-// buffer each time cost as much as the drawing. Nothing between taking the
-// buffer and copying it out can run R code (no interrupt checks), so no
-// other call can take it meanwhile; a call that ends in an error leaves it
-// for the next one. Requests drawn in runs or groups, which check for
-// interrupts, take a buffer of their own: a protected R vector in huge
-// pages when large (alloc_result), released by finish_counts.
-constexpr size_t keep_values = size_t(1) << 20;  // 8 MiB kept at most
-
-struct scratch_buffer {
-    int64_t *p = nullptr;
-    size_t cap = 0;
-    ~scratch_buffer() { unmap_block(p); }
-};
-scratch_buffer scratch;
-
+// Counts are drawn into the kept scratch block of counts (binding.h), so
+// that a call touches fresh memory only for its result: faulting in a new
+// buffer each time cost as much as the drawing.
 struct counts {
     int64_t *p;
-    bool own = false;  // a protected vector of its own (finish_counts unprotects it)
-    counts(R_xlen_t n, bool one_call) {
-        const size_t want = n > 0 ? sz(n) : 1;
-        if (!one_call) {
-            p = protected_scratch<int64_t>(static_cast<R_xlen_t>(want));
-            own = true;
-            return;
-        }
-        if (want > scratch.cap || (scratch.cap > keep_values && want < scratch.cap)) {
-            unmap_block(scratch.p);
-            scratch.p = nullptr;
-            scratch.cap = 0;
-            if (want > SIZE_MAX / sizeof(int64_t) ||
-                !(scratch.p = static_cast<int64_t *>(map_block(want * sizeof(int64_t)))))
-                Rf_error("cannot allocate a buffer of %.0f counts", double(want));
-            scratch.cap = want;
-        }
-        p = scratch.p;
-    }
+    explicit counts(R_xlen_t n) : p(static_cast<int64_t *>(kept_scratch(scratch_counts, sz(n) * sizeof(int64_t)))) {}
 };
 
 // The counts as an R vector: integers when all fit, else doubles. Warns
@@ -105,8 +72,9 @@ SEXP finish_counts(const counts &c, R_xlen_t n) {
             d[j] = v == na_count ? NA_REAL : static_cast<double>(v);
         }
     }
+    trim_scratch(scratch_counts);
     if (na) Rf_warning("NAs produced");
-    UNPROTECT(c.own ? 2 : 1);  // out, and the counts' own vector under it
+    UNPROTECT(1);
     return out;
 }
 
@@ -134,7 +102,7 @@ inline void check_whole(const param &a, R_xlen_t n) {
 template <class Draw>
 SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, const param &pc, Draw draw) {
     const bool one = constant(pa, n) && constant(pb, n) && constant(pc, n);
-    counts c(n, one);
+    counts c(n);
     if (one) {
         if (n > 0) draw(c.p, n, pa.first(), pb.first(), pc.first());
     } else if (const R_xlen_t p = period(pa, pb, pc, n)) {
@@ -157,7 +125,7 @@ template <class Fixed, class Varying>
 SEXP counts_by_cells(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, bool nan, Fixed fixed,
                      Varying varying) {
     const bool one = constant(pa, n) && constant(pb, n);
-    counts c(n, one);
+    counts c(n);
     if (one) {
         if (n > 0) fixed(c.p, n, pa.first(), pb.first(), 0.0);
     } else if (const R_xlen_t p = period(pa, pb, no_param, n)) {
@@ -384,7 +352,7 @@ SEXP tessary_multinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     const int k = d.k;
     const double size = Rf_asReal(size_);
     if (!(size >= 0 && size <= two53) || size != std::trunc(size)) Rf_error("invalid 'size' argument");
-    counts c(n * k, true);
+    counts c(n * k);
     ok(tessary_multinomial(c.p, sz(n), int64_t(size), REAL(prob_), k, rng), rng, "tessary_multinomial failed");
     SEXP out = PROTECT(finish_counts(c, n * k));
     SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));

@@ -163,8 +163,9 @@ void guarded(tessary_rng *rng, Body &&body) {
         Body *body;
         tessary_rng *rng;
         tessary_rng saved;
+        int depth;
     };
-    frame f{&body, rng, *rng};
+    frame f{&body, rng, *rng, r_code_depth};
     SEXP token = PROTECT(R_MakeUnwindCont());
     R_UnwindProtect(
         [](void *d) -> SEXP {
@@ -176,6 +177,7 @@ void guarded(tessary_rng *rng, Body &&body) {
             if (jump) {
                 frame *g = static_cast<frame *>(d);
                 *g->rng = g->saved;
+                r_code_depth = g->depth;  // a jump out of an interrupt check
             }
         },
         &f, token);
@@ -189,7 +191,9 @@ struct pacer {
         since += work;
         if (since >= check_every) {
             since = 0;
+            r_code_depth++;
             R_CheckUserInterrupt();
+            r_code_depth--;
         }
     }
 };
@@ -299,7 +303,7 @@ inline R_xlen_t period(const param &a, const param &b, const param &c, R_xlen_t 
 template <class T, class Draw>
 void by_groups(tessary_rng *rng, R_xlen_t n, R_xlen_t p, const param &pa, const param &pb, const param &pc, T *out,
                Draw draw) {
-    T *buf = reinterpret_cast<T *>(R_alloc(static_cast<size_t>((n + p - 1) / p), sizeof(T)));
+    T *buf = static_cast<T *>(kept_scratch(scratch_values, static_cast<size_t>((n + p - 1) / p) * sizeof(T)));
     guarded(rng, [&] {
         pacer pace;
         for (R_xlen_t j = 0; j < p; j++) {
@@ -309,6 +313,7 @@ void by_groups(tessary_rng *rng, R_xlen_t n, R_xlen_t p, const param &pa, const 
             pace.add(count + call_cost);
         }
     });
+    trim_scratch(scratch_values);
 }
 
 // Parameters that take few distinct values in no short period, such as
@@ -420,15 +425,15 @@ bool by_distinct(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb,
     // A first stretch into a small buffer: parameters of their own fail
     // there, before the request's own buffers are taken.
     const R_xlen_t head = n < 65536 ? n : 65536;
-    int32_t *first = reinterpret_cast<int32_t *>(R_alloc(sz(head), sizeof(int32_t)));
+    int32_t *first = static_cast<int32_t *>(kept_scratch(scratch_head, sz(head) * sizeof(int32_t)));
     if (!pass(0, head, first)) return false;
-    int32_t *group = protected_scratch<int32_t>(n);
+    int32_t *group = static_cast<int32_t *>(kept_scratch(scratch_groups, sz(n) * sizeof(int32_t)));
     std::copy(first, first + head, group);
     if (!pass(head, n, group + head)) {
-        UNPROTECT(1);
+        trim_scratch(scratch_groups);
         return false;
     }
-    T *buf = protected_scratch<T>(n);
+    T *buf = static_cast<T *>(kept_scratch(scratch_values, sz(n) * sizeof(T)));
     for (R_xlen_t i = 0; i < n; i++) t[group[i]].count++;
     // Each triple's values side by side in buf, in the order of first
     // appearance, then spread.
@@ -444,7 +449,8 @@ bool by_distinct(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb,
         }
     });
     for (R_xlen_t i = 0; i < n; i++) out[i] = buf[next[group[i]]++];
-    UNPROTECT(2);
+    trim_scratch(scratch_groups);
+    trim_scratch(scratch_values);
     return true;
 }
 

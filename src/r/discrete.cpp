@@ -43,17 +43,20 @@ struct counts {
     explicit counts(R_xlen_t n) : p(static_cast<int64_t *>(kept_scratch(scratch_counts, sz(n) * sizeof(int64_t)))) {}
 };
 
-// The counts as an R vector: integers when all fit, else doubles. Warns
-// "NAs produced" when there is an NA.
-SEXP finish_counts(const counts &c, R_xlen_t n) {
-    bool na = false;
+// The counts as an R vector: integers when all fit, else doubles; na tells
+// whether there is an NA. Count i is read.at(i), asked for in increasing
+// order from 0, and again from 0 after read.restart() when the counts go
+// into doubles.
+template <class Read>
+SEXP counts_vector(R_xlen_t n, Read read, bool &na) {
+    na = false;
     PROTECT_INDEX at;
     SEXP out = alloc_result(INTSXP, n);
     PROTECT_WITH_INDEX(out, &at);
     int *o = INTEGER(out);
     R_xlen_t i = 0;
     for (; i < n; i++) {
-        const int64_t v = c.p[i];
+        const int64_t v = read.at(i);
         if (v > INT_MAX) break;
         if (v == na_count) {
             na = true;
@@ -66,12 +69,47 @@ SEXP finish_counts(const counts &c, R_xlen_t n) {
         out = alloc_result(REALSXP, n);
         REPROTECT(out, at);
         double *d = REAL(out);
+        read.restart();
         for (R_xlen_t j = 0; j < n; j++) {
-            const int64_t v = c.p[j];
+            const int64_t v = read.at(j);
             if (v == na_count) na = true;
             d[j] = v == na_count ? NA_REAL : static_cast<double>(v);
         }
     }
+    UNPROTECT(1);
+    return out;
+}
+
+// The R vector of counts that by_distinct left in c by triple (its groups'
+// block is released here).
+SEXP finish_counts(const counts &c, R_xlen_t n, const distinct_spread &s) {
+    struct {
+        const int64_t *p;
+        const distinct_spread &s;
+        R_xlen_t *next;
+        int64_t at(R_xlen_t i) { return p[next[s.group[i]]++]; }
+        void restart() { std::copy(s.start, s.start + s.d, next); }
+    } read{c.p, s, reinterpret_cast<R_xlen_t *>(R_alloc(sz(s.d), sizeof(R_xlen_t)))};
+    read.restart();
+    bool na;
+    SEXP out = PROTECT(counts_vector(n, read, na));
+    trim_scratch(scratch_groups);
+    trim_scratch(scratch_counts);
+    if (na) Rf_warning("NAs produced");
+    UNPROTECT(1);
+    return out;
+}
+
+// The R vector of counts that are in value order in c, warning "NAs
+// produced" when there is an NA.
+SEXP finish_counts(const counts &c, R_xlen_t n) {
+    struct {
+        const int64_t *p;
+        int64_t at(R_xlen_t i) const { return p[i]; }
+        void restart() {}
+    } read{c.p};
+    bool na;
+    SEXP out = PROTECT(counts_vector(n, read, na));
     trim_scratch(scratch_counts);
     if (na) Rf_warning("NAs produced");
     UNPROTECT(1);
@@ -80,23 +118,53 @@ SEXP finish_counts(const counts &c, R_xlen_t n) {
 
 inline void fill_na(int64_t *p, R_xlen_t len) { std::fill(p, p + len, na_count); }
 
-// Refuses a used element above max (NaN passes) with "'name' is too large: why".
-inline void check_max(const param &a, R_xlen_t n, double max, const char *why) {
-    for (R_xlen_t i = 0, m = used(a, n); i < m; i++)
-        if (a.p[i] > max) Rf_error("'%s' is too large: %s", a.name, why);
-}
+// The checks of a count law's parameter, in one branch-free pass so that a
+// long vector costs one read of its elements. NaN passes every check (it
+// gives NA). In order of precedence: the rule, whole numbers where whole,
+// +Inf where finite or whole ("invalid 'name' argument"); above max
+// ("'name' is too large: too_large"); below least ("'name' is too small:
+// too_small"). Returns whether a used element is NaN.
+struct count_rule {
+    rule r;
+    bool whole = false, finite = false;
+    double max = inf;
+    const char *too_large = nullptr;
+    double least = 0;
+    const char *too_small = nullptr;
+};
 
-// Refuses a used element that is not a whole number (NaN passes).
-inline void check_whole(const param &a, R_xlen_t n) {
-    for (R_xlen_t i = 0, m = used(a, n); i < m; i++) {
-        const double v = a.p[i];
-        if (!std::isnan(v) && (std::isinf(v) || v != std::trunc(v))) Rf_error("invalid '%s' argument", a.name);
+inline bool check_count(const param &a, R_xlen_t n, const count_rule &c) {
+    const R_xlen_t m = used(a, n);
+    const bool positive = c.r == rule::positive, finite = c.finite || c.whole;
+    const double max = c.max, least = c.least;
+    bool nan = false, bad = false, big = false, small = false;
+    auto one = [&](double x) {
+        nan |= x != x;
+        bad |= positive ? x <= 0 : x < 0;
+        bad |= finite & (x == inf);
+        big |= x > max;
+        small |= x < least;
+    };
+    if (c.whole) {
+        for (R_xlen_t i = 0; i < m; i++) {
+            const double x = a.p[i];
+            one(x);
+            // Whole: the round trip through int64_t, for the values it can
+            // hold (the others are infinite, NaN or refused as too large).
+            const double y = x > -two53 && x < two53 ? x : 0.0;
+            bad |= static_cast<double>(static_cast<int64_t>(y)) != y;
+        }
+    } else {
+        for (R_xlen_t i = 0; i < m; i++) one(a.p[i]);
     }
+    if (bad) Rf_error("invalid '%s' argument", a.name);
+    if (big) Rf_error("'%s' is too large: %s", a.name, c.too_large);
+    if (small) Rf_error("'%s' is too small: %s", a.name, c.too_small);
+    return nan;
 }
 
 // The counts of a law the library draws with fixed parameters: one call
-// for all values (into the shared buffer) when they take the same
-// parameters, one call per position when the parameters repeat with a short
+// for all values when they take the same parameters, one call per position when the parameters repeat with a short
 // period (by_groups), one call per distinct triple when there are few
 // (by_distinct), else one call per run; draw(x, len, a, b, c).
 template <class Draw>
@@ -107,7 +175,9 @@ SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &
         if (n > 0) draw(c.p, n, pa.first(), pb.first(), pc.first());
     } else if (const R_xlen_t p = period(pa, pb, pc, n)) {
         by_groups(rng, n, p, pa, pb, pc, c.p, draw);
-    } else if (!by_distinct(rng, n, pa, pb, pc, c.p, draw)) {
+    } else if (distinct_spread s; by_distinct(rng, n, pa, pb, pc, c.p, s, draw)) {
+        return finish_counts(c, n, s);
+    } else {
         by_runs(rng, n, pa, pb, pc,
                 [&](R_xlen_t at, R_xlen_t len, double a, double b, double d) { draw(c.p + at, len, a, b, d); });
     }
@@ -115,7 +185,7 @@ SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &
 }
 
 // The counts of a law with a per-value sampler in the library: one call
-// (into the shared buffer) when pa and pb are constant, one call per
+// when pa and pb are constant, one call per
 // position of a short period (by_groups) or per distinct pair when there are
 // few (by_distinct), else varying(x, at, len) for the values at..at+len in
 // chunks, NA where a parameter is NaN (nan: there is one; the library draws
@@ -130,7 +200,9 @@ SEXP counts_by_cells(tessary_rng *rng, R_xlen_t n, const param &pa, const param 
         if (n > 0) fixed(c.p, n, pa.first(), pb.first(), 0.0);
     } else if (const R_xlen_t p = period(pa, pb, no_param, n)) {
         by_groups(rng, n, p, pa, pb, no_param, c.p, fixed);
-    } else if (!by_distinct(rng, n, pa, pb, no_param, c.p, fixed)) {
+    } else if (distinct_spread s; by_distinct(rng, n, pa, pb, no_param, c.p, s, fixed)) {
+        return finish_counts(c, n, s);
+    } else {
         in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) { varying(c.p + at, at, len); });
         cursor ca(pa), cb(pb);
         for (R_xlen_t i = 0; i < n && nan; i++) {
@@ -218,8 +290,7 @@ SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param lambda = param_arg(lambda_, "lambda");
-    const bool nan = check(lambda, n, rule::nonnegative);
-    check_max(lambda, n, two60, "at most 2^60");
+    const bool nan = check_count(lambda, n, {rule::nonnegative, false, false, two60, "at most 2^60"});
     auto fixed = [&](int64_t *x, R_xlen_t len, double l, double, double) {
         if (std::isnan(l)) fill_na(x, len);
         else ok(tessary_poisson(x, sz(len), l, rng), rng, "tessary_poisson failed");
@@ -235,11 +306,8 @@ SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param size = param_arg(size_, "size"), prob = param_arg(prob_, "prob");
-    const bool size_nan = check(size, n, rule::nonnegative);
-    check_whole(size, n);
-    check_max(size, n, two53, "at most 2^53");
-    const bool prob_nan = check(prob, n, rule::nonnegative);
-    check_max(prob, n, 1.0, "a probability is at most 1");
+    const bool size_nan = check_count(size, n, {rule::nonnegative, true, true, two53, "at most 2^53"});
+    const bool prob_nan = check_count(prob, n, {rule::nonnegative, false, false, 1.0, "a probability is at most 1"});
     auto fixed = [&](int64_t *x, R_xlen_t len, double s, double p, double) {
         if (std::isnan(s) || std::isnan(p)) fill_na(x, len);
         else ok(tessary_binomial(x, sz(len), int64_t(s), p, rng), rng, "tessary_binomial failed");
@@ -264,10 +332,8 @@ SEXP tessary_geom_R(SEXP ptr, SEXP n_, SEXP prob_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param prob = param_arg(prob_, "prob");
-    const bool nan = check(prob, n, rule::positive);
-    check_max(prob, n, 1.0, "a probability is at most 1");
-    for (R_xlen_t i = 0, m = used(prob, n); i < m; i++)
-        if (prob.p[i] < two_m57) Rf_error("'prob' is too small: at least 2^-57, so that every value fits");
+    const bool nan = check_count(prob, n, {rule::positive, false, false, 1.0, "a probability is at most 1", two_m57,
+                                           "at least 2^-57, so that every value fits"});
     auto fixed = [&](int64_t *x, R_xlen_t len, double p, double, double) {
         if (std::isnan(p)) fill_na(x, len);
         else ok(tessary_geometric(x, sz(len), p, rng), rng, "tessary_geometric failed");
@@ -284,18 +350,9 @@ SEXP tessary_nbinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP value_, SEXP by_mu_) {
     const R_xlen_t n = count_arg(n_);
     const bool by_mu = Rf_asLogical(by_mu_) == 1;
     const param size = param_arg(size_, "size"), v = param_arg(value_, by_mu ? "mu" : "prob");
-    check(size, n, rule::positive);
-    for (R_xlen_t i = 0, m = used(size, n); i < m; i++)
-        if (std::isinf(size.p[i])) Rf_error("invalid 'size' argument");
-    bool nan;
-    if (by_mu) {
-        nan = check(v, n, rule::nonnegative);
-        for (R_xlen_t i = 0, m = used(v, n); i < m; i++)
-            if (std::isinf(v.p[i])) Rf_error("invalid 'mu' argument");
-    } else {
-        nan = check(v, n, rule::positive);
-        check_max(v, n, 1.0, "a probability is at most 1");
-    }
+    check_count(size, n, {rule::positive, false, true});
+    const bool nan = by_mu ? check_count(v, n, {rule::nonnegative, false, true})
+                           : check_count(v, n, {rule::positive, false, false, 1.0, "a probability is at most 1"});
     auto fixed = [&](int64_t *x, R_xlen_t len, double s, double value, double) {
         if (std::isnan(s) || std::isnan(value))
             fill_na(x, len);
@@ -327,9 +384,7 @@ SEXP tessary_hyper_R(SEXP ptr, SEXP nn_, SEXP m_, SEXP nb_, SEXP k_) {
     const R_xlen_t n = count_arg(nn_, "nn");
     const param m = param_arg(m_, "m"), nb = param_arg(nb_, "n"), k = param_arg(k_, "k");
     for (const param *p : {&m, &nb, &k}) {
-        check(*p, n, rule::nonnegative);
-        check_whole(*p, n);
-        check_max(*p, n, two53, "at most 2^53");
+        check_count(*p, n, {rule::nonnegative, true, true, two53, "at most 2^53"});
     }
     return counts_by_runs(rng, n, m, nb, k, [&](int64_t *x, R_xlen_t len, double a, double b, double d) {
         if (std::isnan(a) || std::isnan(b) || std::isnan(d)) {

@@ -327,13 +327,25 @@ void by_groups(tessary_rng *rng, R_xlen_t n, R_xlen_t p, const param &pa, const 
 // more than distinct_max (past that, spreading the values from as many
 // places costs more than the per-value methods).
 constexpr R_xlen_t distinct_min = 256, distinct_max = 1024;
+static_assert(distinct_max <= 65536, "a value's triple is a 16-bit index");
 
+// Where by_distinct leaves its values: triple g's side by side from
+// start[g] on, the triples in the order in which they first appear; value
+// i takes the next one of its triple group[i].
+struct distinct_spread {
+    const uint16_t *group = nullptr;
+    const R_xlen_t *start = nullptr;
+    R_xlen_t d = 0;
+};
+
+// A parameter's key: its bits, one key for every NaN and one for -0 and 0.
+// Written with selects: the compare-and-branch form costs a misprediction
+// per NaN or zero.
 inline uint64_t param_bits(double x) {
-    if (std::isnan(x)) return 0x7ff8000000000000u;  // every NaN one key
-    if (x == 0.0) return 0;                           // -0 and 0 one key
     uint64_t u;
     std::memcpy(&u, &x, sizeof u);
-    return u;
+    u = x == 0.0 ? 0 : u;
+    return x != x ? 0x7ff8000000000000u : u;
 }
 
 struct distinct_triple {
@@ -342,16 +354,26 @@ struct distinct_triple {
     R_xlen_t count;
 };
 
-// Sorts values from..to into their triples, group[i - from] for value i;
-// d triples so far (the last value's in last, -1 before any); false past
-// `most` triples. NV parameters vary, v[0..NV) (the others are the same for
-// every value and need no key). The table has 2^bits slots, a key's slot
-// the top bits of its multiplicative hash: the low bits of a double's bits
-// are zero for round numbers (1, 2, ..., 99 differ only in their top 20).
+// A slot of the table: the first varying key, beside the triple it
+// belongs to (none: an empty slot, whose key no parameter has).
+struct distinct_slot {
+    static constexpr uint64_t empty_key = 0x7ff8000000000001u;  // a NaN that param_bits never gives
+    uint64_t key = empty_key;
+    int32_t triple = -1;
+};
+
+// Sorts values from..to into their triples, group[i - from] for value i,
+// and counts each triple's values; d triples so far; false past `most`
+// triples. NV parameters vary, v[0..NV) (the others are the same for every
+// value and need no key). The table has 2^bits slots, a key's slot the top
+// bits of its multiplicative hash: the low bits of a double's bits are zero
+// for round numbers (1, 2, ..., 99 differ only in their top 20). A slot
+// holds its first key, so that a value whose slot matches at once reads
+// nothing else.
 template <int NV>
 bool distinct_pass(R_xlen_t from, R_xlen_t to, R_xlen_t most, const param *const *v, const int *which,
-                   const double *fixed, distinct_triple *t, int32_t *slot, int bits, int32_t *group, R_xlen_t &d,
-                   int32_t &last) {
+                   const double *fixed, distinct_triple *t, distinct_slot *slot, int bits, uint16_t *group,
+                   R_xlen_t &d) {
     R_xlen_t j[NV];
     for (int q = 0; q < NV; q++) j[q] = from % v[q]->len;
     const R_xlen_t mask = (R_xlen_t(1) << bits) - 1;
@@ -363,38 +385,42 @@ bool distinct_pass(R_xlen_t from, R_xlen_t to, R_xlen_t most, const param *const
             if (++j[q] == v[q]->len) j[q] = 0;
             k[q] = param_bits(x[q]);
         }
-        auto same_keys = [&](int32_t g) {
+        // The keys after the first (none for one varying parameter).
+        auto same_rest = [&](int32_t g) {
             bool eq = true;
-            for (int q = 0; q < NV; q++) eq &= t[g].key[q] == k[q];
+            for (int q = 1; q < NV; q++) eq &= t[g].key[q] == k[q];
             return eq;
         };
-        if (last >= 0 && same_keys(last)) {
-            group[i - from] = last;  // a run of equal parameters
-            continue;
-        }
         uint64_t h = k[0];
         for (int q = 1; q < NV; q++) h ^= (h >> 32 | h << 32) + k[q];
         h = (h ^ (h >> 29)) * 0x9e3779b97f4a7c15u;
         R_xlen_t s = static_cast<R_xlen_t>(h >> (64 - bits));
-        while (slot[s] >= 0 && !same_keys(slot[s])) s = (s + 1) & mask;
-        if (slot[s] < 0) {
-            if (d == most) return false;
-            distinct_triple &e = t[d];
-            for (int q = 0; q < 3; q++) e.value[q] = fixed[q];
-            for (int q = 0; q < NV; q++) {
-                e.key[q] = k[q];
-                e.value[which[q]] = x[q];
+        while (!(slot[s].key == k[0] && same_rest(slot[s].triple))) {
+            if (slot[s].triple < 0) {  // a new triple
+                if (d == most) return false;
+                distinct_triple &e = t[d];
+                for (int q = 0; q < 3; q++) e.value[q] = fixed[q];
+                for (int q = 0; q < NV; q++) {
+                    e.key[q] = k[q];
+                    e.value[which[q]] = x[q];
+                }
+                e.count = 0;
+                slot[s].key = k[0];
+                slot[s].triple = static_cast<int32_t>(d++);
+                break;
             }
-            e.count = 0;
-            slot[s] = static_cast<int32_t>(d++);
+            s = (s + 1) & mask;
         }
-        group[i - from] = last = slot[s];
+        const int32_t g = slot[s].triple;
+        group[i - from] = static_cast<uint16_t>(g);
+        t[g].count++;
     }
     return true;
 }
 
 template <class T, class Draw>
-bool by_distinct(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, const param &pc, T *out, Draw draw) {
+bool by_distinct(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, const param &pc, T *buf,
+                 distinct_spread &spread, Draw draw) {
     const R_xlen_t most = n / distinct_min < distinct_max ? n / distinct_min : distinct_max;
     if (most < 2) return false;
     const param *ps[3] = {&pa, &pb, &pc}, *v[3];
@@ -412,45 +438,38 @@ bool by_distinct(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb,
     int bits = 2;
     while ((R_xlen_t(1) << bits) < 2 * most) bits++;
     const R_xlen_t slots = R_xlen_t(1) << bits;
-    int32_t *slot = reinterpret_cast<int32_t *>(R_alloc(sz(slots), sizeof(int32_t)));
-    std::fill(slot, slot + slots, -1);
+    distinct_slot *slot = reinterpret_cast<distinct_slot *>(R_alloc(sz(slots), sizeof(distinct_slot)));
+    std::fill(slot, slot + slots, distinct_slot());
     distinct_triple *t = reinterpret_cast<distinct_triple *>(R_alloc(sz(most), sizeof(distinct_triple)));
     R_xlen_t d = 0;
-    int32_t last = -1;
-    auto pass = [&](R_xlen_t from, R_xlen_t to, int32_t *group) {
-        return nv == 1   ? distinct_pass<1>(from, to, most, v, which, fixed, t, slot, bits, group, d, last)
-               : nv == 2 ? distinct_pass<2>(from, to, most, v, which, fixed, t, slot, bits, group, d, last)
-                         : distinct_pass<3>(from, to, most, v, which, fixed, t, slot, bits, group, d, last);
+    auto pass = [&](R_xlen_t from, R_xlen_t to, uint16_t *group) {
+        return nv == 1   ? distinct_pass<1>(from, to, most, v, which, fixed, t, slot, bits, group, d)
+               : nv == 2 ? distinct_pass<2>(from, to, most, v, which, fixed, t, slot, bits, group, d)
+                         : distinct_pass<3>(from, to, most, v, which, fixed, t, slot, bits, group, d);
     };
     // A first stretch into a small buffer: parameters of their own fail
     // there, before the request's own buffers are taken.
     const R_xlen_t head = n < 65536 ? n : 65536;
-    int32_t *first = static_cast<int32_t *>(kept_scratch(scratch_head, sz(head) * sizeof(int32_t)));
+    uint16_t *first = static_cast<uint16_t *>(kept_scratch(scratch_head, sz(head) * sizeof(uint16_t)));
     if (!pass(0, head, first)) return false;
-    int32_t *group = static_cast<int32_t *>(kept_scratch(scratch_groups, sz(n) * sizeof(int32_t)));
+    uint16_t *group = static_cast<uint16_t *>(kept_scratch(scratch_groups, sz(n) * sizeof(uint16_t)));
     std::copy(first, first + head, group);
     if (!pass(head, n, group + head)) {
         trim_scratch(scratch_groups);
         return false;
     }
-    T *buf = static_cast<T *>(kept_scratch(scratch_values, sz(n) * sizeof(T)));
-    for (R_xlen_t i = 0; i < n; i++) t[group[i]].count++;
-    // Each triple's values side by side in buf, in the order of first
-    // appearance, then spread.
-    R_xlen_t *next = reinterpret_cast<R_xlen_t *>(R_alloc(sz(d), sizeof(R_xlen_t)));
+    R_xlen_t *start = reinterpret_cast<R_xlen_t *>(R_alloc(sz(d), sizeof(R_xlen_t)));
     guarded(rng, [&] {
         pacer pace;
         R_xlen_t at = 0;
         for (R_xlen_t g = 0; g < d; g++) {
-            next[g] = at;
+            start[g] = at;
             draw(buf + at, t[g].count, t[g].value[0], t[g].value[1], t[g].value[2]);
             at += t[g].count;
             pace.add(t[g].count + call_cost);
         }
     });
-    for (R_xlen_t i = 0; i < n; i++) out[i] = buf[next[group[i]]++];
-    trim_scratch(scratch_groups);
-    trim_scratch(scratch_values);
+    spread = distinct_spread{group, start, d};
     return true;
 }
 

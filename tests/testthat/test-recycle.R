@@ -227,6 +227,16 @@ test_that("parameters with few distinct values draw one request per distinct val
   expect_warning(got <- tess_pois(a, n, c(4, NaN, 9)[g]), "NAs produced")
   expect_identical(got, spread(b, g, function(r, len, k) if (k == 2) rep(NA_integer_, len) else tess_pois(r, len, c(4, NaN, 9)[k])))
   expect_identical(tess_raw(a, 8), tess_raw(b, 8))
+  # Counts beyond R's integers: the whole vector as doubles, spread the
+  # same way.
+  big <- c(4, 3e9, 250)
+  a <- tess_rng(seed = 34)
+  b <- tess_copy(a)
+  got <- tess_pois(a, n, big[g])
+  want <- numeric(n)
+  for (k in unique(g)) want[g == k] <- tess_pois(b, sum(g == k), big[k])
+  expect_type(got, "double")
+  expect_identical(got, want)
   # More distinct values than one per 256, too few per cell for a table:
   # value i as a one-value call.
   a <- tess_rng(seed = 33)

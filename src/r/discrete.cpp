@@ -134,33 +134,11 @@ struct count_rule {
 };
 
 inline bool check_count(const param &a, R_xlen_t n, const count_rule &c) {
-    const R_xlen_t m = used(a, n);
-    const bool positive = c.r == rule::positive, finite = c.finite || c.whole;
-    const double max = c.max, least = c.least;
-    bool nan = false, bad = false, big = false, small = false;
-    auto one = [&](double x) {
-        nan |= x != x;
-        bad |= positive ? x <= 0 : x < 0;
-        bad |= finite & (x == inf);
-        big |= x > max;
-        small |= x < least;
-    };
-    if (c.whole) {
-        for (R_xlen_t i = 0; i < m; i++) {
-            const double x = a.p[i];
-            one(x);
-            // Whole: the round trip through int64_t, for the values it can
-            // hold (the others are infinite, NaN or refused as too large).
-            const double y = x > -two53 && x < two53 ? x : 0.0;
-            bad |= static_cast<double>(static_cast<int64_t>(y)) != y;
-        }
-    } else {
-        for (R_xlen_t i = 0; i < m; i++) one(a.p[i]);
-    }
-    if (bad) Rf_error("invalid '%s' argument", a.name);
-    if (big) Rf_error("'%s' is too large: %s", a.name, c.too_large);
-    if (small) Rf_error("'%s' is too small: %s", a.name, c.too_small);
-    return nan;
+    const param_scan f = scan_param(a.p, used(a, n), c.r, c.max, c.least, c.whole);
+    if (f.excluded || f.fraction || ((c.finite || c.whole) && f.infinite)) Rf_error("invalid '%s' argument", a.name);
+    if (f.big) Rf_error("'%s' is too large: %s", a.name, c.too_large);
+    if (f.small) Rf_error("'%s' is too small: %s", a.name, c.too_small);
+    return f.nan;
 }
 
 // The counts of a law the library draws with fixed parameters: one call

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <numeric>
 #include <limits>
 
@@ -75,30 +78,68 @@ inline R_xlen_t used(const param &a, R_xlen_t n) { return a.len < n ? a.len : n;
 
 enum class rule { any, nonnegative, positive };
 
+// What one pass over elements p[0..m) finds: a NaN; an element the rule
+// excludes (below 0, or at most 0 for rule::positive; NaN is not); +Inf;
+// one above max; one below least; where whole, one in [0, 2^52) that is not
+// a whole number (larger doubles all are). SSE2 two elements at a time
+// where the compiler has it: a long parameter vector costs a read of its
+// elements.
+struct param_scan {
+    bool nan = false, excluded = false, infinite = false, big = false, small = false, fraction = false;
+};
+
+inline param_scan scan_param(const double *p, R_xlen_t m, rule r, double max = inf, double least = -inf,
+                             bool whole = false) {
+    const bool strict = r == rule::positive, ruled = r != rule::any;
+    constexpr double two52 = 4503599627370496.0;
+    param_scan f;
+    R_xlen_t i = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd(), vinf = _mm_set1_pd(inf), vmax = _mm_set1_pd(max),
+                  vleast = _mm_set1_pd(least), v52 = _mm_set1_pd(two52);
+    const __m128d strict_mask = _mm_castsi128_pd(_mm_set1_epi64x(strict ? -1 : 0));
+    const __m128d ruled_mask = _mm_castsi128_pd(_mm_set1_epi64x(ruled ? -1 : 0));
+    const __m128d whole_mask = _mm_castsi128_pd(_mm_set1_epi64x(whole ? -1 : 0));
+    __m128d nan = zero, excluded = zero, infinite = zero, big = zero, small = zero, fraction = zero;
+    for (; i + 2 <= m; i += 2) {
+        const __m128d x = _mm_loadu_pd(p + i);
+        nan = _mm_or_pd(nan, _mm_cmpunord_pd(x, x));
+        const __m128d low = _mm_or_pd(_mm_and_pd(strict_mask, _mm_cmple_pd(x, zero)),
+                                      _mm_andnot_pd(strict_mask, _mm_cmplt_pd(x, zero)));
+        excluded = _mm_or_pd(excluded, _mm_and_pd(ruled_mask, low));
+        infinite = _mm_or_pd(infinite, _mm_cmpeq_pd(x, vinf));
+        big = _mm_or_pd(big, _mm_cmpgt_pd(x, vmax));
+        small = _mm_or_pd(small, _mm_cmplt_pd(x, vleast));
+        // (x + 2^52) - 2^52 rounds x to a whole number when 0 <= x < 2^52.
+        const __m128d rounded = _mm_sub_pd(_mm_add_pd(x, v52), v52);
+        fraction = _mm_or_pd(fraction, _mm_and_pd(whole_mask, _mm_and_pd(_mm_cmplt_pd(x, v52), _mm_cmpneq_pd(rounded, x))));
+    }
+    f.nan = _mm_movemask_pd(nan) != 0;
+    f.excluded = _mm_movemask_pd(excluded) != 0;
+    f.infinite = _mm_movemask_pd(infinite) != 0;
+    f.big = _mm_movemask_pd(big) != 0;
+    f.small = _mm_movemask_pd(small) != 0;
+    f.fraction = _mm_movemask_pd(fraction) != 0;
+#endif
+    for (; i < m; i++) {
+        const double x = p[i];
+        f.nan |= x != x;
+        f.excluded |= ruled & (strict ? x <= 0 : x < 0);
+        f.infinite |= x == inf;
+        f.big |= x > max;
+        f.small |= x < least;
+        const double rounded = (x + two52) - two52;
+        f.fraction |= whole & (x < two52) & (rounded != x);
+    }
+    return f;
+}
+
 // Refuses a used element that the rule excludes. NaN passes: it gives NaN
 // values. Returns whether a used element is NaN.
 inline bool check(const param &a, R_xlen_t n, rule r) {
-    // Branch-free passes (one per rule): a long parameter vector costs a
-    // read of its elements.
-    const R_xlen_t m = used(a, n);
-    bool nan = false, bad = false;
-    if (r == rule::any) {
-        for (R_xlen_t i = 0; i < m; i++) nan |= a.p[i] != a.p[i];
-    } else if (r == rule::nonnegative) {
-        for (R_xlen_t i = 0; i < m; i++) {
-            const double x = a.p[i];
-            nan |= x != x;
-            bad |= x < 0;
-        }
-    } else {
-        for (R_xlen_t i = 0; i < m; i++) {
-            const double x = a.p[i];
-            nan |= x != x;
-            bad |= x <= 0;
-        }
-    }
-    if (bad) Rf_error("invalid '%s' argument", a.name);
-    return nan;
+    const param_scan f = scan_param(a.p, used(a, n), r);
+    if (f.excluded) Rf_error("invalid '%s' argument", a.name);
+    return f.nan;
 }
 
 // The pairs of two parameters that n values use: they repeat after

@@ -130,6 +130,17 @@ test_that("bad parameters are refused in R's words, the generator unchanged", {
     # cells, which take no checks)
     list(quote(tess_nbinom(rng, 1000, 2, mu = c(seq(1, 50, length.out = 999), 2^61))), "tessary_nbinom_mu"),
     list(quote(tess_nbinom(rng, 1000, 2, prob = c(seq(0.2, 0.6, length.out = 999), 1e-20))), "tessary_nbinom:"),
+    # in vectors, checked two elements at a time: either lane, and the tail
+    list(quote(tess_pois(rng, 5, c(1, 2, 3, -0.5, 4))), "invalid 'lambda' argument"),
+    list(quote(tess_binom(rng, 5, c(1, 2, 3.5, 4, 5), 0.5)), "invalid 'size' argument"),
+    list(quote(tess_binom(rng, 5, c(1, 2, 3, 4, 2^52 - 0.5), 0.5)), "invalid 'size' argument"),
+    list(quote(tess_binom(rng, 4, c(1, 2, Inf, 4), 0.5)), "invalid 'size' argument"),
+    list(quote(tess_binom(rng, 4, c(1, 2, 3, 2^54), 0.5)), "'size' is too large: at most 2^53"),
+    list(quote(tess_geom(rng, 4, c(0.5, 0.5, 1e-18, 0.5))), "'prob' is too small: at least 2^-57"),
+    list(quote(tess_geom(rng, 4, c(0.5, 0, 0.5, 0.5))), "invalid 'prob' argument"),
+    list(quote(tess_nbinom(rng, 4, c(1, 1, 1, Inf), 0.5)), "invalid 'size' argument"),
+    list(quote(tess_nbinom(rng, 3, 1, mu = c(1, Inf, 2))), "invalid 'mu' argument"),
+    list(quote(tess_hyper(rng, 4, 3, 4, c(1, 2, 1, 1.5))), "invalid 'k' argument"),
     list(quote(tess_hyper(rng, 2, 3, 4, 8)), "invalid 'k' argument: more than m + n balls"),
     list(quote(tess_hyper(rng, 2, 3.5, 4, 2)), "invalid 'm' argument"),
     list(quote(tess_hyper(rng, 2, 2^53, 1, 2)), "'m + n' is too large: at most 2^53"),

@@ -41,7 +41,7 @@
 .param <- function(x, name, call = sys.call(-1)) {
   if (!length(x) || !(is.numeric(x) || is.logical(x)))
     .fail(sprintf("invalid '%s' argument", name), call)
-  if (is.double(x)) x else as.double(x)
+  x  # doubles, integers or logicals: C reads them as doubles
 }
 
 .flag <- function(x, name, call = sys.call(-1)) {

@@ -48,7 +48,15 @@ void unmap_block(void *p);
 // the other call's blocks: it gets R_alloc's memory, released with its
 // .Call. trim_scratch(use) releases the use's block when it is above
 // keep_bytes, so that at most keep_bytes per use stay mapped between calls.
-enum scratch_use { scratch_counts, scratch_values, scratch_groups, scratch_head, scratch_uses };
+enum scratch_use {
+    scratch_counts,
+    scratch_values,
+    scratch_groups,
+    scratch_head,
+    scratch_param,  // parameters given as integers, as doubles: one use per position (3)
+    scratch_scales = scratch_param + 3,
+    scratch_uses
+};
 constexpr size_t keep_bytes = size_t(8) << 20;
 void *kept_scratch(scratch_use use, size_t bytes);
 void trim_scratch(scratch_use use);

@@ -95,6 +95,7 @@ SEXP finish_counts(const counts &c, R_xlen_t n, const distinct_spread &s) {
     SEXP out = PROTECT(counts_vector(n, read, na));
     trim_scratch(scratch_groups);
     trim_scratch(scratch_counts);
+    trim_params();
     if (na) Rf_warning("NAs produced");
     UNPROTECT(1);
     return out;
@@ -111,6 +112,7 @@ SEXP finish_counts(const counts &c, R_xlen_t n) {
     bool na;
     SEXP out = PROTECT(counts_vector(n, read, na));
     trim_scratch(scratch_counts);
+    trim_params();
     if (na) Rf_warning("NAs produced");
     UNPROTECT(1);
     return out;
@@ -283,7 +285,7 @@ SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
 SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
-    const param size = param_arg(size_, "size"), prob = param_arg(prob_, "prob");
+    const param size = param_arg(size_, "size", 0), prob = param_arg(prob_, "prob", 1);
     const bool size_nan = check_count(size, n, {rule::nonnegative, true, true, two53, "at most 2^53"});
     const bool prob_nan = check_count(prob, n, {rule::nonnegative, false, false, 1.0, "a probability is at most 1"});
     auto fixed = [&](int64_t *x, R_xlen_t len, double s, double p, double) {
@@ -327,7 +329,7 @@ SEXP tessary_nbinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP value_, SEXP by_mu_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const bool by_mu = Rf_asLogical(by_mu_) == 1;
-    const param size = param_arg(size_, "size"), v = param_arg(value_, by_mu ? "mu" : "prob");
+    const param size = param_arg(size_, "size", 0), v = param_arg(value_, by_mu ? "mu" : "prob", 1);
     check_count(size, n, {rule::positive, false, true});
     const bool nan = by_mu ? check_count(v, n, {rule::nonnegative, false, true})
                            : check_count(v, n, {rule::positive, false, false, 1.0, "a probability is at most 1"});
@@ -360,7 +362,7 @@ SEXP tessary_nbinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP value_, SEXP by_mu_) {
 SEXP tessary_hyper_R(SEXP ptr, SEXP nn_, SEXP m_, SEXP nb_, SEXP k_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(nn_, "nn");
-    const param m = param_arg(m_, "m"), nb = param_arg(nb_, "n"), k = param_arg(k_, "k");
+    const param m = param_arg(m_, "m", 0), nb = param_arg(nb_, "n", 1), k = param_arg(k_, "k", 2);
     for (const param *p : {&m, &nb, &k}) {
         check_count(*p, n, {rule::nonnegative, true, true, two53, "at most 2^53"});
     }

@@ -50,9 +50,30 @@ struct cursor {
     }
 };
 
-inline param param_arg(SEXP v, const char *name) {
-    if (TYPEOF(v) != REALSXP || XLENGTH(v) == 0) Rf_error("invalid '%s' argument", name);
-    return {REAL(v), XLENGTH(v), name};
+// A parameter of doubles, integers or logicals (NA as NA_REAL), the latter
+// as doubles in the kept block of its position (0, 1 or 2 among the call's
+// parameters): R's as.double() would fault in fresh memory for them on
+// every call. trim_params() releases such blocks when large.
+inline param param_arg(SEXP v, const char *name, int position = 0) {
+    const int type = TYPEOF(v);
+    if ((type != REALSXP && type != INTSXP && type != LGLSXP) || XLENGTH(v) == 0)
+        Rf_error("invalid '%s' argument", name);
+    const R_xlen_t len = XLENGTH(v);
+    if (type == REALSXP) return {REAL(v), len, name};
+    double *d = static_cast<double *>(kept_scratch(scratch_use(scratch_param + position), sz(len) * sizeof(double)));
+    // Read by regions, so that a compact sequence such as 1:n is not
+    // expanded in R's memory first.
+    int buf[4096];
+    for (R_xlen_t at = 0; at < len;) {
+        const R_xlen_t got = type == INTSXP ? INTEGER_GET_REGION(v, at, 4096, buf) : LOGICAL_GET_REGION(v, at, 4096, buf);
+        for (R_xlen_t i = 0; i < got; i++) d[at + i] = buf[i] == NA_INTEGER ? NA_REAL : static_cast<double>(buf[i]);
+        at += got;
+    }
+    return {d, len, name};
+}
+
+inline void trim_params() {
+    for (int u = scratch_param; u <= scratch_scales; u++) trim_scratch(scratch_use(u));
 }
 
 // Whether v is a whole number within R's integers (-2^31 + 1 to 2^31 - 1;
@@ -574,12 +595,14 @@ SEXP doubles_frame(SEXP ptr, SEXP n_, const arg_spec (&args)[K], Draw draw) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     param p[K];
-    for (size_t i = 0; i < K; i++) p[i] = param_arg(args[i].v, args[i].name);
+    static_assert(K <= 3, "three parameters have kept blocks");
+    for (size_t i = 0; i < K; i++) p[i] = param_arg(args[i].v, args[i].name, static_cast<int>(i));
     bool nan = false;
     for (size_t i = 0; i < K; i++) nan |= check(p[i], n, args[i].r);
     SEXP x = PROTECT(new_doubles(n));
     double *xp = REAL(x);
     draw(rng, n, static_cast<const param *>(p), xp, nan);
+    trim_params();
     warn_nan(xp, n, nan);
     UNPROTECT(1);
     return x;

@@ -324,7 +324,7 @@ SEXP tessary_gamma_R(SEXP ptr, SEXP n_, SEXP shape_, SEXP value_, SEXP by_rate_)
         param scale = v;
         if (by_rate) {
             const R_xlen_t m = used(v, n);
-            double *s = reinterpret_cast<double *>(R_alloc(sz(m > 0 ? m : 1), sizeof(double)));
+            double *s = static_cast<double *>(kept_scratch(scratch_scales, sz(m > 0 ? m : 1) * sizeof(double)));
             for (R_xlen_t i = 0; i < m; i++) s[i] = scale_of(v.p[i], true);
             scale = param{s, m > 0 ? m : 1, v.name};
         }
@@ -457,7 +457,7 @@ SEXP tessary_f_R(SEXP ptr, SEXP n_, SEXP d1_, SEXP d2_) {
 SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
-    const param lo = param_arg(m_, "min"), hi = param_arg(upper_, "max");
+    const param lo = param_arg(m_, "min", 0), hi = param_arg(upper_, "max", 1);
     // Bounds are whole numbers within R's integers (whose smallest value is
     // NA's) with min <= max; a pair that is not stops the call.
     auto bad_pair = [&](double a, double b) {
@@ -513,6 +513,7 @@ SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
             });
         });
     }
+    trim_params();
     UNPROTECT(1);
     return x;
 }

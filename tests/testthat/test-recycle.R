@@ -315,3 +315,25 @@ test_that("NA and NaN parameters give NA or NaN values with R's warning", {
   expect_warning(tess_unif(rng, 2, NA, 1), "NAs produced", fixed = TRUE)
   expect_silent(tess_norm(rng, 1, c(0, NA)))  # the NA is never used
 })
+
+test_that("integer and logical parameters give the values of their doubles", {
+  # C reads them as doubles (NA as NA_real_); 1:n stays a compact sequence.
+  n <- 3000
+  g <- c(3L, 1L, rep(c(2L, 3L, 1L, 1L), 749), 2L, 3L)
+  cases <- list(
+    list(function(r, x) tess_norm(r, n, x, 2), 1:n),
+    list(function(r, x) tess_gamma(r, n, 2, rate = x), 1:n),
+    list(function(r, x) tess_int(r, n, 0L, x), g),
+    list(function(r, x) tess_pois(r, n, x), g),
+    list(function(r, x) tess_binom(r, n, x * 10L, 0.5), g),
+    list(function(r, x) tess_hyper(r, n, 10L, 10L, x), c(g[-1], NA)),
+    list(function(r, x) tess_pois(r, n, x), c(TRUE, FALSE, NA))
+  )
+  for (case in cases) {
+    a <- tess_rng(seed = 41)
+    b <- tess_copy(a)
+    x <- case[[2]]
+    expect_identical(suppressWarnings(case[[1]](a, x)), suppressWarnings(case[[1]](b, as.double(x))))
+    expect_identical(tess_raw(a, 8), tess_raw(b, 8))
+  }
+})

@@ -43,6 +43,14 @@ inline const double *poisson_means(size_t n) {
     return m.data();
 }
 
+// Means c(3, 10, 40) recycled, as a C caller draws them: one request per
+// mean, each into its third of the array (R's tess_pois spreads them).
+inline bool poisson_period3(int64_t *x, size_t n, tessary_rng *g) {
+    const size_t a = (n + 2) / 3, b = (n + 1) / 3;
+    return tessary_poisson(x, a, 3.0, g) && tessary_poisson(x + a, b, 10.0, g) &&
+           tessary_poisson(x + a + b, n - a - b, 40.0, g);
+}
+
 // Parameters all different (a period of 1000003 values), the same in every
 // system: lo + (hi - lo) ((7919 i) mod 1000003) / 1000003.
 inline const double *own_params(size_t n, double lo, double hi, std::vector<double> &m) {
@@ -120,6 +128,8 @@ inline const std::vector<fill_case> &fill_cases() {
         {"pois_each", "Poisson, a mean per value", 8, 0, 1, BENCH_L(tessary_poisson_each(x, n, poisson_means(n), g))},
         // The R package's long vectors of parameters of their own (internal
         // samplers by cells).
+        {"pois_period3", "Poisson, means c(3, 10, 40) recycled (one request per mean)", 8, 0, 1,
+         BENCH_L(poisson_period3(x, n, g))},
         {"pois_own", "Poisson, every mean its own", 8, 0, 1, BENCH_L((poisson_varying(x, n, recycled{own_means(n), n}, 0, g), true))},
         {"binom_own", "binomial(100, p), every p its own", 8, 0, 1,
          BENCH_L((binomial_varying(x, n, recycled{&size_100, 1}, recycled{own_probs(n), n}, 0, g), true))},

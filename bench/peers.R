@@ -69,6 +69,7 @@ calls <- list(
       if (is.null(means[[key]])) means[[key]] <<- pois_means(n)
       rpois(n, means[[key]])
     },
+    pois_period3 = function(n) rpois(n, c(3, 10, 40)),
     pois_own = function(n) rpois(n, own_of("pois", n)),
     binom_own = function(n) rbinom(n, 100, own_of("binom", n)),
     "binom_20_0.3" = function(n) rbinom(n, 20, 0.3),
@@ -103,6 +104,7 @@ calls <- list(
       if (is.null(means[[key]])) means[[key]] <<- pois_means(n)
       tess_pois(g, n, means[[key]])
     },
+    pois_period3 = function(n) tess_pois(g, n, c(3, 10, 40)),
     pois_own = function(n) tess_pois(g, n, own_of("pois", n)),
     binom_own = function(n) tess_binom(g, n, 100, own_of("binom", n)),
     "binom_20_0.3" = function(n) tess_binom(g, n, 20, 0.3),

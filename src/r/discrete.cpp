@@ -43,13 +43,14 @@ struct counts {
     explicit counts(R_xlen_t n) : p(static_cast<int64_t *>(kept_scratch(scratch_counts, sz(n) * sizeof(int64_t)))) {}
 };
 
-// The counts as an R vector: integers when all fit, else doubles; na tells
-// whether there is an NA. Count i is read.at(i), asked for in increasing
-// order from 0, and again from 0 after read.restart() when the counts go
-// into doubles.
+// The counts as an R vector: integers when all fit, else doubles, with
+// R's warning "NAs produced" when there is an NA. Count i is read.at(i),
+// asked for in increasing order from 0, and again from 0 after
+// read.restart() when the counts go into doubles. The working blocks are
+// released (when large) before the warning, which may not return.
 template <class Read>
-SEXP counts_vector(R_xlen_t n, Read read, bool &na) {
-    na = false;
+SEXP counts_vector(R_xlen_t n, Read read) {
+    bool na = false;
     PROTECT_INDEX at;
     SEXP out = alloc_result(INTSXP, n);
     PROTECT_WITH_INDEX(out, &at);
@@ -76,12 +77,25 @@ SEXP counts_vector(R_xlen_t n, Read read, bool &na) {
             d[j] = v == na_count ? NA_REAL : static_cast<double>(v);
         }
     }
+    trim_scratch(scratch_groups);
+    trim_scratch(scratch_counts);
+    trim_params();
+    if (na) Rf_warning("NAs produced");
     UNPROTECT(1);
     return out;
 }
 
-// The R vector of counts that by_distinct left in c by triple (its groups'
-// block is released here).
+// The counts in c in the values' order.
+SEXP finish_counts(const counts &c, R_xlen_t n) {
+    struct {
+        const int64_t *p;
+        int64_t at(R_xlen_t i) const { return p[i]; }
+        void restart() {}
+    } read{c.p};
+    return counts_vector(n, read);
+}
+
+// The counts that by_distinct left in c by triple.
 SEXP finish_counts(const counts &c, R_xlen_t n, const distinct_spread &s) {
     struct {
         const int64_t *p;
@@ -91,31 +105,7 @@ SEXP finish_counts(const counts &c, R_xlen_t n, const distinct_spread &s) {
         void restart() { std::copy(s.start, s.start + s.d, next); }
     } read{c.p, s, reinterpret_cast<R_xlen_t *>(R_alloc(sz(s.d), sizeof(R_xlen_t)))};
     read.restart();
-    bool na;
-    SEXP out = PROTECT(counts_vector(n, read, na));
-    trim_scratch(scratch_groups);
-    trim_scratch(scratch_counts);
-    trim_params();
-    if (na) Rf_warning("NAs produced");
-    UNPROTECT(1);
-    return out;
-}
-
-// The R vector of counts that are in value order in c, warning "NAs
-// produced" when there is an NA.
-SEXP finish_counts(const counts &c, R_xlen_t n) {
-    struct {
-        const int64_t *p;
-        int64_t at(R_xlen_t i) const { return p[i]; }
-        void restart() {}
-    } read{c.p};
-    bool na;
-    SEXP out = PROTECT(counts_vector(n, read, na));
-    trim_scratch(scratch_counts);
-    trim_params();
-    if (na) Rf_warning("NAs produced");
-    UNPROTECT(1);
-    return out;
+    return counts_vector(n, read);
 }
 
 inline void fill_na(int64_t *p, R_xlen_t len) { std::fill(p, p + len, na_count); }

@@ -381,10 +381,12 @@ void by_groups(tessary_rng *rng, R_xlen_t n, R_xlen_t p, const param &pa, const 
 // Parameters that take few distinct values in no short period, such as
 // lambda = rates[g] for a group index g: one request per distinct triple of
 // parameters, made in the order in which the triples first appear,
-// draw(buffer, count, a, b, c), its values spread in order over the values
-// that take the triple; interrupts are checked between the requests. A law
+// draw(buffer, count, a, b, c) into buf side by side, and spread (read in
+// the values' order through distinct_spread) over the values that take the
+// triple, in order; interrupts are checked between the requests. A law
 // drawn from a table for a fixed parameter then pays one table per triple
-// in place of a per-value method. by_distinct returns false, having drawn
+// in place of a per-value method. The spread's group indices stay valid
+// until trim_scratch(scratch_groups). by_distinct returns false, having drawn
 // nothing, where the triples are more than one per distinct_min values or
 // more than distinct_max (past that, spreading the values from as many
 // places costs more than the per-value methods).

@@ -165,7 +165,9 @@ void *kept_scratch(scratch_use use, size_t bytes) {
     if (bytes == 0) bytes = 1;
     if (r_code_depth > 0) return R_alloc(bytes, 1);
     kept_block &k = kept[use];
-    if (bytes > k.cap) {
+    // Grown as needed; a large block left by a call that ended in an error
+    // goes when a request fits under keep_bytes.
+    if (bytes > k.cap || (k.cap > keep_bytes && bytes <= keep_bytes)) {
         unmap_block(k.p);
         k.p = nullptr;
         k.cap = 0;

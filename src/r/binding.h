@@ -47,14 +47,15 @@ void unmap_block(void *p);
 // interrupt check of another call runs (r_code_depth > 0) must not touch
 // the other call's blocks: it gets R_alloc's memory, released with its
 // .Call. trim_scratch(use) releases the use's block when it is above
-// keep_bytes, so that at most keep_bytes per use stay mapped between calls.
+// keep_bytes, so that at most keep_bytes per use stay mapped between calls
+// (after a call that ended in an error, until the use's next request).
 enum scratch_use {
     scratch_counts,
     scratch_values,
     scratch_groups,
     scratch_head,
     scratch_param,  // parameters given as integers, as doubles: one use per position (3)
-    scratch_scales = scratch_param + 3,
+    scratch_derived = scratch_param + 3,  // parameters derived from the given ones
     scratch_uses
 };
 constexpr size_t keep_bytes = size_t(8) << 20;

@@ -133,52 +133,78 @@ inline bool check_count(const param &a, R_xlen_t n, const count_rule &c) {
     return f.nan;
 }
 
+// The parameters' checks come with the paths below: check(a, b, c, n)
+// refuses what the law refuses and returns whether a used element is NaN.
+// It sees the first elements alone when every value takes the same
+// parameters, each distinct triple's values once when there are few, else
+// the vectors: a long vector with few distinct values is read once more to
+// sort its values, not to check them. Nothing is drawn before the checks.
+inline param first_of(const param &a) { return param{a.p, 1, a.name}; }
+
 // The counts of a law the library draws with fixed parameters: one call
-// for all values when they take the same parameters, one call per position when the parameters repeat with a short
-// period (by_groups), one call per distinct triple when there are few
-// (by_distinct), else one call per run; draw(x, len, a, b, c).
-template <class Draw>
-SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, const param &pc, Draw draw) {
-    const bool one = constant(pa, n) && constant(pb, n) && constant(pc, n);
-    counts c(n);
-    if (one) {
+// for all values when they take the same parameters, one call per position
+// when the parameters repeat with a short period (by_groups), one call per
+// distinct triple when there are few (group_distinct), else one call per
+// run; draw(x, len, a, b, c).
+template <class Check, class Draw>
+SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, const param &pc, Check check,
+                    Draw draw) {
+    if (constant(pa, n) && constant(pb, n) && constant(pc, n)) {
+        check(first_of(pa), first_of(pb), first_of(pc), n);
+        counts c(n);
         if (n > 0) draw(c.p, n, pa.first(), pb.first(), pc.first());
-    } else if (const R_xlen_t p = period(pa, pb, pc, n)) {
-        by_groups(rng, n, p, pa, pb, pc, c.p, draw);
-    } else if (distinct_spread s; by_distinct(rng, n, pa, pb, pc, c.p, s, draw)) {
-        return finish_counts(c, n, s);
-    } else {
-        by_runs(rng, n, pa, pb, pc,
-                [&](R_xlen_t at, R_xlen_t len, double a, double b, double d) { draw(c.p + at, len, a, b, d); });
+        return finish_counts(c, n);
     }
+    if (const R_xlen_t p = period(pa, pb, pc, n)) {
+        check(pa, pb, pc, n);
+        counts c(n);
+        by_groups(rng, n, p, pa, pb, pc, c.p, draw);
+        return finish_counts(c, n);
+    }
+    if (distinct_sets sets; group_distinct(n, pa, pb, pc, sets)) {
+        check(sets.param_of(0), sets.param_of(1), sets.param_of(2), n);
+        counts c(n);
+        return finish_counts(c, n, draw_distinct(rng, sets, c.p, draw));
+    }
+    check(pa, pb, pc, n);
+    counts c(n);
+    by_runs(rng, n, pa, pb, pc, [&](R_xlen_t at, R_xlen_t len, double a, double b, double d) { draw(c.p + at, len, a, b, d); });
     return finish_counts(c, n);
 }
 
 // The counts of a law with a per-value sampler in the library: one call
-// when pa and pb are constant, one call per
-// position of a short period (by_groups) or per distinct pair when there are
-// few (by_distinct), else varying(x, at, len) for the values at..at+len in
-// chunks, NA where a parameter is NaN (nan: there is one; the library draws
-// nothing for a NaN there). fixed(x, len, a, b, 0) draws with fixed
-// parameters.
-template <class Fixed, class Varying>
-SEXP counts_by_cells(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, bool nan, Fixed fixed,
+// when pa and pb are constant, one call per position of a short period
+// (by_groups) or per distinct pair when there are few (group_distinct), else
+// varying(x, at, len) for the values at..at+len in chunks, NA where a
+// parameter is NaN (the library draws nothing for a NaN there).
+// fixed(x, len, a, b, 0) draws with fixed parameters.
+template <class Check, class Fixed, class Varying>
+SEXP counts_by_cells(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, Check check, Fixed fixed,
                      Varying varying) {
-    const bool one = constant(pa, n) && constant(pb, n);
-    counts c(n);
-    if (one) {
+    if (constant(pa, n) && constant(pb, n)) {
+        check(first_of(pa), first_of(pb), no_param, n);
+        counts c(n);
         if (n > 0) fixed(c.p, n, pa.first(), pb.first(), 0.0);
-    } else if (const R_xlen_t p = period(pa, pb, no_param, n)) {
+        return finish_counts(c, n);
+    }
+    if (const R_xlen_t p = period(pa, pb, no_param, n)) {
+        check(pa, pb, no_param, n);
+        counts c(n);
         by_groups(rng, n, p, pa, pb, no_param, c.p, fixed);
-    } else if (distinct_spread s; by_distinct(rng, n, pa, pb, no_param, c.p, s, fixed)) {
-        return finish_counts(c, n, s);
-    } else {
-        in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) { varying(c.p + at, at, len); });
-        cursor ca(pa), cb(pb);
-        for (R_xlen_t i = 0; i < n && nan; i++) {
-            const double a = ca.next(), b = cb.next();
-            if (std::isnan(a) || std::isnan(b)) c.p[i] = na_count;
-        }
+        return finish_counts(c, n);
+    }
+    if (distinct_sets sets; group_distinct(n, pa, pb, no_param, sets)) {
+        check(sets.param_of(0), sets.param_of(1), no_param, n);
+        counts c(n);
+        return finish_counts(c, n, draw_distinct(rng, sets, c.p, fixed));
+    }
+    const bool nan = check(pa, pb, no_param, n);
+    counts c(n);
+    in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) { varying(c.p + at, at, len); });
+    cursor ca(pa), cb(pb);
+    for (R_xlen_t i = 0; i < n && nan; i++) {
+        const double a = ca.next(), b = cb.next();
+        if (std::isnan(a) || std::isnan(b)) c.p[i] = na_count;
     }
     return finish_counts(c, n);
 }
@@ -260,12 +286,14 @@ SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param lambda = param_arg(lambda_, "lambda");
-    const bool nan = check_count(lambda, n, {rule::nonnegative, false, false, two60, "at most 2^60"});
+    auto check = [](const param &l, const param &, const param &, R_xlen_t m) {
+        return check_count(l, m, {rule::nonnegative, false, false, two60, "at most 2^60"});
+    };
     auto fixed = [&](int64_t *x, R_xlen_t len, double l, double, double) {
         if (std::isnan(l)) fill_na(x, len);
         else ok(tessary_poisson(x, sz(len), l, rng), rng, "tessary_poisson failed");
     };
-    return counts_by_cells(rng, n, lambda, no_param, nan, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
+    return counts_by_cells(rng, n, lambda, no_param, check, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
         poisson_varying(x, uint64_t(len), recycled{lambda.p, size_t(used(lambda, n))}, uint64_t(at), rng);
     });
 }
@@ -276,39 +304,47 @@ SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param size = param_arg(size_, "size", 0), prob = param_arg(prob_, "prob", 1);
-    const bool size_nan = check_count(size, n, {rule::nonnegative, true, true, two53, "at most 2^53"});
-    const bool prob_nan = check_count(prob, n, {rule::nonnegative, false, false, 1.0, "a probability is at most 1"});
+    bool size_nan = false;
+    auto check = [&](const param &s, const param &p, const param &, R_xlen_t m) {
+        size_nan = check_count(s, m, {rule::nonnegative, true, true, two53, "at most 2^53"});
+        const bool prob_nan = check_count(p, m, {rule::nonnegative, false, false, 1.0, "a probability is at most 1"});
+        return size_nan || prob_nan;
+    };
     auto fixed = [&](int64_t *x, R_xlen_t len, double s, double p, double) {
         if (std::isnan(s) || std::isnan(p)) fill_na(x, len);
         else ok(tessary_binomial(x, sz(len), int64_t(s), p, rng), rng, "tessary_binomial failed");
     };
-    // The library takes a NaN size as 0 (drawing nothing), a NaN prob as is.
     const R_xlen_t sizes_len = used(size, n);
-    const double *sizes = size.p;
-    if (size_nan) {
-        double *s = protected_scratch<double>(sizes_len);
-        for (R_xlen_t i = 0; i < sizes_len; i++) s[i] = std::isnan(size.p[i]) ? 0.0 : size.p[i];
-        sizes = s;
-    }
-    SEXP out = counts_by_cells(rng, n, size, prob, size_nan || prob_nan, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
+    const double *sizes = nullptr;
+    return counts_by_cells(rng, n, size, prob, check, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
+        if (!sizes) {
+            // The library takes a NaN size as 0 (drawing nothing), a NaN
+            // prob as is. (The check before these pieces saw the vectors.)
+            sizes = size.p;
+            if (size_nan) {
+                double *s = static_cast<double *>(kept_scratch(scratch_derived, sz(sizes_len) * sizeof(double)));
+                for (R_xlen_t i = 0; i < sizes_len; i++) s[i] = std::isnan(size.p[i]) ? 0.0 : size.p[i];
+                sizes = s;
+            }
+        }
         binomial_varying(x, uint64_t(len), recycled{sizes, size_t(sizes_len)}, recycled{prob.p, size_t(used(prob, n))},
                          uint64_t(at), rng);
     });
-    if (size_nan) UNPROTECT(1);
-    return out;
 }
 
 SEXP tessary_geom_R(SEXP ptr, SEXP n_, SEXP prob_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param prob = param_arg(prob_, "prob");
-    const bool nan = check_count(prob, n, {rule::positive, false, false, 1.0, "a probability is at most 1", two_m57,
-                                           "at least 2^-57, so that every value fits"});
+    auto check = [](const param &p, const param &, const param &, R_xlen_t m) {
+        return check_count(p, m, {rule::positive, false, false, 1.0, "a probability is at most 1", two_m57,
+                                  "at least 2^-57, so that every value fits"});
+    };
     auto fixed = [&](int64_t *x, R_xlen_t len, double p, double, double) {
         if (std::isnan(p)) fill_na(x, len);
         else ok(tessary_geometric(x, sz(len), p, rng), rng, "tessary_geometric failed");
     };
-    return counts_by_cells(rng, n, prob, no_param, nan, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
+    return counts_by_cells(rng, n, prob, no_param, check, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
         geometric_varying(x, uint64_t(len), recycled{prob.p, size_t(used(prob, n))}, uint64_t(at), rng);
     });
 }
@@ -320,9 +356,11 @@ SEXP tessary_nbinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP value_, SEXP by_mu_) {
     const R_xlen_t n = count_arg(n_);
     const bool by_mu = Rf_asLogical(by_mu_) == 1;
     const param size = param_arg(size_, "size", 0), v = param_arg(value_, by_mu ? "mu" : "prob", 1);
-    check_count(size, n, {rule::positive, false, true});
-    const bool nan = by_mu ? check_count(v, n, {rule::nonnegative, false, true})
-                           : check_count(v, n, {rule::positive, false, false, 1.0, "a probability is at most 1"});
+    auto check = [&](const param &s, const param &value, const param &, R_xlen_t m) {
+        check_count(s, m, {rule::positive, false, true});
+        return by_mu ? check_count(value, m, {rule::nonnegative, false, true})
+                     : check_count(value, m, {rule::positive, false, false, 1.0, "a probability is at most 1"});
+    };
     auto fixed = [&](int64_t *x, R_xlen_t len, double s, double value, double) {
         if (std::isnan(s) || std::isnan(value))
             fill_na(x, len);
@@ -332,19 +370,24 @@ SEXP tessary_nbinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP value_, SEXP by_mu_) {
             ok(tessary_nbinom(x, sz(len), s, value, rng), rng, "tessary_nbinom failed");
     };
     // One size: the means by cells; sizes of their own: by runs.
-    if (!constant(size, n) || std::isnan(size.first())) return counts_by_runs(rng, n, size, v, no_param, fixed);
+    if (!constant(size, n) || std::isnan(size.first())) return counts_by_runs(rng, n, size, v, no_param, check, fixed);
     // The library's per-value sampler takes no checks: a mean above 2^60 is
-    // refused here by a call for no values, with the library's message.
+    // refused with the checks, by a call for no values, with the library's
+    // message (the library calls of the other paths refuse it the same way).
     const double s = size.first();
-    for (R_xlen_t i = 0, m = used(v, n); i < m; i++) {
-        const double value = v.p[i];
-        if (!((by_mu ? value : s * (1.0 - value) / value) <= two60) && !std::isnan(value)) {
-            int64_t none;
-            fixed(&none, 0, s, value, 0.0);
+    auto check_cells = [&](const param &a, const param &value, const param &c, R_xlen_t m) {
+        const bool nan = check(a, value, c, m);
+        for (R_xlen_t i = 0, k = used(value, m); i < k; i++) {
+            const double x = value.p[i];
+            if (!((by_mu ? x : s * (1.0 - x) / x) <= two60) && !std::isnan(x)) {
+                int64_t none;
+                fixed(&none, 0, s, x, 0.0);
+            }
         }
-    }
-    return counts_by_cells(rng, n, size, v, nan, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
-        nbinom_varying(x, uint64_t(len), size.first(), recycled{v.p, size_t(used(v, n))}, by_mu, uint64_t(at), rng);
+        return nan;
+    };
+    return counts_by_cells(rng, n, size, v, check_cells, fixed, [&](int64_t *x, R_xlen_t at, R_xlen_t len) {
+        nbinom_varying(x, uint64_t(len), s, recycled{v.p, size_t(used(v, n))}, by_mu, uint64_t(at), rng);
     });
 }
 
@@ -353,10 +396,11 @@ SEXP tessary_hyper_R(SEXP ptr, SEXP nn_, SEXP m_, SEXP nb_, SEXP k_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(nn_, "nn");
     const param m = param_arg(m_, "m", 0), nb = param_arg(nb_, "n", 1), k = param_arg(k_, "k", 2);
-    for (const param *p : {&m, &nb, &k}) {
-        check_count(*p, n, {rule::nonnegative, true, true, two53, "at most 2^53"});
-    }
-    return counts_by_runs(rng, n, m, nb, k, [&](int64_t *x, R_xlen_t len, double a, double b, double d) {
+    auto check = [](const param &a, const param &b, const param &c, R_xlen_t count) {
+        for (const param *p : {&a, &b, &c}) check_count(*p, count, {rule::nonnegative, true, true, two53, "at most 2^53"});
+        return false;
+    };
+    return counts_by_runs(rng, n, m, nb, k, check, [&](int64_t *x, R_xlen_t len, double a, double b, double d) {
         if (std::isnan(a) || std::isnan(b) || std::isnan(d)) {
             fill_na(x, len);
             return;

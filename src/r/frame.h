@@ -73,7 +73,7 @@ inline param param_arg(SEXP v, const char *name, int position = 0) {
 }
 
 inline void trim_params() {
-    for (int u = scratch_param; u <= scratch_scales; u++) trim_scratch(scratch_use(u));
+    for (int u = scratch_param; u <= scratch_derived; u++) trim_scratch(scratch_use(u));
 }
 
 // Whether v is a whole number within R's integers (-2^31 + 1 to 2^31 - 1;
@@ -380,16 +380,18 @@ void by_groups(tessary_rng *rng, R_xlen_t n, R_xlen_t p, const param &pa, const 
 
 // Parameters that take few distinct values in no short period, such as
 // lambda = rates[g] for a group index g: one request per distinct triple of
-// parameters, made in the order in which the triples first appear,
-// draw(buffer, count, a, b, c) into buf side by side, and spread (read in
-// the values' order through distinct_spread) over the values that take the
-// triple, in order; interrupts are checked between the requests. A law
-// drawn from a table for a fixed parameter then pays one table per triple
-// in place of a per-value method. The spread's group indices stay valid
-// until trim_scratch(scratch_groups). by_distinct returns false, having drawn
-// nothing, where the triples are more than one per distinct_min values or
-// more than distinct_max (past that, spreading the values from as many
-// places costs more than the per-value methods).
+// parameters. group_distinct() sorts the values into their triples (no
+// words, no checks: the caller checks the triples' values, distinct_sets::
+// param_of, which are the used elements' values, before drawing); it
+// returns false where the triples are more than one per distinct_min values
+// or more than distinct_max (past that, spreading the values from as many
+// places costs more than the per-value methods). draw_distinct() then makes
+// the requests in the order in which the triples first appear,
+// draw(buffer, count, a, b, c), into buf side by side, checking for
+// interrupts between them; the values are read in their own order through
+// distinct_spread. A law drawn from a table for a fixed parameter pays one
+// table per triple in place of a per-value method. The group indices stay
+// valid until trim_scratch(scratch_groups).
 constexpr R_xlen_t distinct_min = 256, distinct_max = 1024;
 static_assert(distinct_max <= 65536, "a value's triple is a 16-bit index");
 
@@ -482,9 +484,22 @@ bool distinct_pass(R_xlen_t from, R_xlen_t to, R_xlen_t most, const param *const
     return true;
 }
 
-template <class T, class Draw>
-bool by_distinct(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, const param &pc, T *buf,
-                 distinct_spread &spread, Draw draw) {
+// The triples of a request, from group_distinct().
+struct distinct_sets {
+    distinct_triple *t = nullptr;
+    R_xlen_t d = 0;
+    uint16_t *group = nullptr;
+    const char *name[3] = {"", "", ""};
+    // Parameter q (0, 1, 2) over the triples: each used element's value
+    // once, in the order of first appearance.
+    param param_of(int q) const {
+        double *v = reinterpret_cast<double *>(R_alloc(sz(d), sizeof(double)));
+        for (R_xlen_t g = 0; g < d; g++) v[g] = t[g].value[q];
+        return param{v, d, name[q]};
+    }
+};
+
+inline bool group_distinct(R_xlen_t n, const param &pa, const param &pb, const param &pc, distinct_sets &sets) {
     const R_xlen_t most = n / distinct_min < distinct_max ? n / distinct_min : distinct_max;
     if (most < 2) return false;
     const param *ps[3] = {&pa, &pb, &pc}, *v[3];
@@ -522,19 +537,28 @@ bool by_distinct(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb,
         trim_scratch(scratch_groups);
         return false;
     }
-    R_xlen_t *start = reinterpret_cast<R_xlen_t *>(R_alloc(sz(d), sizeof(R_xlen_t)));
+    sets.t = t;
+    sets.d = d;
+    sets.group = group;
+    for (int q = 0; q < 3; q++) sets.name[q] = ps[q]->name;
+    return true;
+}
+
+template <class T, class Draw>
+distinct_spread draw_distinct(tessary_rng *rng, const distinct_sets &sets, T *buf, Draw draw) {
+    const distinct_triple *t = sets.t;
+    R_xlen_t *start = reinterpret_cast<R_xlen_t *>(R_alloc(sz(sets.d), sizeof(R_xlen_t)));
     guarded(rng, [&] {
         pacer pace;
         R_xlen_t at = 0;
-        for (R_xlen_t g = 0; g < d; g++) {
+        for (R_xlen_t g = 0; g < sets.d; g++) {
             start[g] = at;
             draw(buf + at, t[g].count, t[g].value[0], t[g].value[1], t[g].value[2]);
             at += t[g].count;
             pace.add(t[g].count + call_cost);
         }
     });
-    spread = distinct_spread{group, start, d};
-    return true;
+    return distinct_spread{sets.group, start, sets.d};
 }
 
 // The samplers with a per-value entry point (the gamma family): parameters

@@ -324,7 +324,7 @@ SEXP tessary_gamma_R(SEXP ptr, SEXP n_, SEXP shape_, SEXP value_, SEXP by_rate_)
         param scale = v;
         if (by_rate) {
             const R_xlen_t m = used(v, n);
-            double *s = static_cast<double *>(kept_scratch(scratch_scales, sz(m > 0 ? m : 1) * sizeof(double)));
+            double *s = static_cast<double *>(kept_scratch(scratch_derived, sz(m > 0 ? m : 1) * sizeof(double)));
             for (R_xlen_t i = 0; i < m; i++) s[i] = scale_of(v.p[i], true);
             scale = param{s, m > 0 ? m : 1, v.name};
         }

@@ -107,6 +107,7 @@ test_that("degenerate parameters give R's values and draw nothing", {
 
 test_that("bad parameters are refused in R's words, the generator unchanged", {
   rng <- tess_rng("pcg64", seed = 1)
+  gi <- c(3, 1, 1, 2, 3, rep(c(2, 3, 1, 1), 749))  # few distinct values, no short period
   cases <- list(
     list(quote(tess_pois(rng, 2, -1)), "invalid 'lambda' argument"),
     list(quote(tess_pois(rng, 2, "a")), "invalid 'lambda' argument"),
@@ -141,6 +142,15 @@ test_that("bad parameters are refused in R's words, the generator unchanged", {
     list(quote(tess_nbinom(rng, 4, c(1, 1, 1, Inf), 0.5)), "invalid 'size' argument"),
     list(quote(tess_nbinom(rng, 3, 1, mu = c(1, Inf, 2))), "invalid 'mu' argument"),
     list(quote(tess_hyper(rng, 4, 3, 4, c(1, 2, 1, 1.5))), "invalid 'k' argument"),
+    # few distinct values in a long vector, checked once per distinct value
+    list(quote(tess_pois(rng, 3000, c(4, -1, 9)[gi])), "invalid 'lambda' argument"),
+    list(quote(tess_binom(rng, 3000, c(10, 2.5, 20)[gi], 0.5)), "invalid 'size' argument"),
+    list(quote(tess_binom(rng, 3000, 10, c(0.5, 0.2, 1.5)[gi])), "'prob' is too large: a probability is at most 1"),
+    list(quote(tess_geom(rng, 3000, c(0.5, 1e-18, 0.2)[gi])), "'prob' is too small: at least 2^-57"),
+    list(quote(tess_nbinom(rng, 3000, 2, mu = c(3, 2^61, 5)[gi])), "tessary_nbinom_mu"),
+    list(quote(tess_nbinom(rng, 3000, c(1, 2, Inf)[gi], 0.5)), "invalid 'size' argument"),
+    list(quote(tess_hyper(rng, 3000, 3, 4, c(1, 2, 1.5)[gi])), "invalid 'k' argument"),
+    list(quote(tess_hyper(rng, 3000, 3, 4, c(1, 2, 8)[gi])), "invalid 'k' argument: more than m + n balls"),
     list(quote(tess_hyper(rng, 2, 3, 4, 8)), "invalid 'k' argument: more than m + n balls"),
     list(quote(tess_hyper(rng, 2, 3.5, 4, 2)), "invalid 'm' argument"),
     list(quote(tess_hyper(rng, 2, 2^53, 1, 2)), "'m + n' is too large: at most 2^53"),

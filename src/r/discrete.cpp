@@ -95,7 +95,7 @@ SEXP finish_counts(const counts &c, R_xlen_t n) {
     return counts_vector(n, read);
 }
 
-// The counts that by_distinct left in c by triple.
+// The counts that draw_distinct left in c by triple.
 SEXP finish_counts(const counts &c, R_xlen_t n, const distinct_spread &s) {
     struct {
         const int64_t *p;

@@ -395,7 +395,7 @@ void by_groups(tessary_rng *rng, R_xlen_t n, R_xlen_t p, const param &pa, const 
 constexpr R_xlen_t distinct_min = 256, distinct_max = 1024;
 static_assert(distinct_max <= 65536, "a value's triple is a 16-bit index");
 
-// Where by_distinct leaves its values: triple g's side by side from
+// Where draw_distinct leaves its values: triple g's side by side from
 // start[g] on, the triples in the order in which they first appear; value
 // i takes the next one of its triple group[i].
 struct distinct_spread {

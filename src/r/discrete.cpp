@@ -95,6 +95,30 @@ SEXP finish_counts(const counts &c, R_xlen_t n) {
     return counts_vector(n, read);
 }
 
+// The counts that draw_positions left in c by position of a period p.
+SEXP finish_counts(const counts &c, R_xlen_t n, R_xlen_t p) {
+    R_xlen_t *start = reinterpret_cast<R_xlen_t *>(R_alloc(sz(p), sizeof(R_xlen_t)));
+    for (R_xlen_t j = 0, at = 0; j < p; j++) {
+        start[j] = at;
+        at += (n - j + p - 1) / p;
+    }
+    struct {
+        const int64_t *v;
+        const R_xlen_t *start;
+        R_xlen_t p, j, k;
+        int64_t at(R_xlen_t) {
+            const int64_t x = v[start[j] + k];
+            if (++j == p) {
+                j = 0;
+                k++;
+            }
+            return x;
+        }
+        void restart() { j = k = 0; }
+    } read{c.p, start, p, 0, 0};
+    return counts_vector(n, read);
+}
+
 // The counts that draw_distinct left in c by triple.
 SEXP finish_counts(const counts &c, R_xlen_t n, const distinct_spread &s) {
     struct {
@@ -143,7 +167,7 @@ inline param first_of(const param &a) { return param{a.p, 1, a.name}; }
 
 // The counts of a law the library draws with fixed parameters: one call
 // for all values when they take the same parameters, one call per position
-// when the parameters repeat with a short period (by_groups), one call per
+// when the parameters repeat with a short period (draw_positions), one call per
 // distinct triple when there are few (group_distinct), else one call per
 // run; draw(x, len, a, b, c).
 template <class Check, class Draw>
@@ -158,8 +182,8 @@ SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &
     if (const R_xlen_t p = period(pa, pb, pc, n)) {
         check(pa, pb, pc, n);
         counts c(n);
-        by_groups(rng, n, p, pa, pb, pc, c.p, draw);
-        return finish_counts(c, n);
+        draw_positions(rng, n, p, pa, pb, pc, c.p, draw);
+        return finish_counts(c, n, p);
     }
     if (distinct_sets sets; group_distinct(n, pa, pb, pc, sets)) {
         check(sets.param_of(0), sets.param_of(1), sets.param_of(2), n);
@@ -174,7 +198,7 @@ SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &
 
 // The counts of a law with a per-value sampler in the library: one call
 // when pa and pb are constant, one call per position of a short period
-// (by_groups) or per distinct pair when there are few (group_distinct), else
+// (draw_positions) or per distinct pair when there are few (group_distinct), else
 // varying(x, at, len) for the values at..at+len in chunks, NA where a
 // parameter is NaN (the library draws nothing for a NaN there).
 // fixed(x, len, a, b, 0) draws with fixed parameters.
@@ -190,8 +214,8 @@ SEXP counts_by_cells(tessary_rng *rng, R_xlen_t n, const param &pa, const param 
     if (const R_xlen_t p = period(pa, pb, no_param, n)) {
         check(pa, pb, no_param, n);
         counts c(n);
-        by_groups(rng, n, p, pa, pb, no_param, c.p, fixed);
-        return finish_counts(c, n);
+        draw_positions(rng, n, p, pa, pb, no_param, c.p, fixed);
+        return finish_counts(c, n, p);
     }
     if (distinct_sets sets; group_distinct(n, pa, pb, no_param, sets)) {
         check(sets.param_of(0), sets.param_of(1), no_param, n);

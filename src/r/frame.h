@@ -378,6 +378,24 @@ void by_groups(tessary_rng *rng, R_xlen_t n, R_xlen_t p, const param &pa, const 
     trim_scratch(scratch_values);
 }
 
+// The requests of by_groups without the spreading: position j's values
+// side by side in buf, after those of the positions before it; value i is
+// then the (i / p)-th value of position i mod p.
+template <class T, class Draw>
+void draw_positions(tessary_rng *rng, R_xlen_t n, R_xlen_t p, const param &pa, const param &pb, const param &pc,
+                    T *buf, Draw draw) {
+    guarded(rng, [&] {
+        pacer pace;
+        R_xlen_t at = 0;
+        for (R_xlen_t j = 0; j < p; j++) {
+            const R_xlen_t count = (n - j + p - 1) / p;
+            draw(buf + at, count, pa.p[j % pa.len], pb.p[j % pb.len], pc.p[j % pc.len]);
+            at += count;
+            pace.add(count + call_cost);
+        }
+    });
+}
+
 // Parameters that take few distinct values in no short period, such as
 // lambda = rates[g] for a group index g: one request per distinct triple of
 // parameters. group_distinct() sorts the values into their triples (no

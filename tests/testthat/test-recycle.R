@@ -170,6 +170,8 @@ test_that("parameters with a short period draw one request per position of the p
   }
   cases <- list(
     list(f = function(r, n, j) tess_pois(r, n, c(4, 100)[j]), g = function(r, n) tess_pois(r, n, c(4, 100)), p = 2),
+    # counts beyond R's integers: the whole vector as doubles
+    list(f = function(r, n, j) tess_pois(r, n, c(4, 3e9, 7)[j]), g = function(r, n) tess_pois(r, n, c(4, 3e9, 7)), p = 3),
     list(f = function(r, n, j) tess_binom(r, n, 20, c(0.3, 0.6, 0.9)[j]),
          g = function(r, n) tess_binom(r, n, 20, c(0.3, 0.6, 0.9)), p = 3),
     list(f = function(r, n, j) tess_geom(r, n, c(0.1, 0.5)[j]), g = function(r, n) tess_geom(r, n, c(0.1, 0.5)), p = 2),

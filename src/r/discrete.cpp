@@ -165,14 +165,15 @@ inline bool check_count(const param &a, R_xlen_t n, const count_rule &c) {
 // sort its values, not to check them. Nothing is drawn before the checks.
 inline param first_of(const param &a) { return param{a.p, 1, a.name}; }
 
-// The counts of a law the library draws with fixed parameters: one call
-// for all values when they take the same parameters, one call per position
-// when the parameters repeat with a short period (draw_positions), one call per
-// distinct triple when there are few (group_distinct), else one call per
-// run; draw(x, len, a, b, c).
-template <class Check, class Draw>
-SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, const param &pc, Check check,
-                    Draw draw) {
+// The paths of the count laws, for the parameters pa, pb, pc: one call for
+// all values when they take the same parameters, one call per position when
+// they repeat with a short period (draw_positions), one call per distinct
+// triple when there are few (group_distinct); draw(x, len, a, b, c) draws
+// with fixed parameters. Other vectors go to rest(), which checks them and
+// draws the whole request its own way.
+template <class Check, class Draw, class Rest>
+SEXP counts_by_sets(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, const param &pc, Check check,
+                    Draw draw, Rest rest) {
     if (constant(pa, n) && constant(pb, n) && constant(pc, n)) {
         check(first_of(pa), first_of(pb), first_of(pc), n);
         counts c(n);
@@ -190,47 +191,40 @@ SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &
         counts c(n);
         return finish_counts(c, n, draw_distinct(rng, sets, c.p, draw));
     }
-    check(pa, pb, pc, n);
-    counts c(n);
-    by_runs(rng, n, pa, pb, pc, [&](R_xlen_t at, R_xlen_t len, double a, double b, double d) { draw(c.p + at, len, a, b, d); });
-    return finish_counts(c, n);
+    return rest();
 }
 
-// The counts of a law with a per-value sampler in the library: one call
-// when pa and pb are constant, one call per position of a short period
-// (draw_positions) or per distinct pair when there are few (group_distinct), else
-// varying(x, at, len) for the values at..at+len in chunks, NA where a
-// parameter is NaN (the library draws nothing for a NaN there).
-// fixed(x, len, a, b, 0) draws with fixed parameters.
+// The counts of a law the library draws with fixed parameters only: other
+// vectors one call per run of equal parameters.
+template <class Check, class Draw>
+SEXP counts_by_runs(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, const param &pc, Check check,
+                    Draw draw) {
+    return counts_by_sets(rng, n, pa, pb, pc, check, draw, [&] {
+        check(pa, pb, pc, n);
+        counts c(n);
+        by_runs(rng, n, pa, pb, pc,
+                [&](R_xlen_t at, R_xlen_t len, double a, double b, double d) { draw(c.p + at, len, a, b, d); });
+        return finish_counts(c, n);
+    });
+}
+
+// The counts of a law with a per-value sampler in the library: other
+// vectors by varying(x, at, len) for the values at..at+len in chunks, NA
+// where a parameter is NaN (the library draws nothing for a NaN there).
 template <class Check, class Fixed, class Varying>
 SEXP counts_by_cells(tessary_rng *rng, R_xlen_t n, const param &pa, const param &pb, Check check, Fixed fixed,
                      Varying varying) {
-    if (constant(pa, n) && constant(pb, n)) {
-        check(first_of(pa), first_of(pb), no_param, n);
+    return counts_by_sets(rng, n, pa, pb, no_param, check, fixed, [&] {
+        const bool nan = check(pa, pb, no_param, n);
         counts c(n);
-        if (n > 0) fixed(c.p, n, pa.first(), pb.first(), 0.0);
+        in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) { varying(c.p + at, at, len); });
+        cursor ca(pa), cb(pb);
+        for (R_xlen_t i = 0; i < n && nan; i++) {
+            const double a = ca.next(), b = cb.next();
+            if (std::isnan(a) || std::isnan(b)) c.p[i] = na_count;
+        }
         return finish_counts(c, n);
-    }
-    if (const R_xlen_t p = period(pa, pb, no_param, n)) {
-        check(pa, pb, no_param, n);
-        counts c(n);
-        draw_positions(rng, n, p, pa, pb, no_param, c.p, fixed);
-        return finish_counts(c, n, p);
-    }
-    if (distinct_sets sets; group_distinct(n, pa, pb, no_param, sets)) {
-        check(sets.param_of(0), sets.param_of(1), no_param, n);
-        counts c(n);
-        return finish_counts(c, n, draw_distinct(rng, sets, c.p, fixed));
-    }
-    const bool nan = check(pa, pb, no_param, n);
-    counts c(n);
-    in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) { varying(c.p + at, at, len); });
-    cursor ca(pa), cb(pb);
-    for (R_xlen_t i = 0; i < n && nan; i++) {
-        const double a = ca.next(), b = cb.next();
-        if (std::isnan(a) || std::isnan(b)) c.p[i] = na_count;
-    }
-    return finish_counts(c, n);
+    });
 }
 
 // The frame of the vector laws: the generator, n draws (at most 2^31 - 1)

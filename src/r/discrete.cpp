@@ -100,7 +100,7 @@ SEXP finish_counts(const counts &c, R_xlen_t n, R_xlen_t p) {
     R_xlen_t *start = reinterpret_cast<R_xlen_t *>(R_alloc(sz(p), sizeof(R_xlen_t)));
     for (R_xlen_t j = 0, at = 0; j < p; j++) {
         start[j] = at;
-        at += (n - j + p - 1) / p;
+        at += position_count(n, p, j);
     }
     struct {
         const int64_t *v;

@@ -86,14 +86,6 @@ inline bool r_integer(double v) {
 // Whether (a, b) are bounds of R's integers: whole numbers within them, a <= b.
 inline bool int_pair(double a, double b) { return r_integer(a) && r_integer(b) && a <= b; }
 
-// Scratch memory of a request in a vector of its own, protected (the caller
-// unprotects it): huge pages when large (alloc_result), where R_alloc's
-// memory is faulted in page by page.
-template <class T>
-T *protected_scratch(R_xlen_t count) {
-    return reinterpret_cast<T *>(RAW(PROTECT(alloc_result(RAWSXP, count * static_cast<R_xlen_t>(sizeof(T))))));
-}
-
 // The elements that values use: all of them, or the first n.
 inline R_xlen_t used(const param &a, R_xlen_t n) { return a.len < n ? a.len : n; }
 
@@ -362,25 +354,12 @@ inline R_xlen_t period(const param &a, const param &b, const param &c, R_xlen_t 
     return p > 1 && n / p >= group_min ? p : 0;
 }
 
-template <class T, class Draw>
-void by_groups(tessary_rng *rng, R_xlen_t n, R_xlen_t p, const param &pa, const param &pb, const param &pc, T *out,
-               Draw draw) {
-    T *buf = static_cast<T *>(kept_scratch(scratch_values, static_cast<size_t>((n + p - 1) / p) * sizeof(T)));
-    guarded(rng, [&] {
-        pacer pace;
-        for (R_xlen_t j = 0; j < p; j++) {
-            const R_xlen_t count = (n - j + p - 1) / p;
-            draw(buf, count, pa.p[j % pa.len], pb.p[j % pb.len], pc.p[j % pc.len]);
-            for (R_xlen_t k = 0; k < count; k++) out[j + k * p] = buf[k];
-            pace.add(count + call_cost);
-        }
-    });
-    trim_scratch(scratch_values);
-}
+// The requests of a short period p without the spreading: position j's
+// values side by side in buf, after those of the positions before it
+// (position_start); value i is then the (i / p)-th value of position
+// i mod p.
+inline R_xlen_t position_count(R_xlen_t n, R_xlen_t p, R_xlen_t j) { return (n - j + p - 1) / p; }
 
-// The requests of by_groups without the spreading: position j's values
-// side by side in buf, after those of the positions before it; value i is
-// then the (i / p)-th value of position i mod p.
 template <class T, class Draw>
 void draw_positions(tessary_rng *rng, R_xlen_t n, R_xlen_t p, const param &pa, const param &pb, const param &pc,
                     T *buf, Draw draw) {
@@ -388,12 +367,26 @@ void draw_positions(tessary_rng *rng, R_xlen_t n, R_xlen_t p, const param &pa, c
         pacer pace;
         R_xlen_t at = 0;
         for (R_xlen_t j = 0; j < p; j++) {
-            const R_xlen_t count = (n - j + p - 1) / p;
+            const R_xlen_t count = position_count(n, p, j);
             draw(buf + at, count, pa.p[j % pa.len], pb.p[j % pb.len], pc.p[j % pc.len]);
             at += count;
             pace.add(count + call_cost);
         }
     });
+}
+
+// by_groups: the values spread into out[j], out[j + p], ....
+template <class T, class Draw>
+void by_groups(tessary_rng *rng, R_xlen_t n, R_xlen_t p, const param &pa, const param &pb, const param &pc, T *out,
+               Draw draw) {
+    T *buf = static_cast<T *>(kept_scratch(scratch_values, sz(n) * sizeof(T)));
+    draw_positions(rng, n, p, pa, pb, pc, buf, draw);
+    for (R_xlen_t j = 0, at = 0; j < p; j++) {
+        const R_xlen_t count = position_count(n, p, j);
+        for (R_xlen_t k = 0; k < count; k++) out[j + k * p] = buf[at + k];
+        at += count;
+    }
+    trim_scratch(scratch_values);
 }
 
 // Parameters that take few distinct values in no short period, such as

@@ -1,7 +1,9 @@
-# Argument checks shared by the exported functions. They run before .Call
-# and raise their errors and warnings in the name of the user's call: the
-# `call` argument defaults to the caller of the check (sys.call(-1), taken
-# only when a check fails), and helpers that check for another function are
+# Argument checks for what the .Call routines do not check themselves (the
+# samplers' generator, count and parameters are checked in C, at no cost in
+# R, and in the name of the function whose body makes the .Call). They raise
+# their errors and warnings in the name of the user's call: the `call`
+# argument defaults to the caller of the check (sys.call(-1), taken only
+# when a check fails), and helpers that check for another function are
 # handed its call.
 
 .fail <- function(msg, call) stop(simpleError(msg, call))

@@ -110,48 +110,35 @@ NULL
 #' @rdname tess_discrete
 #' @export
 tess_pois <- function(rng, n, lambda)
-  .Call(tessary_pois_R, .check_rng(rng), .count(n), .param(lambda, "lambda"))
+  .Call(tessary_pois_R, rng, n, lambda)
 
 #' @rdname tess_discrete
 #' @export
 tess_binom <- function(rng, n, size, prob)
-  .Call(tessary_binom_R, .check_rng(rng), .count(n), .param(size, "size"), .param(prob, "prob"))
+  .Call(tessary_binom_R, rng, n, size, prob)
 
 #' @rdname tess_discrete
 #' @export
 tess_geom <- function(rng, n, prob)
-  .Call(tessary_geom_R, .check_rng(rng), .count(n), .param(prob, "prob"))
+  .Call(tessary_geom_R, rng, n, prob)
 
 #' @rdname tess_discrete
 #' @export
 tess_nbinom <- function(rng, n, size, prob, mu) {
+  if (missing(mu) != missing(prob))  # one of them: C checks the arguments in the name of this call
+    return(if (missing(mu)) .Call(tessary_nbinom_R, rng, n, size, prob, FALSE)
+           else .Call(tessary_nbinom_R, rng, n, size, mu, TRUE))
   call <- sys.call()
   .check_rng(rng)
-  n <- .count(n)
-  size <- .param(size, "size")
-  if (!missing(mu)) {
-    if (!missing(prob)) .fail("'prob' and 'mu' both specified", call)
-    .Call(tessary_nbinom_R, rng, n, size, .param(mu, "mu"), TRUE)
-  } else {
-    if (missing(prob)) .fail("specify 'prob' or 'mu'", call)
-    .Call(tessary_nbinom_R, rng, n, size, .param(prob, "prob"), FALSE)
-  }
+  .count(n)
+  .param(size, "size")
+  .fail(if (missing(mu)) "specify 'prob' or 'mu'" else "'prob' and 'mu' both specified", call)
 }
 
 #' @rdname tess_discrete
 #' @export
 tess_hyper <- function(rng, nn, m, n, k)
-  .Call(tessary_hyper_R, .check_rng(rng), .count(nn, "nn"), .param(m, "m"), .param(n, "n"), .param(k, "k"))
-
-# A probability vector of rmultinom: numbers, finite, >= 0, not all 0.
-.weights <- function(prob, name, call) {
-  if (!length(prob) || !(is.numeric(prob) || is.logical(prob)))
-    .fail(sprintf("invalid '%s' argument", name), call)
-  prob <- as.double(prob)
-  if (!all(is.finite(prob))) .fail("NA in probability vector", call)
-  if (any(prob < 0)) .fail("negative probability", call)
-  prob
-}
+  .Call(tessary_hyper_R, rng, nn, m, n, k)
 
 #' Multinomial and Dirichlet vectors
 #'
@@ -184,15 +171,7 @@ tess_hyper <- function(rng, nn, m, n, k)
 #' tess_dirichlet(rng, 2, alpha = c(1, 2, 3))
 #' @export
 tess_multinom <- function(rng, n, size, prob) {
-  call <- sys.call()
-  .check_rng(rng)
-  n <- .count(n, max = 2147483647, too_large = "at most 2^31 - 1 draws", call = call)
-  if (length(size) != 1L || !(is.numeric(size) || is.logical(size)) || is.na(size) || size < 0 ||
-      size > 2^53 || size != trunc(size))
-    .fail("invalid 'size' argument", call)
-  p <- .weights(prob, "prob", call)
-  if (!any(p > 0)) .fail("no positive probabilities", call)
-  x <- .Call(tessary_multinom_R, rng, n, as.double(size), p)
+  x <- .Call(tessary_multinom_R, rng, n, size, prob)  # checks in the name of this call
   if (!is.null(names(prob))) rownames(x) <- names(prob)
   x
 }
@@ -200,12 +179,7 @@ tess_multinom <- function(rng, n, size, prob) {
 #' @rdname tess_multinom
 #' @export
 tess_dirichlet <- function(rng, n, alpha) {
-  call <- sys.call()
-  .check_rng(rng)
-  n <- .count(n, max = 2147483647, too_large = "at most 2^31 - 1 draws", call = call)
-  if (!length(alpha) || !(is.numeric(alpha) || is.logical(alpha)) || !all(is.finite(alpha)) || any(alpha <= 0))
-    .fail("invalid 'alpha' argument", call)
-  x <- .Call(tessary_dirichlet_R, rng, n, as.double(alpha))
+  x <- .Call(tessary_dirichlet_R, rng, n, alpha)  # checks in the name of this call
   if (!is.null(names(alpha))) colnames(x) <- names(alpha)
   x
 }
@@ -241,14 +215,14 @@ tess_dirichlet <- function(rng, n, alpha) {
 #' tess_laplace(rng, 3, scale = c(1, 10, 100))
 #' @export
 tess_cauchy <- function(rng, n, location = 0, scale = 1)
-  .Call(tessary_cauchy_R, .check_rng(rng), .count(n), .param(location, "location"), .param(scale, "scale"))
+  .Call(tessary_cauchy_R, rng, n, location, scale)
 
 #' @rdname tess_cauchy
 #' @export
 tess_logis <- function(rng, n, location = 0, scale = 1)
-  .Call(tessary_logistic_R, .check_rng(rng), .count(n), .param(location, "location"), .param(scale, "scale"))
+  .Call(tessary_logistic_R, rng, n, location, scale)
 
 #' @rdname tess_cauchy
 #' @export
 tess_laplace <- function(rng, n, location = 0, scale = 1)
-  .Call(tessary_laplace_R, .check_rng(rng), .count(n), .param(location, "location"), .param(scale, "scale"))
+  .Call(tessary_laplace_R, rng, n, location, scale)

@@ -107,16 +107,19 @@ NULL
 #' @rdname tess_continuous
 #' @export
 tess_unif <- function(rng, n, min = 0, max = 1)
-  .Call(tessary_unif_R, .check_rng(rng), .count(n), .param(min, "min"), .param(max, "max"))
+  .Call(tessary_unif_R, rng, n, min, max)
 
 #' @rdname tess_continuous
 #' @export
 tess_norm <- function(rng, n, mean = 0, sd = 1)
-  .Call(tessary_normal_R, .check_rng(rng), .count(n), .param(mean, "mean"), .param(sd, "sd"))
+  .Call(tessary_normal_R, rng, n, mean, sd)
 
 #' @rdname tess_continuous
 #' @export
 tess_exp <- function(rng, n, rate = 1, scale = 1 / rate) {
+  # One of the two or neither: C checks the arguments in the name of this call.
+  if (missing(scale)) return(.Call(tessary_exp_R, rng, n, rate, TRUE))
+  if (missing(rate)) return(.Call(tessary_exp_R, rng, n, scale, FALSE))
   .check_rng(rng)
   n <- .count(n)
   s <- .rate_or_scale(rate, scale, missing(rate), missing(scale), sys.call())
@@ -126,32 +129,33 @@ tess_exp <- function(rng, n, rate = 1, scale = 1 / rate) {
 #' @rdname tess_continuous
 #' @export
 tess_lnorm <- function(rng, n, meanlog = 0, sdlog = 1)
-  .Call(tessary_lognormal_R, .check_rng(rng), .count(n), .param(meanlog, "meanlog"), .param(sdlog, "sdlog"))
+  .Call(tessary_lognormal_R, rng, n, meanlog, sdlog)
 
 #' @rdname tess_continuous
 #' @export
 tess_gumbel <- function(rng, n, location = 0, scale = 1)
-  .Call(tessary_gumbel_R, .check_rng(rng), .count(n), .param(location, "location"), .param(scale, "scale"))
+  .Call(tessary_gumbel_R, rng, n, location, scale)
 
 #' @rdname tess_continuous
 #' @export
 tess_pareto <- function(rng, n, scale = 1, shape)
-  .Call(tessary_pareto_R, .check_rng(rng), .count(n), .param(scale, "scale"), .param(shape, "shape"))
+  .Call(tessary_pareto_R, rng, n, scale, shape)
 
 #' @rdname tess_continuous
 #' @export
 tess_weibull <- function(rng, n, shape, scale = 1)
-  .Call(tessary_weibull_R, .check_rng(rng), .count(n), .param(shape, "shape"), .param(scale, "scale"))
+  .Call(tessary_weibull_R, rng, n, shape, scale)
 
 #' @rdname tess_continuous
 #' @export
 tess_skewnorm <- function(rng, n, xi = 0, omega = 1, alpha = 0)
-  .Call(tessary_skew_normal_R, .check_rng(rng), .count(n), .param(xi, "xi"), .param(omega, "omega"),
-        .param(alpha, "alpha"))
+  .Call(tessary_skew_normal_R, rng, n, xi, omega, alpha)
 
 #' @rdname tess_continuous
 #' @export
 tess_gamma <- function(rng, n, shape, rate = 1, scale = 1 / rate) {
+  if (missing(scale)) return(.Call(tessary_gamma_R, rng, n, shape, rate, TRUE))
+  if (missing(rate)) return(.Call(tessary_gamma_R, rng, n, shape, scale, FALSE))
   .check_rng(rng)
   n <- .count(n)
   shape <- .param(shape, "shape")
@@ -162,22 +166,22 @@ tess_gamma <- function(rng, n, shape, rate = 1, scale = 1 / rate) {
 #' @rdname tess_continuous
 #' @export
 tess_chisq <- function(rng, n, df)
-  .Call(tessary_chi2_R, .check_rng(rng), .count(n), .param(df, "df"))
+  .Call(tessary_chi2_R, rng, n, df)
 
 #' @rdname tess_continuous
 #' @export
 tess_beta <- function(rng, n, shape1, shape2)
-  .Call(tessary_beta_R, .check_rng(rng), .count(n), .param(shape1, "shape1"), .param(shape2, "shape2"))
+  .Call(tessary_beta_R, rng, n, shape1, shape2)
 
 #' @rdname tess_continuous
 #' @export
 tess_t <- function(rng, n, df)
-  .Call(tessary_t_R, .check_rng(rng), .count(n), .param(df, "df"))
+  .Call(tessary_t_R, rng, n, df)
 
 #' @rdname tess_continuous
 #' @export
 tess_f <- function(rng, n, df1, df2)
-  .Call(tessary_f_R, .check_rng(rng), .count(n), .param(df1, "df1"), .param(df2, "df2"))
+  .Call(tessary_f_R, rng, n, df1, df2)
 
 #' Multivariate normal vectors
 #'
@@ -207,8 +211,18 @@ tess_mvnorm <- function(rng, n, sigma, mean = NULL) {
   if (d < 1L || ncol(sigma) != d) .fail("'sigma' must be a non-empty square matrix", call)
   if (!all(is.finite(sigma))) .fail("'sigma' must contain finite values", call)
   storage.mode(sigma) <- "double"
-  if (!isSymmetric(unname(sigma), tol = sqrt(.Machine$double.eps)))
-    .fail("'sigma' is not symmetric", call)
+  # isSymmetric()'s test, all.equal()'s mean relative difference over the
+  # elements that differ from their transposes, without its cost (most of a
+  # small call's)
+  ts <- t(sigma)
+  off <- sigma != ts
+  if (any(off)) {
+    a <- sigma[off]
+    r <- mean(abs(a - ts[off]))
+    xn <- mean(abs(a))
+    if (xn > sqrt(.Machine$double.eps)) r <- r / xn
+    if (r > sqrt(.Machine$double.eps)) .fail("'sigma' is not symmetric", call)
+  }
   ev <- eigen(sigma, symmetric = TRUE, only.values = TRUE)$values
   if (any(ev < -1e-6 * abs(ev[1L]))) .fail("'sigma' is not positive semidefinite", call)
   if (!is.null(mean)) {
@@ -259,7 +273,7 @@ tess_mvnorm <- function(rng, n, sigma, mean = NULL) {
 #' tess_raw(rng, 4)
 #' @export
 tess_int <- function(rng, n, min, max)
-  .Call(tessary_int_R, .check_rng(rng), .count(n), .param(min, "min"), .param(max, "max"))
+  .Call(tessary_int_R, rng, n, min, max)
 
 .population <- function(n, max, too_large, call = sys.call(-1), name = "n") {
   if (length(n) != 1L) .fail(sprintf("invalid '%s' argument", name), call)
@@ -268,8 +282,7 @@ tess_int <- function(rng, n, min, max)
 
 #' @rdname tess_int
 #' @export
-tess_perm <- function(rng, n)
-  .Call(tessary_perm_R, .check_rng(rng), .population(n, 2147483646, "a permutation has at most 2^31 - 2 values"))
+tess_perm <- function(rng, n) .Call(tessary_perm_R, rng, n)
 
 #' Random samples
 #'
@@ -320,6 +333,14 @@ tess_perm <- function(rng, n)
 #' tess_sample_int(rng, 4, 2, prob = c(0.1, 0.2, 0.3, 0.4))
 #' @export
 tess_sample <- function(rng, x, size, replace = FALSE, prob = NULL) {
+  # The plain calls of a loop skip the checks below.
+  if (length(x) != 1L) {
+    i <- .Call(tessary_sample_quick_R, rng, length(x), if (missing(size)) length(x) else size, replace, FALSE, prob)
+    if (!is.null(i)) return(x[i])
+  } else if (!missing(size)) {
+    r <- .Call(tessary_sample_quick_R, rng, x, size, replace, TRUE, prob)
+    if (!is.null(r)) return(r)
+  }
   call <- sys.call()
   .check_rng(rng)
   if (length(x) == 1L && is.numeric(x) && is.finite(x) && x >= 1) {
@@ -334,6 +355,8 @@ tess_sample <- function(rng, x, size, replace = FALSE, prob = NULL) {
 #' @rdname tess_sample
 #' @export
 tess_sample_int <- function(rng, n, size = n, replace = FALSE, prob = NULL) {
+  r <- .Call(tessary_sample_quick_R, rng, n, size, replace, FALSE, prob)  # the plain calls of a loop
+  if (!is.null(r)) return(r)
   call <- sys.call()
   .check_rng(rng)
   .sample_int(rng, n, size, replace, prob, "n", call)
@@ -365,4 +388,4 @@ tess_sample_int <- function(rng, n, size = n, replace = FALSE, prob = NULL) {
 
 #' @rdname tess_int
 #' @export
-tess_raw <- function(rng, n) .Call(tessary_raw_R, .check_rng(rng), .count(n))
+tess_raw <- function(rng, n) .Call(tessary_raw_R, rng, n)

@@ -120,6 +120,19 @@ inline const std::vector<fill_case> &fill_cases() {
         {"perm_1e6", "permutation of 10^6", 4, 1000000, 1, BENCH_I(tessary_perm(x, 1000000, g))},
         {"sample_1e3_of_1e7", "1000 of 10^7 without replacement", 4, 1000, 1,
          BENCH_I(tessary_sample(x, 10000000, 1000, g))},
+        // Calls of one or a few values, as a simulation loop makes them.
+        {"norm_one", "standard normal, one value per call (1000 calls)", 8, 1000, 1,
+         [](void *o, size_t, tessary_rng *g) {
+             bool good = true;
+             for (size_t i = 0; i < 1000; i++) good &= tessary_norm(static_cast<double *>(o) + i, 1, g);
+             return good;
+         }},
+        {"sample_3_of_10", "3 of 10 without replacement, one sample per call (1000 calls)", 4, 3000, 1,
+         [](void *o, size_t, tessary_rng *g) {
+             bool good = true;
+             for (size_t i = 0; i < 1000; i++) good &= tessary_sample(static_cast<int32_t *>(o) + 3 * i, 10, 3, g);
+             return good;
+         }},
         {"cauchy", "Cauchy(0, 1)", 8, 0, 1, BENCH_D(tessary_cauchy(x, n, 0.0, 1.0, g))},
         {"logistic", "logistic(0, 1)", 8, 0, 1, BENCH_D(tessary_logistic(x, n, 0.0, 1.0, g))},
         {"laplace", "Laplace(0, 1)", 8, 0, 1, BENCH_D(tessary_laplace(x, n, 0.0, 1.0, g))},

@@ -77,6 +77,8 @@ calls <- list(
     "geom_0.1" = function(n) rgeom(n, 0.1),
     choice_1e3 = function(n) sample.int(1000L, n, replace = TRUE, prob = w1000),
     choice_1e3_of_1e5 = function(n) sample.int(100000L, 1000L, prob = w100000),
+    norm_one = function(n) for (i in 1:1000) rnorm(1),
+    sample_3_of_10 = function(n) for (i in 1:1000) sample.int(10L, 3L),
     floor = floor_fn,
     alloc_write = function(n) rep.int(1, n),
     u01_fresh = function(n) runif(n),
@@ -97,6 +99,8 @@ calls <- list(
     sample_1e3_of_1e7 = function(n) tess_sample(g, 10000000L, 1000L),
     sample_1e3_of_1e7_rdefault = function(n) tess_sample(g, 10000000L, 1000L),
     mvn_d10 = function(n) tess_mvnorm(g, 100000L, Sigma, mu),
+    norm_one = function(n) for (i in 1:1000) tess_norm(g, 1),
+    sample_3_of_10 = function(n) for (i in 1:1000) tess_sample_int(g, 10L, 3L),
     pois_4 = function(n) tess_pois(g, n, 4),
     pois_100 = function(n) tess_pois(g, n, 100),
     pois_each = function(n) {

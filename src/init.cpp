@@ -39,6 +39,7 @@ static const R_CallMethodDef call_methods[] = {
     CALLDEF(tessary_int_R, 4),
     CALLDEF(tessary_perm_R, 2),
     CALLDEF(tessary_sample_R, 3),
+    CALLDEF(tessary_sample_quick_R, 6),
     CALLDEF(tessary_raw_R, 2),
     CALLDEF(tessary_cauchy_R, 4),
     CALLDEF(tessary_logistic_R, 4),

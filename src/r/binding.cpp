@@ -224,11 +224,26 @@ SEXP alloc_result(SEXPTYPE type, R_xlen_t n) {
 #endif
 }
 
+bool numeric_arg(SEXP v) {
+    const int type = TYPEOF(v);
+    if (type != REALSXP && type != INTSXP && type != LGLSXP) return false;
+    if (type == LGLSXP || !OBJECT(v)) return true;
+    // A classed vector: R's is.numeric() decides (false for factors, dates,
+    // times and differences of times).
+    SEXP call = PROTECT(Rf_lang2(Rf_install("is.numeric"), v));
+    const bool numeric = Rf_asLogical(Rf_eval(call, R_BaseEnv)) == 1;
+    UNPROTECT(1);
+    return numeric;
+}
+
 R_xlen_t count_arg(SEXP n, const char *name, double max, const char *too_large) {
     double d = NA_REAL;
-    if (XLENGTH(n) == 1) {
-        if (TYPEOF(n) == INTSXP && INTEGER(n)[0] != NA_INTEGER) d = INTEGER(n)[0];
-        else if (TYPEOF(n) == REALSXP) d = REAL(n)[0];
+    const R_xlen_t len = Rf_xlength(n);
+    if (len > 1) {
+        d = static_cast<double>(len);  // a vector stands for its length
+    } else if (len == 1 && numeric_arg(n)) {
+        const int v = TYPEOF(n) == INTSXP ? INTEGER(n)[0] : TYPEOF(n) == LGLSXP ? LOGICAL(n)[0] : 0;
+        d = TYPEOF(n) == REALSXP ? REAL(n)[0] : v == NA_INTEGER ? NA_REAL : v;
     }
     if (!(d >= 0)) Rf_error("invalid '%s' argument", name);  // NA and NaN too
     d = std::trunc(d);

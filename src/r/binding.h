@@ -65,8 +65,14 @@ void trim_scratch(scratch_use use);
 // raises it around R_CheckUserInterrupt, guarded restores it on a jump).
 extern int r_code_depth;
 
-// A count: one integer or double, not NA, not negative, truncated to a
-// whole number; above max it raises "'name' is too large: too_large".
+// Whether v is a vector R's samplers take as numbers: doubles, integers or
+// logicals, and for a classed one what is.numeric() says (a factor is not).
+bool numeric_arg(SEXP v);
+
+// A count as R's samplers read one: a vector of length > 1 stands for its
+// length; otherwise one number or logical, not NA, not negative, truncated
+// to a whole number. Above max it raises "'name' is too large: too_large",
+// anything else "invalid 'name' argument".
 R_xlen_t count_arg(SEXP n, const char *name = "n", double max = 4503599627370496.0,
                    const char *too_large = "R vectors hold at most 2^52 values");
 
@@ -110,6 +116,7 @@ SEXP tessary_mvn_R(SEXP ptr, SEXP n, SEXP Sigma, SEXP mu);
 SEXP tessary_int_R(SEXP ptr, SEXP n, SEXP m, SEXP upper);
 SEXP tessary_perm_R(SEXP ptr, SEXP n);
 SEXP tessary_sample_R(SEXP ptr, SEXP n, SEXP k);
+SEXP tessary_sample_quick_R(SEXP ptr, SEXP x, SEXP size, SEXP replace, SEXP from_one, SEXP prob);
 SEXP tessary_raw_R(SEXP ptr, SEXP n);
 SEXP tessary_cauchy_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale);
 SEXP tessary_logistic_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale);

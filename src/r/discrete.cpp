@@ -228,15 +228,20 @@ SEXP counts_by_cells(tessary_rng *rng, R_xlen_t n, const param &pa, const param 
 }
 
 // The frame of the vector laws: the generator, n draws (at most 2^31 - 1)
-// of k components, k the length of the parameter vector v.
+// of k components, k the length of the parameter vector v (numbers, read as
+// doubles), whose elements the law then checks.
 struct vector_draws {
     tessary_rng *rng;
     R_xlen_t n;
-    int k;
-    vector_draws(SEXP ptr, SEXP n_, SEXP v, const char *name)
-        : rng(rng_arg(ptr)), n(count_arg(n_, "n", 2147483647.0, "at most 2^31 - 1 draws")) {
-        if (TYPEOF(v) != REALSXP || XLENGTH(v) < 1 || XLENGTH(v) > INT_MAX) Rf_error("invalid '%s' argument", name);
-        k = static_cast<int>(XLENGTH(v));
+    param v;
+    int k = 0;
+    vector_draws(SEXP ptr, SEXP n_) : rng(rng_arg(ptr)), n(count_arg(n_, "n", 2147483647.0, "at most 2^31 - 1 draws")) {}
+    void read(SEXP v_, const char *name) {
+        v = param_arg(v_, name, 0);
+        if (v.len > INT_MAX) Rf_error("invalid '%s' argument", name);
+        k = static_cast<int>(v.len);
+    }
+    void check_length() const {
         if (double(n) * k > 4503599627370496.0) Rf_error("'n' is too large: R vectors hold at most 2^52 values");
     }
 };
@@ -432,15 +437,29 @@ SEXP tessary_hyper_R(SEXP ptr, SEXP nn_, SEXP m_, SEXP nb_, SEXP k_) {
 
 // R has checked size (a whole number in [0, 2^53]) and prob (finite, >= 0,
 // not all 0); the result is K x n, one draw per column.
+// rmultinom's checks and messages, in its order: size, then prob.
 SEXP tessary_multinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
-    const vector_draws d(ptr, n_, prob_, "prob");
+    vector_draws d(ptr, n_);
+    const double size = XLENGTH(size_) == 1 && numeric_arg(size_) ? Rf_asReal(size_) : NA_REAL;
+    if (!(size >= 0 && size <= two53) || size != std::trunc(size)) Rf_error("invalid 'size' argument");
+    d.read(prob_, "prob");
+    const double *w = d.v.p;
+    bool finite = true, negative = false, positive = false;
+    for (int j = 0; j < d.k; j++) {
+        finite &= std::isfinite(w[j]);
+        negative |= w[j] < 0;
+        positive |= w[j] > 0;
+    }
+    if (!finite) Rf_error("NA in probability vector");
+    if (negative) Rf_error("negative probability");
+    if (!positive) Rf_error("no positive probabilities");
+    d.check_length();
     tessary_rng *rng = d.rng;
     const R_xlen_t n = d.n;
     const int k = d.k;
-    const double size = Rf_asReal(size_);
-    if (!(size >= 0 && size <= two53) || size != std::trunc(size)) Rf_error("invalid 'size' argument");
     counts c(n * k);
-    ok(tessary_multinomial(c.p, sz(n), int64_t(size), REAL(prob_), k, rng), rng, "tessary_multinomial failed");
+    ok(tessary_multinomial(c.p, sz(n), int64_t(size), w, k, rng), rng, "tessary_multinomial failed");
+    trim_params();
     SEXP out = PROTECT(finish_counts(c, n * k));
     SEXP dim = PROTECT(Rf_allocVector(INTSXP, 2));
     INTEGER(dim)[0] = k;
@@ -450,69 +469,23 @@ SEXP tessary_multinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     return out;
 }
 
-// R has checked alpha (finite, > 0); the result is n x K, one draw per row.
+// alpha finite and > 0; the result is n x K, one draw per row.
 SEXP tessary_dirichlet_R(SEXP ptr, SEXP n_, SEXP alpha_) {
-    const vector_draws d(ptr, n_, alpha_, "alpha");
+    vector_draws d(ptr, n_);
+    d.read(alpha_, "alpha");
+    for (int j = 0; j < d.k; j++)
+        if (!(d.v.p[j] > 0 && d.v.p[j] < inf)) Rf_error("invalid 'alpha' argument");
+    d.check_length();
     tessary_rng *rng = d.rng;
     const R_xlen_t n = d.n;
     const int k = d.k;
     SEXP x = PROTECT(Rf_allocMatrix(REALSXP, static_cast<int>(n), k));
     double *rows = reinterpret_cast<double *>(R_alloc(n > 0 ? sz(n) * sz(k) : 1, sizeof(double)));
-    ok(tessary_dirichlet(rows, sz(n), REAL(alpha_), k, rng), rng, "tessary_dirichlet failed");
+    ok(tessary_dirichlet(rows, sz(n), d.v.p, k, rng), rng, "tessary_dirichlet failed");
+    trim_params();
     double *xp = REAL(x);
     for (R_xlen_t i = 0; i < n; i++)
         for (int j = 0; j < k; j++) xp[i + R_xlen_t(j) * n] = rows[i * k + j];
-    UNPROTECT(1);
-    return x;
-}
-
-// sample.int(n, size, replace = TRUE): tessary_int(x, size, 1, n), drawn in
-// chunks that give exactly one call's values.
-SEXP tessary_sample_replace_R(SEXP ptr, SEXP n_, SEXP size_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "the population has at most 2^31 - 1 values");
-    const R_xlen_t size = count_arg(size_, "size");
-    if (n < 1 && size > 0) Rf_error("invalid first argument");
-    SEXP x = PROTECT(alloc_result(INTSXP, size));
-    int *xp = INTEGER(x);
-    in_chunks(rng, size, [&](R_xlen_t at, R_xlen_t len) {
-        ok(tessary_int(xp + at, sz(len), 1, static_cast<int32_t>(n), rng), rng, "tessary_int failed");
-    });
-    UNPROTECT(1);
-    return x;
-}
-
-// sample()'s checks of prob (a double vector) in one pass: NULL when it is
-// fine, else R's message, which R raises in the name of the user's call.
-SEXP tessary_prob_check_R(SEXP prob_, SEXP size_, SEXP replace_) {
-    const double *w = REAL(prob_);
-    const R_xlen_t k = XLENGTH(prob_);
-    R_xlen_t positive = 0;
-    const char *msg = nullptr;
-    for (R_xlen_t i = 0; i < k && !msg; i++) {
-        if (!std::isfinite(w[i])) msg = "NA in probability vector";
-        else if (w[i] < 0) msg = "negative probability";
-        else if (w[i] > 0) positive++;
-    }
-    if (!msg && (positive == 0 || (Rf_asLogical(replace_) != 1 && double(positive) < Rf_asReal(size_))))
-        msg = "too few positive probabilities";
-    return msg ? Rf_mkString(msg) : R_NilValue;
-}
-
-// sample.int(n, size, replace, prob): tessary_choice, 1-based. R has checked
-// prob (tessary_prob_check_R).
-SEXP tessary_choice_R(SEXP ptr, SEXP size_, SEXP prob_, SEXP replace_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t size = count_arg(size_, "size");
-    if (TYPEOF(prob_) != REALSXP || XLENGTH(prob_) < 1 || XLENGTH(prob_) > INT_MAX)
-        Rf_error("incorrect number of probabilities");
-    const bool replace = Rf_asLogical(replace_) == 1;
-    SEXP x = PROTECT(alloc_result(INTSXP, size));
-    int *xp = INTEGER(x);
-    ok(tessary_choice(reinterpret_cast<int32_t *>(xp), sz(size), REAL(prob_),
-                      static_cast<int32_t>(XLENGTH(prob_)), replace, rng),
-       rng, "tessary_choice failed");
-    for (R_xlen_t i = 0; i < size; i++) xp[i] += 1;
     UNPROTECT(1);
     return x;
 }

@@ -55,9 +55,8 @@ struct cursor {
 // parameters): R's as.double() would fault in fresh memory for them on
 // every call. trim_params() releases such blocks when large.
 inline param param_arg(SEXP v, const char *name, int position = 0) {
+    if (!numeric_arg(v) || XLENGTH(v) == 0) Rf_error("invalid '%s' argument", name);
     const int type = TYPEOF(v);
-    if ((type != REALSXP && type != INTSXP && type != LGLSXP) || XLENGTH(v) == 0)
-        Rf_error("invalid '%s' argument", name);
     const R_xlen_t len = XLENGTH(v);
     if (type == REALSXP) return {REAL(v), len, name};
     double *d = static_cast<double *>(kept_scratch(scratch_use(scratch_param + position), sz(len) * sizeof(double)));

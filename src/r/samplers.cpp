@@ -520,6 +520,7 @@ SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
 
 SEXP tessary_perm_R(SEXP ptr, SEXP n_) {
     tessary_rng *rng = rng_arg(ptr);
+    if (Rf_xlength(n_) != 1) Rf_error("invalid 'n' argument");  // one number, as sample.int's n
     const R_xlen_t n = count_arg(n_, "n", 2147483646.0, "a permutation has at most 2^31 - 2 values");
     SEXP x = PROTECT(alloc_result(INTSXP, n));
     int *xp = INTEGER(x);
@@ -531,12 +532,8 @@ SEXP tessary_perm_R(SEXP ptr, SEXP n_) {
 
 // The command-line tool's sample: the set from tessary_sample, put in the
 // order of a permutation from tessary_perm drawn right after, so that every
-// ordered tuple is equally likely.
-SEXP tessary_sample_R(SEXP ptr, SEXP n_, SEXP k_) {
-    tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "the population has at most 2^31 - 1 values");
-    const R_xlen_t k = count_arg(k_, "size", 2147483646.0, "a sample has at most 2^31 - 2 values");
-    if (k > n) Rf_error("cannot take a sample larger than the population");
+// ordered tuple is equally likely. k <= n < 2^31.
+static SEXP sample_set(tessary_rng *rng, R_xlen_t n, R_xlen_t k) {
     SEXP x = PROTECT(alloc_result(INTSXP, k));
     int *order = INTEGER(x);
     int32_t *chosen = reinterpret_cast<int32_t *>(R_alloc(k > 0 ? sz(k) : 1, sizeof(int32_t)));
@@ -548,6 +545,110 @@ SEXP tessary_sample_R(SEXP ptr, SEXP n_, SEXP k_) {
     for (R_xlen_t i = 0; i < k; i++) order[i] = chosen[order[i]] + 1;
     UNPROTECT(1);
     return x;
+}
+
+// sample.int(n, size, replace = TRUE): tessary_int(x, size, 1, n), drawn in
+// chunks that give exactly one call's values. 1 <= n < 2^31.
+static SEXP sample_replaced(tessary_rng *rng, R_xlen_t n, R_xlen_t size) {
+    SEXP x = PROTECT(alloc_result(INTSXP, size));
+    int *xp = INTEGER(x);
+    in_chunks(rng, size, [&](R_xlen_t at, R_xlen_t len) {
+        ok(tessary_int(xp + at, sz(len), 1, static_cast<int32_t>(n), rng), rng, "tessary_int failed");
+    });
+    UNPROTECT(1);
+    return x;
+}
+
+SEXP tessary_sample_R(SEXP ptr, SEXP n_, SEXP k_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "the population has at most 2^31 - 1 values");
+    const R_xlen_t k = count_arg(k_, "size", 2147483646.0, "a sample has at most 2^31 - 2 values");
+    if (k > n) Rf_error("cannot take a sample larger than the population");
+    return sample_set(rng, n, k);
+}
+
+SEXP tessary_sample_replace_R(SEXP ptr, SEXP n_, SEXP size_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "the population has at most 2^31 - 1 values");
+    const R_xlen_t size = count_arg(size_, "size");
+    if (n < 1 && size > 0) Rf_error("invalid first argument");
+    return sample_replaced(rng, n, size);
+}
+
+// sample()'s checks of prob, doubles, in one pass: R's message, or null.
+static const char *prob_problem(const double *w, R_xlen_t k, double size, bool replace) {
+    R_xlen_t positive = 0;
+    for (R_xlen_t i = 0; i < k; i++) {
+        if (!std::isfinite(w[i])) return "NA in probability vector";
+        if (w[i] < 0) return "negative probability";
+        positive += w[i] > 0;
+    }
+    if (positive == 0 || (!replace && double(positive) < size)) return "too few positive probabilities";
+    return nullptr;
+}
+
+// sample.int(n, size, replace, prob): tessary_choice, 1-based; prob has
+// passed prob_problem and has 1 to 2^31 - 1 elements.
+static SEXP sample_weighted(tessary_rng *rng, R_xlen_t size, const double *w, R_xlen_t k, bool replace) {
+    SEXP x = PROTECT(alloc_result(INTSXP, size));
+    int *xp = INTEGER(x);
+    ok(tessary_choice(reinterpret_cast<int32_t *>(xp), sz(size), w, static_cast<int32_t>(k), replace, rng), rng,
+       "tessary_choice failed");
+    for (R_xlen_t i = 0; i < size; i++) xp[i] += 1;
+    UNPROTECT(1);
+    return x;
+}
+
+// NULL when prob (doubles) is fine, else R's message, which R raises in the
+// name of the user's call.
+SEXP tessary_prob_check_R(SEXP prob_, SEXP size_, SEXP replace_) {
+    const char *msg = prob_problem(REAL(prob_), XLENGTH(prob_), Rf_asReal(size_), Rf_asLogical(replace_) == 1);
+    return msg ? Rf_mkString(msg) : R_NilValue;
+}
+
+// R has checked prob (tessary_prob_check_R).
+SEXP tessary_choice_R(SEXP ptr, SEXP size_, SEXP prob_, SEXP replace_) {
+    tessary_rng *rng = rng_arg(ptr);
+    const R_xlen_t size = count_arg(size_, "size");
+    if (TYPEOF(prob_) != REALSXP || XLENGTH(prob_) < 1 || XLENGTH(prob_) > INT_MAX)
+        Rf_error("incorrect number of probabilities");
+    return sample_weighted(rng, size, REAL(prob_), XLENGTH(prob_), Rf_asLogical(replace_) == 1);
+}
+
+// One number that is plainly a whole count up to max once truncated: a
+// double or integer without class, not NA, at least least. Sets *out.
+static bool plain_count(SEXP v, double least, double max, R_xlen_t *out) {
+    if ((TYPEOF(v) != REALSXP && TYPEOF(v) != INTSXP) || XLENGTH(v) != 1 || OBJECT(v)) return false;
+    double d = TYPEOF(v) == REALSXP ? REAL(v)[0] : INTEGER(v)[0] == NA_INTEGER ? NA_REAL : INTEGER(v)[0];
+    if (!(d >= least && d <= max)) return false;  // NaN too
+    *out = static_cast<R_xlen_t>(std::trunc(d));
+    return true;
+}
+
+// sample(x, size, replace, prob) and sample.int(n, size, replace, prob) for
+// arguments of the plain kind calls in a loop pass: a generator, one count
+// (for sample(), x >= 1, which stands for 1:x), a size, TRUE or FALSE, and
+// NULL or doubles without class for prob. Anything else, and anything R
+// refuses, gives NULL having drawn nothing: R's checks then take the call
+// and raise their errors in its name. Saves those checks' cost, which for a
+// few values is most of a call's.
+SEXP tessary_sample_quick_R(SEXP ptr, SEXP x_, SEXP size_, SEXP replace_, SEXP from_one_, SEXP prob_) {
+    if (!tessary_rng_from_R(ptr)) return R_NilValue;
+    if (TYPEOF(replace_) != LGLSXP || XLENGTH(replace_) != 1 || LOGICAL(replace_)[0] == NA_LOGICAL)
+        return R_NilValue;
+    const bool replace = LOGICAL(replace_)[0] == 1;
+    R_xlen_t n, size;
+    if (!plain_count(x_, Rf_asLogical(from_one_) == 1 ? 1.0 : 0.0, 2147483647.0, &n)) return R_NilValue;
+    if (!plain_count(size_, 0.0, replace ? 4503599627370496.0 : 2147483646.0, &size)) return R_NilValue;
+    if (!replace && size > n) return R_NilValue;
+    tessary_rng *rng = tessary_rng_from_R(ptr);
+    if (prob_ != R_NilValue) {
+        if (TYPEOF(prob_) != REALSXP || OBJECT(prob_) || XLENGTH(prob_) != n || n < 1) return R_NilValue;
+        if (prob_problem(REAL(prob_), n, double(size), replace)) return R_NilValue;
+        return sample_weighted(rng, size, REAL(prob_), n, replace);
+    }
+    if (replace) return n < 1 && size > 0 ? R_NilValue : sample_replaced(rng, n, size);
+    return sample_set(rng, n, size);
 }
 
 SEXP tessary_raw_R(SEXP ptr, SEXP n_) {

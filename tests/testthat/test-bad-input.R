@@ -84,6 +84,17 @@ test_that("refused calls raise their error", {
     # parameters: length 0, not numbers, outside the distribution's range
     list(quote(tess_norm(rng, 2, numeric())), "invalid 'mean' argument"),
     list(quote(tess_norm(rng, 2, 0, "1")), "invalid 'sd' argument"),
+    # classed vectors that is.numeric() refuses: factors, dates, times
+    list(quote(tess_unif(rng, factor(3))), "invalid 'n' argument"),
+    list(quote(tess_norm(rng, 2, factor(1))), "invalid 'mean' argument"),
+    list(quote(tess_pois(rng, 2, as.Date("2020-01-01"))), "invalid 'lambda' argument"),
+    list(quote(tess_exp(rng, 2, rate = as.difftime(1, units = "secs"))), "invalid 'rate' argument"),
+    list(quote(tess_gamma(rng, 2, factor(2))), "invalid 'shape' argument"),
+    list(quote(tess_nbinom(rng, 2, 3, mu = factor(1))), "invalid 'mu' argument"),
+    list(quote(tess_int(rng, 2, 1, Sys.time())), "invalid 'max' argument"),
+    list(quote(tess_multinom(rng, 2, factor(1), 1)), "invalid 'size' argument"),
+    list(quote(tess_multinom(rng, 2, 1, factor(1:2))), "invalid 'prob' argument"),
+    list(quote(tess_dirichlet(rng, 2, factor(1:2))), "invalid 'alpha' argument"),
     list(quote(tess_unif(rng, 2, 1, 0)), "'max' is below 'min'"),
     list(quote(tess_unif(rng, 3, 0, c(1, 2, -1))), "'max' is below 'min'"),
     # lengths 2 and 3 pair min 5 with max 3 only at value 6

@@ -222,6 +222,35 @@ test_that("tess_sample has sample()'s semantics", {
   expect_setequal(tess_sample(rng, 4, 2, prob = c(0, 5, 0, 1)), c(2L, 4L))
 })
 
+test_that("plain calls of tess_sample give the values of the fully checked path", {
+  # A number with a class of its own is no plain count: it takes the path
+  # that checks every argument in R.
+  classed <- function(x) structure(x, class = "count")
+  w <- c(1, 0, 3, 2, 5)
+  cases <- list(
+    list(quote(tess_sample(r, 10, 4)), quote(tess_sample(r, classed(10), 4))),
+    list(quote(tess_sample(r, 10L, 4L)), quote(tess_sample(r, classed(10), 4))),
+    list(quote(tess_sample(r, 7.9, 3)), quote(tess_sample(r, classed(7), 3))),
+    list(quote(tess_sample(r, 6, 9, replace = TRUE)), quote(tess_sample(r, classed(6), 9, replace = TRUE))),
+    list(quote(tess_sample(r, 5, 3, prob = w)), quote(tess_sample(r, 5, 3, prob = as.integer(w)))),
+    list(quote(tess_sample(r, 5, 9, TRUE, w)), quote(tess_sample(r, classed(5), 9, TRUE, w))),
+    list(quote(tess_sample(r, letters, 5)), quote(letters[tess_sample_int(r, classed(26), 5)])),
+    list(quote(tess_sample(r, letters)), quote(letters[tess_sample_int(r, classed(26))])),
+    list(quote(tess_sample(r, letters[1:5], 2, prob = w)), quote(letters[tess_sample_int(r, 5, 2, prob = as.integer(w))])),
+    list(quote(tess_sample_int(r, 10, 4)), quote(tess_sample_int(r, classed(10), 4))),
+    list(quote(tess_sample_int(r, 0, 0)), quote(tess_sample_int(r, classed(0), 0))),
+    list(quote(tess_sample_int(r, 10)), quote(tess_sample_int(r, classed(10))))
+  )
+  for (case in cases) {
+    r <- tess_rng(seed = 12)
+    x <- eval(case[[1]])
+    after <- tess_save(r)
+    r <- tess_rng(seed = 12)
+    expect_identical(x, eval(case[[2]]), info = deparse(case[[1]]))
+    expect_identical(tess_save(r), after, info = deparse(case[[1]]))
+  }
+})
+
 test_that("tess_sample with prob and without replacement draws the sequential law", {
   rng <- tess_rng("sfc64", seed = 10)
   p <- c(1, 2, 3, 4) / 10

@@ -257,6 +257,9 @@ test_that("parameters of different lengths recycle to n; n of length > 1 is its 
   # Parameters longer than n: only the first n are used, and checked.
   expect_identical(tess_norm(a, 2, sd = c(1, 2, -1)), tess_norm(b, 2, sd = c(1, 2)))
   expect_identical(tess_unif(a, letters), tess_unif(b, 26))
+  expect_identical(tess_unif(a, TRUE), tess_unif(b, 1))  # a logical count, as rnorm(TRUE)
+  expect_identical(tess_pois(a, 2.9, 4), tess_pois(b, 2, 4))  # truncated
+  expect_identical(tess_norm(a, 3, structure(c(1, 2), class = "kept")), tess_norm(b, 3, c(1, 2)))  # numeric class
   expect_identical(tess_int(a, c(7, 8, 9), 1, 3), tess_int(b, 3, 1, 3))
   expect_length(tess_mvnorm(a, 1:3, diag(2)), 6)
   # Once cut to their first element: every value took mean 0.

@@ -52,6 +52,15 @@ test_that("multivariate normal: shapes, and Sigma refused as MASS::mvrnorm refus
   expect_error(tess_mvnorm(rng, 10, matrix(c(1, 0, 0.5, 1), 2)), "'sigma' is not symmetric", fixed = TRUE)
   expect_error(tess_mvnorm(rng, 10, matrix(c(1, NA, NA, 1), 2)), "'sigma' must contain finite values", fixed = TRUE)
   expect_identical(tess_unif(rng, 2), tess_unif(ref, 2))  # refusals draw nothing
+  # Symmetric as isSymmetric() judges: the relative difference of the elements
+  # that differ from their transposes, however large the rest of the matrix.
+  tilt <- function(s, e) { s[1, 2] <- s[1, 2] * (1 + e); s }
+  for (m in list(tilt(matrix(c(1e6, 1, 1, 1e6), 2), 1e-6), tilt(matrix(c(1e6, 1, 1, 1e6), 2), 1e-10),
+                 tilt(diag(3) + 0.5, 1e-7), tilt(diag(3) + 0.5, 1e-9), tilt(matrix(c(2, 1e-12, 1e-12, 2), 2), 1))) {
+    sym <- isSymmetric(m, tol = sqrt(.Machine$double.eps))
+    got <- tryCatch({ tess_mvnorm(rng, 1, m); TRUE }, error = function(e) conditionMessage(e))
+    expect_identical(got, if (sym) TRUE else "'sigma' is not symmetric", info = deparse(m))
+  }
   # Semidefinite within tolerance: singular and rounding-negative eigenvalues pass.
   expect_silent(tess_mvnorm(rng, 2, matrix(1, 2, 2)))
   expect_silent(tess_mvnorm(rng, 2, matrix(c(1, 1 + 1e-9, 1 + 1e-9, 1), 2)))

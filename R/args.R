@@ -13,9 +13,12 @@
 # The largest count R gives a vector (R_XLEN_T_MAX, 2^52).
 .max_length <- 4503599627370496
 
-.check_rng <- function(rng, call = sys.call(-1)) {
+.check_rng <- function(rng, call = sys.call(-1), usable = TRUE) {
   if (!inherits(rng, "tessary_rng") || typeof(rng) != "externalptr")
     .fail("'rng' must be a tessary generator, see tess_rng()", call)
+  if (!usable) return(rng)
+  msg <- .Call(tessary_rng_problem_R, rng)  # released, or from another session
+  if (!is.null(msg)) .fail(msg, call)
   rng
 }
 

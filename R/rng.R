@@ -170,6 +170,7 @@ tess_engines <- function() .Call(tessary_engines_R)
 #' @export
 tess_seed <- function(rng, seed, spawn_key = NULL) {
   .check_rng(rng)
+  if (missing(seed)) .fail("argument \"seed\" is missing, with no default", sys.call())
   .Call(tessary_seed_R, rng, .seed(seed), .spawn_key(spawn_key))
   .lane_warning(rng, sys.call())
   invisible(rng)
@@ -193,7 +194,7 @@ tess_copy <- function(rng) {
 #' @rdname tess_seed
 #' @export
 tess_free <- function(rng) {
-  .Call(tessary_free_R, .check_rng(rng))
+  .Call(tessary_free_R, .check_rng(rng, usable = FALSE))  # again: nothing to do
   invisible(rng)
 }
 
@@ -223,7 +224,8 @@ tess_free <- function(rng) {
 #' @export
 tess_stream <- function(seed, stream, engine = "x256++simd") {
   call <- sys.call()
-  if (missing(seed)) .fail("argument 'seed' is missing, with no default", call)
+  if (missing(seed)) .fail("argument \"seed\" is missing, with no default", call)
+  if (missing(stream)) .fail("argument \"stream\" is missing, with no default", call)
   .make_rng(engine, .seed(seed, call), .as_key(stream, call), FALSE, call)
 }
 

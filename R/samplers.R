@@ -52,9 +52,13 @@
 #' uniform per value, and t with `df = Inf`, and F with one infinite
 #' degree of freedom, which draw the normals or the chi-square values of
 #' the run in one call).
+#' A skew-normal `alpha = Inf` (or `-Inf`) gives the half-normal (times
+#' -1): the limit, drawn with the words of a finite `alpha`.
 #' Elsewhere infinite parameters keep the library's arithmetic (for
 #' example `tess_exp(rng, 1, rate = 0)` is `Inf`, `tess_gamma` with an
-#' infinite shape `Inf`), where R would give `NaN`.
+#' infinite shape `Inf`), where R would give `NaN`; where that arithmetic
+#' gives `NaN` (`tess_norm(rng, 1, Inf, Inf)`, `tess_unif(rng, 1, -Inf,
+#' Inf)`), R's warning "NAs produced" says so.
 #'
 #' @section Interrupts:
 #' `tess_unif` and `tess_gumbel` draw long requests in chunks and stop at a
@@ -197,7 +201,8 @@ tess_f <- function(rng, n, df1, df2)
 #'   its length).
 #' @param sigma a square covariance matrix.
 #' @param mean mean vector of length `ncol(sigma)`, or `NULL` for zero.
-#' @return an `n` by `ncol(sigma)` matrix, one draw per row.
+#' @return an `n` by `ncol(sigma)` matrix, one draw per row; its columns are
+#'   named by `names(mean)`, else by `rownames(sigma)`, as `MASS::mvrnorm()` names them.
 #' @examples
 #' rng <- tess_rng(seed = 1)
 #' tess_mvnorm(rng, 4, matrix(c(2, 1, 1, 2), 2), mean = c(0, 10))
@@ -225,12 +230,15 @@ tess_mvnorm <- function(rng, n, sigma, mean = NULL) {
   }
   ev <- eigen(sigma, symmetric = TRUE, only.values = TRUE)$values
   if (any(ev < -1e-6 * abs(ev[1L]))) .fail("'sigma' is not positive semidefinite", call)
+  names <- if (!is.null(names(mean))) names(mean) else rownames(sigma)  # as MASS::mvrnorm names them
   if (!is.null(mean)) {
     if (!(is.numeric(mean) || is.logical(mean)) || length(mean) != d)
       .fail("'mean' must be a numeric vector of length ncol(sigma)", call)
     mean <- as.double(mean)
   }
-  .Call(tessary_mvn_R, rng, n, sigma, mean)
+  x <- .Call(tessary_mvn_R, rng, n, sigma, mean)
+  if (!is.null(names)) colnames(x) <- names
+  x
 }
 
 #' Integers, permutations and raw bytes
@@ -377,9 +385,11 @@ tess_sample_int <- function(rng, n, size = n, replace = FALSE, prob = NULL) {
     if (n == 0 && size > 0) .fail("invalid first argument", call)
     return(.Call(tessary_sample_replace_R, rng, n, size))
   }
-  if (!(is.numeric(prob) || is.logical(prob)) || length(prob) != n)
-    .fail("incorrect number of probabilities", call)
-  if (!is.double(prob)) prob <- as.double(prob)
+  if (length(prob) != n) .fail("incorrect number of probabilities", call)
+  if (!is.double(prob)) {
+    # coerced as sample() coerces them ("1" is 1, "a" NA)
+    prob <- tryCatch(as.double(prob), error = function(e) .fail("invalid 'prob' argument", call))
+  }
   # R's checks of the weights, in one pass in C (four passes in R took longer than the draw)
   msg <- .Call(tessary_prob_check_R, prob, size, replace)
   if (!is.null(msg)) .fail(msg, call)

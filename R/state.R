@@ -16,7 +16,7 @@
 #' equal to its modulus, a `squares` key that is a multiple of 2^57).
 #'
 #' @param rng a generator.
-#' @param p jump exponent.
+#' @param p jump exponent: one whole number.
 #' @param steps number of steps: a whole number up to 2^53, or up to four
 #'   32-bit words, lowest first, for a 128-bit count.
 #' @param state the engine's state words as 32-bit words, lowest first (two
@@ -39,7 +39,12 @@ tess_jump <- function(rng, p) {
 #' @rdname tess_jump
 #' @export
 tess_advance <- function(rng, steps) {
-  .Call(tessary_advance_R, .check_rng(rng), .as_words(steps))
+  call <- sys.call()
+  .check_rng(rng, call)
+  if (!is.numeric(steps) || !length(steps) || length(steps) > 4 || anyNA(steps) || any(steps < 0) ||
+      any(steps != floor(steps)) || any(steps > if (length(steps) == 1) 2^53 else 4294967295))
+    .fail("invalid 'steps' argument: a whole number from 0 to 2^53, or up to four 32-bit words", call)
+  .Call(tessary_advance_R, rng, .as_words(steps))
   invisible(rng)
 }
 

@@ -126,9 +126,12 @@ run of such values (except the 0-or-1 choice of beta, which draws one
 uniform per value, and t with \code{df = Inf}, and F with one infinite
 degree of freedom, which draw the normals or the chi-square values of
 the run in one call).
+A skew-normal \code{alpha = Inf} (or \code{-Inf}) gives the half-normal (times
+-1): the limit, drawn with the words of a finite \code{alpha}.
 Elsewhere infinite parameters keep the library's arithmetic (for
 example \code{tess_exp(rng, 1, rate = 0)} is \code{Inf}, \code{tess_gamma} with an
-infinite shape \code{Inf}), where R would give \code{NaN}.
+infinite shape \code{Inf}), where R would give \code{NaN}; where that arithmetic
+gives \code{NaN} (\code{tess_norm(rng, 1, Inf, Inf)}, \code{tess_unif(rng, 1, -Inf, Inf)}), R's warning "NAs produced" says so.
 }
 
 \section{Interrupts}{

@@ -15,7 +15,7 @@ tess_set_state(rng, state)
 \arguments{
 \item{rng}{a generator.}
 
-\item{p}{jump exponent.}
+\item{p}{jump exponent: one whole number.}
 
 \item{steps}{number of steps: a whole number up to 2^53, or up to four
 32-bit words, lowest first, for a 128-bit count.}

@@ -17,7 +17,8 @@ its length).}
 \item{mean}{mean vector of length \code{ncol(sigma)}, or \code{NULL} for zero.}
 }
 \value{
-an \code{n} by \code{ncol(sigma)} matrix, one draw per row.
+an \code{n} by \code{ncol(sigma)} matrix, one draw per row; its columns are
+named by \code{names(mean)}, else by \code{rownames(sigma)}, as \code{MASS::mvrnorm()} names them.
 }
 \description{
 Draws \code{n} vectors from the multivariate normal distribution with mean

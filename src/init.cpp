@@ -58,6 +58,7 @@ static const R_CallMethodDef call_methods[] = {
     CALLDEF(tessary_deserialize_R, 2),
     CALLDEF(tessary_engines_R, 0),
     CALLDEF(tessary_engine_R, 1),
+    CALLDEF(tessary_rng_problem_R, 1),
     CALLDEF(tessary_load_R, 1),
     CALLDEF(tessary_free_R, 1),
     CALLDEF(tessary_info_R, 1),

@@ -26,17 +26,25 @@ extern "C" tessary_rng *tessary_rng_from_R(SEXP obj) {
     return static_cast<tessary_rng *>(R_ExternalPtrAddr(obj));
 }
 
-tessary_rng *rng_arg(SEXP ptr) {
+// What is wrong with ptr as a generator, or null.
+static const char *rng_problem(SEXP ptr) {
     if (TYPEOF(ptr) != EXTPTRSXP || R_ExternalPtrTag(ptr) != rng_tag())
-        Rf_error("'rng' must be a tessary generator, see tess_rng()");
-    tessary_rng *rng = static_cast<tessary_rng *>(R_ExternalPtrAddr(ptr));
-    if (!rng) {
-        if (R_ExternalPtrProtected(ptr) == released_mark()) Rf_error("'rng' was released by tess_free()");
-        Rf_error("'rng' is not usable: generators do not survive saveRDS(), save() or being sent to another "
-                 "process; carry the state with tess_save() and tess_load(), or make one per task with "
-                 "tess_stream()");
-    }
-    return rng;
+        return "'rng' must be a tessary generator, see tess_rng()";
+    if (R_ExternalPtrAddr(ptr)) return nullptr;
+    if (R_ExternalPtrProtected(ptr) == released_mark()) return "'rng' was released by tess_free()";
+    return "'rng' is not usable: generators do not survive saveRDS(), save() or being sent to another "
+           "process; carry the state with tess_save() and tess_load(), or make one per task with "
+           "tess_stream()";
+}
+
+tessary_rng *rng_arg(SEXP ptr) {
+    if (const char *msg = rng_problem(ptr)) Rf_error("%s", msg);
+    return static_cast<tessary_rng *>(R_ExternalPtrAddr(ptr));
+}
+
+extern "C" SEXP tessary_rng_problem_R(SEXP ptr) {
+    const char *msg = rng_problem(ptr);
+    return msg ? Rf_mkString(msg) : R_NilValue;
 }
 
 static void finalize_rng(SEXP ptr) {

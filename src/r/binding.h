@@ -132,6 +132,8 @@ SEXP tessary_sample_replace_R(SEXP ptr, SEXP n, SEXP size);
 SEXP tessary_choice_R(SEXP ptr, SEXP size, SEXP prob, SEXP replace);
 SEXP tessary_prob_check_R(SEXP prob, SEXP size, SEXP replace);
 SEXP tessary_engine_R(SEXP ptr);
+// NULL for a usable generator, else what rng_arg would raise.
+SEXP tessary_rng_problem_R(SEXP ptr);
 SEXP tessary_load_R(SEXP raw_state);
 SEXP tessary_r_rng_set_R(SEXP ptr);
 SEXP tessary_r_rng_get_R(void);

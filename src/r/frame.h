@@ -98,6 +98,7 @@ enum class rule { any, nonnegative, positive };
 // elements.
 struct param_scan {
     bool nan = false, excluded = false, infinite = false, big = false, small = false, fraction = false;
+    bool unbounded = false;  // +Inf or -Inf
 };
 
 inline param_scan scan_param(const double *p, R_xlen_t m, rule r, double max = inf, double least = -inf,
@@ -112,7 +113,8 @@ inline param_scan scan_param(const double *p, R_xlen_t m, rule r, double max = i
     const __m128d strict_mask = _mm_castsi128_pd(_mm_set1_epi64x(strict ? -1 : 0));
     const __m128d ruled_mask = _mm_castsi128_pd(_mm_set1_epi64x(ruled ? -1 : 0));
     const __m128d whole_mask = _mm_castsi128_pd(_mm_set1_epi64x(whole ? -1 : 0));
-    __m128d nan = zero, excluded = zero, infinite = zero, big = zero, small = zero, fraction = zero;
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    __m128d nan = zero, excluded = zero, infinite = zero, big = zero, small = zero, fraction = zero, unbounded = zero;
     for (; i + 2 <= m; i += 2) {
         const __m128d x = _mm_loadu_pd(p + i);
         nan = _mm_or_pd(nan, _mm_cmpunord_pd(x, x));
@@ -120,6 +122,7 @@ inline param_scan scan_param(const double *p, R_xlen_t m, rule r, double max = i
                                       _mm_andnot_pd(strict_mask, _mm_cmplt_pd(x, zero)));
         excluded = _mm_or_pd(excluded, _mm_and_pd(ruled_mask, low));
         infinite = _mm_or_pd(infinite, _mm_cmpeq_pd(x, vinf));
+        unbounded = _mm_or_pd(unbounded, _mm_cmpeq_pd(_mm_and_pd(x, magnitude), vinf));
         big = _mm_or_pd(big, _mm_cmpgt_pd(x, vmax));
         small = _mm_or_pd(small, _mm_cmplt_pd(x, vleast));
         // (x + 2^52) - 2^52 rounds x to a whole number when 0 <= x < 2^52.
@@ -132,12 +135,14 @@ inline param_scan scan_param(const double *p, R_xlen_t m, rule r, double max = i
     f.big = _mm_movemask_pd(big) != 0;
     f.small = _mm_movemask_pd(small) != 0;
     f.fraction = _mm_movemask_pd(fraction) != 0;
+    f.unbounded = _mm_movemask_pd(unbounded) != 0;
 #endif
     for (; i < m; i++) {
         const double x = p[i];
         f.nan |= x != x;
         f.excluded |= ruled & (strict ? x <= 0 : x < 0);
         f.infinite |= x == inf;
+        f.unbounded |= x == inf || x == -inf;
         f.big |= x > max;
         f.small |= x < least;
         const double rounded = (x + two52) - two52;
@@ -147,11 +152,13 @@ inline param_scan scan_param(const double *p, R_xlen_t m, rule r, double max = i
 }
 
 // Refuses a used element that the rule excludes. NaN passes: it gives NaN
-// values. Returns whether a used element is NaN.
+// values. Returns whether a used element is NaN or infinite: such
+// parameters can give NaN values (rnorm(1, Inf, Inf)), which R's warning
+// "NAs produced" then reports.
 inline bool check(const param &a, R_xlen_t n, rule r) {
     const param_scan f = scan_param(a.p, used(a, n), r);
     if (f.excluded) Rf_error("invalid '%s' argument", a.name);
-    return f.nan;
+    return f.nan || f.unbounded;
 }
 
 // The pairs of two parameters that n values use: they repeat after

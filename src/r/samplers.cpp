@@ -55,14 +55,16 @@ inline double scale_of(double v, bool by_rate) {
     return v == 0.0 ? inf : 1.0 / v;
 }
 
-// tessary_skew_normal's delta and c for alpha.
+// tessary_skew_normal's delta and c for alpha, and their limits where
+// alpha * alpha overflows: an infinite alpha gives the half-normal times
+// the sign of alpha (delta = +-1, c = 0), not NaN.
 struct skew_coef {
     double delta, c;
     explicit skew_coef(double alpha) {
         const double d = std::sqrt(alpha * alpha + 1.0);
         delta = alpha / d;
         c = 1.0 / d;
-        if (std::isinf(d) && std::isfinite(alpha)) {
+        if (std::isinf(d) && !std::isnan(alpha)) {
             delta = alpha > 0 ? 1.0 : -1.0;
             c = 1.0 / std::fabs(alpha);
         }
@@ -283,7 +285,7 @@ SEXP tessary_skew_normal_R(SEXP ptr, SEXP n_, SEXP xi_, SEXP omega_, SEXP alpha_
     return doubles_frame(ptr, n_, {{xi_, "xi", rule::any}, {omega_, "omega", rule::nonnegative}, {alpha_, "alpha", rule::any}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &xi = p[0], &omega = p[1], &alpha = p[2];
-        if (xi.single() && omega.single() && alpha.single() && !(omega.first() == 0.0)) {
+        if (xi.single() && omega.single() && alpha.single() && !(omega.first() == 0.0) && !std::isinf(alpha.first())) {
             ok(tessary_skew_normal(xp, sz(n), xi.first(), omega.first(), alpha.first(), rng), rng,
                "tessary_skew_normal failed");
         } else {
@@ -548,8 +550,10 @@ static SEXP sample_set(tessary_rng *rng, R_xlen_t n, R_xlen_t k) {
 }
 
 // sample.int(n, size, replace = TRUE): tessary_int(x, size, 1, n), drawn in
-// chunks that give exactly one call's values. 1 <= n < 2^31.
+// chunks that give exactly one call's values. n < 2^31; n >= 1 unless size
+// is 0, which draws nothing (sample(numeric(0), replace = TRUE) is empty).
 static SEXP sample_replaced(tessary_rng *rng, R_xlen_t n, R_xlen_t size) {
+    if (size == 0) return Rf_allocVector(INTSXP, 0);
     SEXP x = PROTECT(alloc_result(INTSXP, size));
     int *xp = INTEGER(x);
     in_chunks(rng, size, [&](R_xlen_t at, R_xlen_t len) {

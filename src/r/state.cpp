@@ -2,6 +2,7 @@
 // values arrive as R vectors of 32-bit words, lowest word first.
 #include "binding.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -42,8 +43,11 @@ SEXP tessary_full_mantissa_R(SEXP ptr, SEXP enable) {
 
 SEXP tessary_jump_R(SEXP ptr, SEXP p) {
     tessary_rng *rng = rng_arg(ptr);
-    int e = Rf_asInteger(p);
-    if (e == NA_INTEGER) Rf_error("p must be a single integer");
+    // One whole number: R's integer coercion would take 64.9 as 64, "64" as
+    // 64 and c(32, 64) as 32, and jump a distance that was not asked for.
+    const double d = (TYPEOF(p) == INTSXP || TYPEOF(p) == REALSXP) && XLENGTH(p) == 1 ? Rf_asReal(p) : NA_REAL;
+    if (!(d >= -2147483647.0 && d <= 2147483647.0) || d != std::trunc(d)) Rf_error("p must be a single integer");
+    const int e = static_cast<int>(d);
     if (!tessary_jump(e, rng)) report_failure(rng, "tessary_jump failed");
     return R_NilValue;
 }

@@ -15,6 +15,7 @@ test_that("refused calls raise their error", {
   tess_free(freed)
   stale <- unserialize(serialize(tess_rng(seed = 1), NULL))  # a reloaded pointer is null
   img <- bad_input_image()
+  advance_msg <- "invalid 'steps' argument: a whole number from 0 to 2^53, or up to four 32-bit words"
   stale_msg <- paste("'rng' is not usable: generators do not survive saveRDS(), save() or being sent to",
                      "another process; carry the state with tess_save() and tess_load(), or make one per",
                      "task with tess_stream()")
@@ -138,10 +139,22 @@ test_that("refused calls raise their error", {
     list(quote(tess_jump(rng, 1e10)), "p must be a single integer"),
     list(quote(tess_jump(rng, -1)), "unsupported jump exponent (must be in [0,127])"),
     list(quote(tess_jump(tess_rng("sfc64"), 32)), "tessary_jump: only supported for pcg64, xor-family engines and ranlux++"),
-    list(quote(tess_advance(rng, NA_real_)), "delta must contain finite values"),
-    list(quote(tess_advance(rng, NA)), "delta must be a numeric vector"),
-    list(quote(tess_advance(rng, -1)), "delta entries must be in [0, 2^32-1]"),
-    list(quote(tess_advance(rng, 1:5)), "delta must have length between 1 and 4"),
+    list(quote(tess_jump(rng, c(32, 64))), "p must be a single integer"),  # once jumped 2^32
+    list(quote(tess_jump(rng, 64.9)), "p must be a single integer"),  # once jumped 2^64
+    list(quote(tess_jump(rng, "64")), "p must be a single integer"),
+    list(quote(tess_advance(rng, NA_real_)), advance_msg),
+    list(quote(tess_advance(rng, NA)), advance_msg),
+    list(quote(tess_advance(rng, -1)), advance_msg),
+    list(quote(tess_advance(rng, 1:5)), advance_msg),
+    list(quote(tess_advance(rng, 2^60)), advance_msg),
+    list(quote(tess_advance(rng, c(1, 2^32))), advance_msg),
+    list(quote(tess_advance(rng, 1.5)), advance_msg),
+    list(quote(tess_advance(rng, numeric())), advance_msg),
+    list(quote(tess_seed(rng)), "argument \"seed\" is missing, with no default"),
+    list(quote(tess_stream(1)), "argument \"stream\" is missing, with no default"),
+    list(quote(tess_sample(freed, 5)), "'rng' was released by tess_free()"),
+    list(quote(tess_sample(freed, 5, 2, prob = 1:5)), "'rng' was released by tess_free()"),
+    list(quote(tess_sample_int(stale, 5, 2, replace = NA)), stale_msg),
     list(quote(tess_advance(tess_rng("x256++"), 1)), "tessary advance: only supported for pcg64"),
     list(quote(tess_set_state(rng, "a")), "state must be a numeric vector"),
     list(quote(tess_set_state(rng, c(1, 2, 3))), "state must have even length (32-bit words)"),

@@ -208,6 +208,11 @@ test_that("tess_sample has sample()'s semantics", {
   expect_identical(tess_sample(rng, letters, 0), character())
   expect_identical(tess_sample(rng, character()), character())
   expect_identical(tess_sample(rng, 1, 3, replace = TRUE), rep(1L, 3))
+  # an empty population with replacement: an empty sample (once the
+  # library's "m must be <= n")
+  expect_identical(tess_sample(rng, numeric(), replace = TRUE), numeric())
+  expect_identical(tess_sample_int(rng, 0, 0, replace = TRUE), integer())
+  expect_identical(tess_sample(rng, letters[0], 0, replace = TRUE), character())
   expect_length(tess_sample_int(rng, 1e6, 5), 5)
   # the library calls behind each form
   a <- tess_rng(seed = 6)
@@ -220,6 +225,13 @@ test_that("tess_sample has sample()'s semantics", {
   expect_setequal(unique(x), c(2L, 4L))
   expect_equal(mean(x == 4L), 0.75, tolerance = 0.05)
   expect_setequal(tess_sample(rng, 4, 2, prob = c(0, 5, 0, 1)), c(2L, 4L))
+  # weights of other types are coerced as sample() coerces them
+  a <- tess_rng(seed = 7)
+  b <- tess_copy(a)
+  expect_identical(tess_sample(a, 5, 3, TRUE, prob = c("1", "2", "3", "4", "5")), tess_sample(b, 5, 3, TRUE, prob = 1:5))
+  expect_identical(tess_sample(a, 5, 2, prob = as.list(5:1)), tess_sample(b, 5, 2, prob = 5:1))
+  expect_error(suppressWarnings(tess_sample(a, 3, 1, prob = c("1", "x", "2"))), "NA in probability vector", fixed = TRUE)
+  expect_error(tess_sample(a, 2, 1, prob = list(1, 1:2)), "invalid 'prob' argument", fixed = TRUE)
 })
 
 test_that("plain calls of tess_sample give the values of the fully checked path", {

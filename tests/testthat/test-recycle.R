@@ -319,6 +319,28 @@ test_that("NA and NaN parameters give NA or NaN values with R's warning", {
   expect_true(all(is.na(x)))
   expect_warning(tess_unif(rng, 2, NA, 1), "NAs produced", fixed = TRUE)
   expect_silent(tess_norm(rng, 1, c(0, NA)))  # the NA is never used
+  # Infinite parameters whose arithmetic gives NaN warn as R does (they were silent).
+  # (Inf + Inf * z is NaN for z < 0: 64 values have one.)
+  for (call in list(quote(tess_norm(rng, 64, Inf, Inf)), quote(tess_unif(rng, 3, -Inf, Inf)),
+                    quote(tess_gumbel(rng, 64, Inf, Inf)), quote(tess_norm(rng, 128, c(0, Inf), c(1, Inf))))) {
+    expect_warning(x <- eval(call), "NAs produced", fixed = TRUE)
+    expect_true(anyNA(x), info = deparse(call))
+  }
+  expect_silent(tess_norm(rng, 3, Inf, 1))  # Inf values, no NaN
+})
+
+test_that("a skew-normal alpha of Inf gives the half-normal, with finite alpha's words", {
+  # Once NaN values without a warning.
+  a <- tess_rng(seed = 9)
+  b <- tess_copy(a)
+  for (n in c(5, 300)) {
+    x <- tess_skewnorm(a, n, 1, 2, Inf)
+    expect_equal(x, tess_skewnorm(b, n, 1, 2, 1e300))  # the limit, the same words
+    expect_true(all(x >= 1))
+  }
+  expect_identical(tess_raw(a, 8), tess_raw(b, 8))  # both drew the same words
+  expect_true(all(tess_skewnorm(a, 50, 0, 1, -Inf) <= 0))
+  expect_identical(tess_skewnorm(a, 20, 0, 1, c(Inf, -Inf)) > 0, rep(c(TRUE, FALSE), 10))
 })
 
 test_that("integer and logical parameters give the values of their doubles", {

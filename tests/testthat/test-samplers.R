@@ -43,6 +43,11 @@ test_that("multivariate normal: shapes, and Sigma refused as MASS::mvrnorm refus
   expect_equal(dim(tess_mvnorm(rng, 0, S)), c(0L, 2L))
   expect_equal(dim(tess_mvnorm(rng, 3, matrix(1L))), c(3L, 1L))
   expect_equal(dim(tess_mvnorm(rng, 1:4, S)), c(4L, 2L))  # n of length 4
+  # columns named as MASS::mvrnorm names them: by the mean, else by sigma
+  Sn <- matrix(c(2, 1, 1, 2), 2, dimnames = list(c("u", "v"), c("u", "v")))
+  expect_identical(colnames(tess_mvnorm(rng, 2, Sn)), c("u", "v"))
+  expect_identical(colnames(tess_mvnorm(rng, 2, Sn, mean = c(a = 1, b = 2))), c("a", "b"))
+  expect_null(colnames(tess_mvnorm(rng, 2, S)))
   big <- tess_mvnorm(rng, 2e4, S)
   expect_equal(cov(big), S, tolerance = 0.05)
   # Once accepted with another covariance, or zeros: not symmetric, indefinite.

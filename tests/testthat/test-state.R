@@ -1,7 +1,7 @@
 test_that("multi-word arguments: type and length checks name the argument", {
+  # (tess_advance checks its steps in R: the bad-input table)
   pcg <- tess_rng("pcg64", seed = 1)
   cases <- list(
-    list(function(v) tess_advance(pcg, v), "delta", 4),
     list(function(v) tess_set_inc(pcg, v), "inc", 4),
     list(function(v) tess_set_weyl(tess_rng("cwg128"), v), "weyl", 4),
     list(function(v) tess_set_abc(tess_rng("sfc64"), v), "abc", 6),

@@ -13,6 +13,12 @@
 #' distribution, or degrees of freedom of t or F, that are 0. `NA` and `NaN`
 #' parameters give `NA` or `NaN` values with R's warning "NAs produced".
 #'
+#' Range: beta values lie in \eqn{[2^{-1022}, 1 - 2^{-52}]}, the library's
+#' bounds: a value that would fall below the smallest normal double or
+#' round up to 1 is that bound (where [rbeta()] gives a subnormal number, 0
+#' or 1), as often as the law puts mass beyond it. Gamma and chi-square
+#' values below the smallest double are 0.
+#'
 #' Reproducibility: a vector whose elements are all equal gives exactly the
 #' values of the same single parameter, and so the same values as the
 #' library and the command-line tool; how vectors of different values draw:

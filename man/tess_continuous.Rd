@@ -85,6 +85,12 @@ of freedom is an error, and so is a shape of the Pareto or Weibull
 distribution, or degrees of freedom of t or F, that are 0. \code{NA} and \code{NaN}
 parameters give \code{NA} or \code{NaN} values with R's warning "NAs produced".
 
+Range: beta values lie in \eqn{[2^{-1022}, 1 - 2^{-52}]}, the library's
+bounds: a value that would fall below the smallest normal double or
+round up to 1 is that bound (where \code{\link[=rbeta]{rbeta()}} gives a subnormal number, 0
+or 1), as often as the law puts mass beyond it. Gamma and chi-square
+values below the smallest double are 0.
+
 Reproducibility: a vector whose elements are all equal gives exactly the
 values of the same single parameter, and so the same values as the
 library and the command-line tool; how vectors of different values draw:

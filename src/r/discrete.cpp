@@ -1,6 +1,6 @@
 // The .Call routines of the discrete laws, the Cauchy, logistic and Laplace
-// laws, the Dirichlet law and weighted sampling. R has checked the types and
-// lengths (R/discrete.R); these routines check the values, recycle and draw.
+// laws and the multinomial and Dirichlet laws. They check their arguments
+// (types, lengths and values, with R's messages), recycle and draw.
 //
 // Recycling keeps the rule of samplers.cpp: a vector of equal parameters
 // gives exactly what the single parameter gives, which is one library call
@@ -435,12 +435,12 @@ SEXP tessary_hyper_R(SEXP ptr, SEXP nn_, SEXP m_, SEXP nb_, SEXP k_) {
     });
 }
 
-// R has checked size (a whole number in [0, 2^53]) and prob (finite, >= 0,
-// not all 0); the result is K x n, one draw per column.
-// rmultinom's checks and messages, in its order: size, then prob.
+// rmultinom's checks and messages, in its order: size (a whole number in
+// [0, 2^53]), then prob (finite, >= 0, not all 0); the result is K x n, one
+// draw per column.
 SEXP tessary_multinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     vector_draws d(ptr, n_);
-    const double size = XLENGTH(size_) == 1 && numeric_arg(size_) ? Rf_asReal(size_) : NA_REAL;
+    const double size = numeric_arg(size_) && XLENGTH(size_) == 1 ? Rf_asReal(size_) : NA_REAL;
     if (!(size >= 0 && size <= two53) || size != std::trunc(size)) Rf_error("invalid 'size' argument");
     d.read(prob_, "prob");
     const double *w = d.v.p;

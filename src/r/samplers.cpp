@@ -1,6 +1,7 @@
-// The .Call routines that draw variates into a new R vector. R has checked
-// the types and lengths (R/args.R); these routines check the values, recycle
-// vector parameters over the result as R's r* functions do, and draw.
+// The .Call routines that draw variates into a new R vector. They check
+// their arguments (types, lengths and values, with R's messages, in the name
+// of the R function that makes the .Call), recycle vector parameters over
+// the result as R's r* functions do, and draw.
 //
 // Recycling keeps one rule: a vector of equal parameters gives exactly what
 // the single parameter gives. Location-scale and transformed families draw

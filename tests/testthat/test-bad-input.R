@@ -96,6 +96,8 @@ test_that("refused calls raise their error", {
     list(quote(tess_multinom(rng, 2, factor(1), 1)), "invalid 'size' argument"),
     list(quote(tess_multinom(rng, 2, 1, factor(1:2))), "invalid 'prob' argument"),
     list(quote(tess_dirichlet(rng, 2, factor(1:2))), "invalid 'alpha' argument"),
+    list(quote(tess_unif(rng, sum)), "invalid 'n' argument"),
+    list(quote(tess_norm(rng, 2, sum)), "invalid 'mean' argument"),
     list(quote(tess_unif(rng, 2, 1, 0)), "'max' is below 'min'"),
     list(quote(tess_unif(rng, 3, 0, c(1, 2, -1))), "'max' is below 'min'"),
     # lengths 2 and 3 pair min 5 with max 3 only at value 6

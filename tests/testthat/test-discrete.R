@@ -160,6 +160,7 @@ test_that("bad parameters are refused in R's words, the generator unchanged", {
     list(quote(tess_multinom(rng, 2, 10, c(0, 0))), "no positive probabilities"),
     list(quote(tess_multinom(rng, 2, 10, numeric())), "invalid 'prob' argument"),
     list(quote(tess_multinom(rng, 2, 1.5, 1)), "invalid 'size' argument"),
+    list(quote(tess_multinom(rng, 2, sum, 1)), "invalid 'size' argument"),  # once "LENGTH or similar applied to closure"
     list(quote(tess_multinom(rng, 2^31, 1, 1)), "'n' is too large: at most 2^31 - 1 draws"),
     list(quote(tess_dirichlet(rng, 2, c(1, 0))), "invalid 'alpha' argument"),
     list(quote(tess_dirichlet(rng, 2, c(1, Inf))), "invalid 'alpha' argument"),

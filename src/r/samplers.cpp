@@ -106,6 +106,104 @@ bool int_pairs(const double *x, R_xlen_t sx, const double *y, R_xlen_t sy, R_xle
     return true;
 }
 
+// A bound vector of tess_int read in value order, a run at a time, as R
+// integers with NA_INTEGER for anything that is not one. Integers and
+// logicals are read as they are, in place where R holds them in memory
+// (as doubles they would be twice the memory, written and read again);
+// doubles go through int32_t and back.
+struct int_bound_reader {
+    SEXP v;
+    R_xlen_t len, j = 0;
+    // The next count bounds, in buf or in R's vector.
+    const int *next(R_xlen_t count, int *buf) {
+        const int type = TYPEOF(v);
+        if (type != REALSXP && !ALTREP(v) && len - j >= count) {
+            const int *p = (type == INTSXP ? INTEGER(v) : LOGICAL(v)) + j;
+            if ((j += count) == len) j = 0;
+            return p;
+        }
+        if (len == 1) {
+            const int c = type == REALSXP ? (r_integer(REAL(v)[0]) ? static_cast<int>(REAL(v)[0]) : NA_INTEGER)
+                                          : type == INTSXP ? INTEGER_ELT(v, 0) : LOGICAL_ELT(v, 0);
+            std::fill(buf, buf + count, c);
+            return buf;
+        }
+        for (int *out = buf; count > 0;) {
+            const R_xlen_t k = len - j < count ? len - j : count;
+            if (type == REALSXP) {
+                const double *d = REAL(v) + j;
+                for (R_xlen_t i = 0; i < k; i++) out[i] = r_integer(d[i]) ? static_cast<int>(d[i]) : NA_INTEGER;
+            } else {
+                for (R_xlen_t got = 0; got < k;)
+                    got += type == INTSXP ? INTEGER_GET_REGION(v, j + got, k - got, out + got)
+                                          : LOGICAL_GET_REGION(v, j + got, k - got, out + got);
+            }
+            out += k;
+            count -= k;
+            if ((j += k) == len) j = 0;
+        }
+        return buf;
+    }
+};
+
+// tess_int with bounds per value of which one at least is integers or
+// logicals, read without a vector of doubles; the values and messages are
+// those of the same bounds as doubles. Nullptr, having read nothing, for
+// other calls.
+SEXP int_bounds_each(tessary_rng *rng, R_xlen_t n, SEXP lo_, SEXP hi_) {
+    const int tl = TYPEOF(lo_), th = TYPEOF(hi_);
+    if (!(tl == INTSXP || tl == LGLSXP || th == INTSXP || th == LGLSXP)) return nullptr;
+    if (!numeric_arg(lo_) || !numeric_arg(hi_)) return nullptr;
+    const R_xlen_t ll = XLENGTH(lo_), lh = XLENGTH(hi_);
+    if (ll == 0 || lh == 0 || (ll == 1 && lh == 1)) return nullptr;
+    const param lengths_lo{nullptr, ll, ""}, lengths_hi{nullptr, lh, ""};
+    if (period(lengths_lo, lengths_hi, no_param, n)) return nullptr;
+    SEXP x = PROTECT(alloc_result(INTSXP, n));
+    int *xp = INTEGER(x);
+    constexpr R_xlen_t step = 2048;
+    int buf_a[step], buf_b[step];
+    uint32_t w[step];
+    guarded(rng, [&] {
+        pacer pace;
+        int_bound_reader ra{lo_, ll}, rb{hi_, lh};
+        for (R_xlen_t done = 0; done < n; done += step) {
+            const R_xlen_t part = n - done < step ? n - done : step;
+            const int *a = ra.next(part, buf_a), *b = rb.next(part, buf_b);
+            // A pair is good when min is not NA and min <= max (NA_INTEGER
+            // is the least int: a max of NA is below any other min).
+            bool bad = false;
+            R_xlen_t i = 0;
+#if defined(__SSE2__)
+            {
+                const __m128i na = _mm_set1_epi32(NA_INTEGER), one = _mm_set1_epi32(1);
+                __m128i flags = _mm_setzero_si128();
+                for (; i + 4 <= part; i += 4) {
+                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
+                    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+                    flags = _mm_or_si128(flags, _mm_or_si128(_mm_cmpeq_epi32(x, na), _mm_cmpgt_epi32(x, y)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(w + i), _mm_add_epi32(_mm_sub_epi32(y, x), one));
+                }
+                bad = _mm_movemask_epi8(flags) != 0;
+            }
+#endif
+            for (; i < part; i++) {
+                bad |= (a[i] == NA_INTEGER) | (a[i] > b[i]);
+                w[i] = static_cast<uint32_t>(b[i]) - static_cast<uint32_t>(a[i]) + 1u;
+            }
+            if (bad)
+                for (R_xlen_t i = 0; i < part; i++) {
+                    if (a[i] == NA_INTEGER) Rf_error("invalid 'min' argument");
+                    if (b[i] == NA_INTEGER) Rf_error("invalid 'max' argument");
+                    if (a[i] > b[i]) Rf_error("'max' is below 'min'");
+                }
+            int_each(xp + done, sz(part), reinterpret_cast<const int32_t *>(a), w, sz(part), 0, rng);
+            pace.add(part);
+        }
+    });
+    UNPROTECT(1);
+    return x;
+}
+
 }  // namespace
 
 extern "C" {
@@ -460,6 +558,7 @@ SEXP tessary_f_R(SEXP ptr, SEXP n_, SEXP d1_, SEXP d2_) {
 SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
+    if (SEXP x = int_bounds_each(rng, n, m_, upper_)) return x;
     const param lo = param_arg(m_, "min", 0), hi = param_arg(upper_, "max", 1);
     // Bounds are whole numbers within R's integers (whose smallest value is
     // NA's) with min <= max; a pair that is not stops the call.

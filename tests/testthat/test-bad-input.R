@@ -246,6 +246,12 @@ test_that("bounds per value are checked at every value, and a bad one leaves the
     list(bad(2500, "max", -4), "'max' is below 'min'"),
     list(bad(2, "min", NaN), "invalid 'min' argument")
   )
+  # As integers (read as they are, not as doubles): NA and a reversed pair.
+  as_int <- function(case) list(lapply(case[[1]], as.integer), case[[2]])
+  cases <- c(cases, lapply(cases[c(1, 6, 7)], as_int), list(
+    list(list(lo = as.integer(lo), hi = hi), "invalid 'max' argument")  # an integer min, a double max
+  ))
+  cases[[length(cases)]][[1]]$hi[4321] <- 1e10
   for (case in cases) {
     rng <- tess_rng(seed = 3)
     ref <- tess_copy(rng)

@@ -351,6 +351,10 @@ test_that("integer and logical parameters give the values of their doubles", {
     list(function(r, x) tess_norm(r, n, x, 2), 1:n),
     list(function(r, x) tess_gamma(r, n, 2, rate = x), 1:n),
     list(function(r, x) tess_int(r, n, 0L, x), g),
+    list(function(r, x) tess_int(r, n, -x, x), 1:n),                  # a compact sequence and a plain vector
+    list(function(r, x) tess_int(r, n, x, 2000L), c(g[1:999], 5L)),    # wrapping within a run
+    list(function(r, x) tess_int(r, n, x, 2000L), g[1:2048]),          # and at the end of one
+    list(function(r, x) tess_int(r, n, x, x + 3L), c(TRUE, FALSE, rep(TRUE, 98))),
     list(function(r, x) tess_pois(r, n, x), g),
     list(function(r, x) tess_binom(r, n, x * 10L, 0.5), g),
     list(function(r, x) tess_hyper(r, n, 10L, 10L, x), c(g[-1], NA)),

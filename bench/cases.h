@@ -16,6 +16,7 @@
 
 #include "tessary.h"
 #include "dist/discrete.h"  // the samplers with a parameter per value behind R's vectors
+#include "int/int.h"        // int_each: integer bounds per value
 
 namespace bench {
 
@@ -71,6 +72,29 @@ inline const double *own_probs(size_t n) {
     return own_params(n, 0.05, 0.95, m);
 }
 
+// Integer bounds per value, 1..k with k all different (period 1000003),
+// the same in every system: k = 1 + floor(1000 ((7919 i) mod 1000003) / 1000003),
+// from 1 to 1000, as (min, width) pairs.
+struct own_bounds_t {
+    std::vector<int32_t> m;
+    std::vector<uint32_t> w;
+};
+inline const own_bounds_t &own_bounds(size_t n) {
+    static own_bounds_t b;
+    if (b.m.size() < n) {
+        b.m.assign(n, 1);
+        b.w.resize(n);
+        for (size_t i = 0; i < n; i++)
+            b.w[i] = 1u + static_cast<uint32_t>(1000.0 * (static_cast<double>((i * 7919) % 1000003) / 1000003.0));
+    }
+    return b;
+}
+inline bool int_own(int32_t *x, size_t n, tessary_rng *g) {
+    const own_bounds_t &b = own_bounds(n);
+    int_each(x, n, b.m.data(), b.w.data(), n, 0, g);
+    return true;
+}
+
 // Weights of the weighted-sampling cases: 1 + ((7919 i) mod 97).
 inline const double *choice_weights(size_t k) {
     static std::vector<double> w;
@@ -113,6 +137,7 @@ inline const std::vector<fill_case> &fill_cases() {
         {"f_5_7", "F(5, 7)", 8, 0, 1, BENCH_D(tessary_f(x, n, 5.0, 7.0, g))},
         {"int_100", "int32 in 0..99", 4, 0, 1, BENCH_I(tessary_int(x, n, 0, 99, g))},
         {"int_1e9", "int32 in 0..10^9-1", 4, 0, 1, BENCH_I(tessary_int(x, n, 0, 999999999, g))},
+        {"int_own", "int32 in 1..k, every k its own (1..1000)", 4, 0, 1, BENCH_I(int_own(x, n, g))},
         {"uint64_1e9", "uint64 below 10^9", 8, 0, 1,
          [](void *o, size_t n, tessary_rng *g) { return tessary_uint64(static_cast<uint64_t *>(o), n, 1000000000, g); }},
         {"bytes", "raw bytes (per byte)", 1, 0, 1,

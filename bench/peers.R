@@ -39,6 +39,12 @@ own_of <- function(kind, n) {
   if (is.null(own[[key]])) own[[key]] <<- if (kind == "pois") own_params(n, 0.5, 100.4) else own_params(n, 0.05, 0.95)
   own[[key]]
 }
+# integer bounds 1..k per value, k all different (1..1000), as bench/cases.h's own_bounds
+own_bounds <- function(n) {
+  key <- paste("int", n)
+  if (is.null(own[[key]])) own[[key]] <<- as.integer(1 + floor(1000 * ((((seq_len(n) - 1) * 7919) %% 1000003) / 1000003)))
+  own[[key]]
+}
 choice_weights <- function(k) 1 + (((seq_len(k) - 1) * 7919) %% 97)
 w1000 <- choice_weights(1000)
 w100000 <- choice_weights(100000)
@@ -56,6 +62,7 @@ calls <- list(
     t_5 = function(n) rt(n, 5),
     int_100 = function(n) sample.int(100L, n, replace = TRUE),
     int_1e9 = function(n) sample.int(1e9, n, replace = TRUE),
+    int_own = function(n) { k <- own_bounds(n); 1L + as.integer(floor(runif(n) * k)) },
     perm_1e6 = function(n) sample.int(1e6),
     # R at its best setting: its hash method, which by default it takes only
     # above n = 10^7; and R's default method beside it.
@@ -95,6 +102,7 @@ calls <- list(
     t_5 = function(n) tess_t(g, n, 5),
     int_100 = function(n) tess_int(g, n, 1L, 100L),
     int_1e9 = function(n) tess_int(g, n, 1L, 1000000000L),
+    int_own = function(n) tess_int(g, n, 1L, own_bounds(n)),
     perm_1e6 = function(n) tess_perm(g, 1000000L),
     sample_1e3_of_1e7 = function(n) tess_sample(g, 10000000L, 1000L),
     sample_1e3_of_1e7_rdefault = function(n) tess_sample(g, 10000000L, 1000L),

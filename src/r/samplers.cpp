@@ -737,7 +737,8 @@ static bool plain_count(SEXP v, double least, double max, R_xlen_t *out) {
 // and raise their errors in its name. Saves those checks' cost, which for a
 // few values is most of a call's.
 SEXP tessary_sample_quick_R(SEXP ptr, SEXP x_, SEXP size_, SEXP replace_, SEXP from_one_, SEXP prob_) {
-    if (!tessary_rng_from_R(ptr)) return R_NilValue;
+    tessary_rng *rng = tessary_rng_from_R(ptr);
+    if (!rng) return R_NilValue;
     if (TYPEOF(replace_) != LGLSXP || XLENGTH(replace_) != 1 || LOGICAL(replace_)[0] == NA_LOGICAL)
         return R_NilValue;
     const bool replace = LOGICAL(replace_)[0] == 1;
@@ -745,7 +746,6 @@ SEXP tessary_sample_quick_R(SEXP ptr, SEXP x_, SEXP size_, SEXP replace_, SEXP f
     if (!plain_count(x_, Rf_asLogical(from_one_) == 1 ? 1.0 : 0.0, 2147483647.0, &n)) return R_NilValue;
     if (!plain_count(size_, 0.0, replace ? 4503599627370496.0 : 2147483646.0, &size)) return R_NilValue;
     if (!replace && size > n) return R_NilValue;
-    tessary_rng *rng = tessary_rng_from_R(ptr);
     if (prob_ != R_NilValue) {
         if (TYPEOF(prob_) != REALSXP || OBJECT(prob_) || XLENGTH(prob_) != n || n < 1) return R_NilValue;
         if (prob_problem(REAL(prob_), n, double(size), replace)) return R_NilValue;

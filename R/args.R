@@ -17,7 +17,7 @@
   if (!inherits(rng, "tessary_rng") || typeof(rng) != "externalptr")
     .fail("'rng' must be a tessary generator, see tess_rng()", call)
   if (!usable) return(rng)
-  msg <- .Call(tessary_rng_problem_R, rng)  # released, or from another session
+  msg <- .Call(tess_rng_problem_R, rng)  # released, or from another session
   if (!is.null(msg)) .fail(msg, call)
   rng
 }

@@ -110,24 +110,24 @@ NULL
 #' @rdname tess_discrete
 #' @export
 tess_pois <- function(rng, n, lambda)
-  .Call(tessary_pois_R, rng, n, lambda)
+  .Call(tess_pois_R, rng, n, lambda)
 
 #' @rdname tess_discrete
 #' @export
 tess_binom <- function(rng, n, size, prob)
-  .Call(tessary_binom_R, rng, n, size, prob)
+  .Call(tess_binom_R, rng, n, size, prob)
 
 #' @rdname tess_discrete
 #' @export
 tess_geom <- function(rng, n, prob)
-  .Call(tessary_geom_R, rng, n, prob)
+  .Call(tess_geom_R, rng, n, prob)
 
 #' @rdname tess_discrete
 #' @export
 tess_nbinom <- function(rng, n, size, prob, mu) {
   if (missing(mu) != missing(prob))  # one of them: C checks the arguments in the name of this call
-    return(if (missing(mu)) .Call(tessary_nbinom_R, rng, n, size, prob, FALSE)
-           else .Call(tessary_nbinom_R, rng, n, size, mu, TRUE))
+    return(if (missing(mu)) .Call(tess_nbinom_R, rng, n, size, prob, FALSE)
+           else .Call(tess_nbinom_R, rng, n, size, mu, TRUE))
   call <- sys.call()
   .check_rng(rng)
   .count(n)
@@ -138,7 +138,7 @@ tess_nbinom <- function(rng, n, size, prob, mu) {
 #' @rdname tess_discrete
 #' @export
 tess_hyper <- function(rng, nn, m, n, k)
-  .Call(tessary_hyper_R, rng, nn, m, n, k)
+  .Call(tess_hyper_R, rng, nn, m, n, k)
 
 #' Multinomial and Dirichlet vectors
 #'
@@ -171,7 +171,7 @@ tess_hyper <- function(rng, nn, m, n, k)
 #' tess_dirichlet(rng, 2, alpha = c(1, 2, 3))
 #' @export
 tess_multinom <- function(rng, n, size, prob) {
-  x <- .Call(tessary_multinom_R, rng, n, size, prob)  # checks in the name of this call
+  x <- .Call(tess_multinom_R, rng, n, size, prob)  # checks in the name of this call
   if (!is.null(names(prob))) rownames(x) <- names(prob)
   x
 }
@@ -179,7 +179,7 @@ tess_multinom <- function(rng, n, size, prob) {
 #' @rdname tess_multinom
 #' @export
 tess_dirichlet <- function(rng, n, alpha) {
-  x <- .Call(tessary_dirichlet_R, rng, n, alpha)  # checks in the name of this call
+  x <- .Call(tess_dirichlet_R, rng, n, alpha)  # checks in the name of this call
   if (!is.null(names(alpha))) colnames(x) <- names(alpha)
   x
 }
@@ -215,14 +215,14 @@ tess_dirichlet <- function(rng, n, alpha) {
 #' tess_laplace(rng, 3, scale = c(1, 10, 100))
 #' @export
 tess_cauchy <- function(rng, n, location = 0, scale = 1)
-  .Call(tessary_cauchy_R, rng, n, location, scale)
+  .Call(tess_cauchy_R, rng, n, location, scale)
 
 #' @rdname tess_cauchy
 #' @export
 tess_logis <- function(rng, n, location = 0, scale = 1)
-  .Call(tessary_logistic_R, rng, n, location, scale)
+  .Call(tess_logistic_R, rng, n, location, scale)
 
 #' @rdname tess_cauchy
 #' @export
 tess_laplace <- function(rng, n, location = 0, scale = 1)
-  .Call(tessary_laplace_R, rng, n, location, scale)
+  .Call(tess_laplace_R, rng, n, location, scale)

@@ -83,7 +83,7 @@ tess_use_as_r_rng <- function(engine = "x256++simd", seed = NULL, spawn_key = NU
   # Switching seeds R's generator through user_unif_init; the state is then
   # replaced by the one asked for.
   RNGkind("user-supplied", "user-supplied")
-  .Call(tessary_r_rng_set_R, rng)
+  .Call(tess_r_rng_set_R, rng)
   invisible(old)
 }
 
@@ -103,13 +103,13 @@ tess_restore_r_rng <- function() {
 #' @rdname tess_use_as_r_rng
 #' @export
 tess_r_rng <- function() {
-  ptr <- .Call(tessary_r_rng_get_R)
+  ptr <- .Call(tess_r_rng_get_R)
   if (is.null(ptr)) .fail("tessary is not R's generator: see tess_use_as_r_rng()", sys.call())
   .new_rng(ptr)
 }
 
 .usable_rng <- function(rng, call) {
-  if (!inherits(rng, "tessary_rng") || .Call(tessary_info_R, rng)[1L] != .usable)
+  if (!inherits(rng, "tessary_rng") || .Call(tess_info_R, rng)[1L] != .usable)
     .fail("'rng' must be a usable tessary generator, see tess_rng()", call)
 }
 

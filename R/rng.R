@@ -1,13 +1,13 @@
 # The engine name comes from the library's own table, never from a copy.
 .new_rng <- function(ptr) {
-  attr(ptr, "engine") <- .Call(tessary_engine_R, ptr)
+  attr(ptr, "engine") <- .Call(tess_engine_R, ptr)
   class(ptr) <- "tessary_rng"
   ptr
 }
 
 .engine_of <- function(rng) attr(rng, "engine", exact = TRUE)
 
-# Generator states as tessary_info_R reports them.
+# Generator states as tess_info_R reports them.
 .usable <- 0L
 .released <- 1L
 .not_from_here <- 2L
@@ -75,7 +75,7 @@ tess_rng <- function(engine = "x256++simd", seed = NULL, spawn_key = NULL, bitex
     .fail("'spawn_key' needs a 'seed'", call)
   }
   rng <- .new_rng(.Call(tessary_create_R, engine, bitexact))
-  if (!entropy) .Call(tessary_seed_R, rng, seed, spawn_key)  # creation seeded from entropy already
+  if (!entropy) .Call(tess_seed_R, rng, seed, spawn_key)  # creation seeded from entropy already
   .lane_warning(rng, call)
   rng
 }
@@ -109,7 +109,7 @@ print.tessary_rng <- function(x, ...) {
   eng <- .engine_of(x)
   tab <- tess_engines()
   desc <- tab$description[match(eng, tab$engine)]
-  info <- .Call(tessary_info_R, x)
+  info <- .Call(tess_info_R, x)
   modes <- c("full mantissa", "bitexact")[info[2:3] == 1L]
   cat("<tessary_rng> ", eng, if (!is.na(desc)) paste0(": ", desc),
       if (length(modes)) paste0(" [", paste(modes, collapse = ", "), "]"), "\n", sep = "")
@@ -171,7 +171,7 @@ tess_engines <- function() .Call(tessary_engines_R)
 tess_seed <- function(rng, seed, spawn_key = NULL) {
   .check_rng(rng)
   if (missing(seed)) .fail("argument \"seed\" is missing, with no default", sys.call())
-  .Call(tessary_seed_R, rng, .seed(seed), .spawn_key(spawn_key))
+  .Call(tess_seed_R, rng, .seed(seed), .spawn_key(spawn_key))
   .lane_warning(rng, sys.call())
   invisible(rng)
 }
@@ -194,7 +194,7 @@ tess_copy <- function(rng) {
 #' @rdname tess_seed
 #' @export
 tess_free <- function(rng) {
-  .Call(tessary_free_R, .check_rng(rng, usable = FALSE))  # again: nothing to do
+  .Call(tess_free_R, .check_rng(rng, usable = FALSE))  # again: nothing to do
   invisible(rng)
 }
 

@@ -117,81 +117,81 @@ NULL
 #' @rdname tess_continuous
 #' @export
 tess_unif <- function(rng, n, min = 0, max = 1)
-  .Call(tessary_unif_R, rng, n, min, max)
+  .Call(tess_unif_R, rng, n, min, max)
 
 #' @rdname tess_continuous
 #' @export
 tess_norm <- function(rng, n, mean = 0, sd = 1)
-  .Call(tessary_normal_R, rng, n, mean, sd)
+  .Call(tess_normal_R, rng, n, mean, sd)
 
 #' @rdname tess_continuous
 #' @export
 tess_exp <- function(rng, n, rate = 1, scale = 1 / rate) {
   # One of the two or neither: C checks the arguments in the name of this call.
-  if (missing(scale)) return(.Call(tessary_exp_R, rng, n, rate, TRUE))
-  if (missing(rate)) return(.Call(tessary_exp_R, rng, n, scale, FALSE))
+  if (missing(scale)) return(.Call(tess_exp_R, rng, n, rate, TRUE))
+  if (missing(rate)) return(.Call(tess_exp_R, rng, n, scale, FALSE))
   .check_rng(rng)
   n <- .count(n)
   s <- .rate_or_scale(rate, scale, missing(rate), missing(scale), sys.call())
-  .Call(tessary_exp_R, rng, n, s[[1L]], s[[2L]])
+  .Call(tess_exp_R, rng, n, s[[1L]], s[[2L]])
 }
 
 #' @rdname tess_continuous
 #' @export
 tess_lnorm <- function(rng, n, meanlog = 0, sdlog = 1)
-  .Call(tessary_lognormal_R, rng, n, meanlog, sdlog)
+  .Call(tess_lognormal_R, rng, n, meanlog, sdlog)
 
 #' @rdname tess_continuous
 #' @export
 tess_gumbel <- function(rng, n, location = 0, scale = 1)
-  .Call(tessary_gumbel_R, rng, n, location, scale)
+  .Call(tess_gumbel_R, rng, n, location, scale)
 
 #' @rdname tess_continuous
 #' @export
 tess_pareto <- function(rng, n, scale = 1, shape)
-  .Call(tessary_pareto_R, rng, n, scale, shape)
+  .Call(tess_pareto_R, rng, n, scale, shape)
 
 #' @rdname tess_continuous
 #' @export
 tess_weibull <- function(rng, n, shape, scale = 1)
-  .Call(tessary_weibull_R, rng, n, shape, scale)
+  .Call(tess_weibull_R, rng, n, shape, scale)
 
 #' @rdname tess_continuous
 #' @export
 tess_skewnorm <- function(rng, n, xi = 0, omega = 1, alpha = 0)
-  .Call(tessary_skew_normal_R, rng, n, xi, omega, alpha)
+  .Call(tess_skew_normal_R, rng, n, xi, omega, alpha)
 
 #' @rdname tess_continuous
 #' @export
 tess_gamma <- function(rng, n, shape, rate = 1, scale = 1 / rate) {
-  if (missing(scale)) return(.Call(tessary_gamma_R, rng, n, shape, rate, TRUE))
-  if (missing(rate)) return(.Call(tessary_gamma_R, rng, n, shape, scale, FALSE))
+  if (missing(scale)) return(.Call(tess_gamma_R, rng, n, shape, rate, TRUE))
+  if (missing(rate)) return(.Call(tess_gamma_R, rng, n, shape, scale, FALSE))
   .check_rng(rng)
   n <- .count(n)
   shape <- .param(shape, "shape")
   s <- .rate_or_scale(rate, scale, missing(rate), missing(scale), sys.call())
-  .Call(tessary_gamma_R, rng, n, shape, s[[1L]], s[[2L]])
+  .Call(tess_gamma_R, rng, n, shape, s[[1L]], s[[2L]])
 }
 
 #' @rdname tess_continuous
 #' @export
 tess_chisq <- function(rng, n, df)
-  .Call(tessary_chi2_R, rng, n, df)
+  .Call(tess_chi2_R, rng, n, df)
 
 #' @rdname tess_continuous
 #' @export
 tess_beta <- function(rng, n, shape1, shape2)
-  .Call(tessary_beta_R, rng, n, shape1, shape2)
+  .Call(tess_beta_R, rng, n, shape1, shape2)
 
 #' @rdname tess_continuous
 #' @export
 tess_t <- function(rng, n, df)
-  .Call(tessary_t_R, rng, n, df)
+  .Call(tess_t_R, rng, n, df)
 
 #' @rdname tess_continuous
 #' @export
 tess_f <- function(rng, n, df1, df2)
-  .Call(tessary_f_R, rng, n, df1, df2)
+  .Call(tess_f_R, rng, n, df1, df2)
 
 #' Multivariate normal vectors
 #'
@@ -242,7 +242,7 @@ tess_mvnorm <- function(rng, n, sigma, mean = NULL) {
       .fail("'mean' must be a numeric vector of length ncol(sigma)", call)
     mean <- as.double(mean)
   }
-  x <- .Call(tessary_mvn_R, rng, n, sigma, mean)
+  x <- .Call(tess_mvn_R, rng, n, sigma, mean)
   if (!is.null(names)) colnames(x) <- names
   x
 }
@@ -287,7 +287,7 @@ tess_mvnorm <- function(rng, n, sigma, mean = NULL) {
 #' tess_raw(rng, 4)
 #' @export
 tess_int <- function(rng, n, min, max)
-  .Call(tessary_int_R, rng, n, min, max)
+  .Call(tess_int_R, rng, n, min, max)
 
 .population <- function(n, max, too_large, call = sys.call(-1), name = "n") {
   if (length(n) != 1L) .fail(sprintf("invalid '%s' argument", name), call)
@@ -296,7 +296,7 @@ tess_int <- function(rng, n, min, max)
 
 #' @rdname tess_int
 #' @export
-tess_perm <- function(rng, n) .Call(tessary_perm_R, rng, n)
+tess_perm <- function(rng, n) .Call(tess_perm_R, rng, n)
 
 #' Random samples
 #'
@@ -349,10 +349,10 @@ tess_perm <- function(rng, n) .Call(tessary_perm_R, rng, n)
 tess_sample <- function(rng, x, size, replace = FALSE, prob = NULL) {
   # The plain calls of a loop skip the checks below.
   if (length(x) != 1L) {
-    i <- .Call(tessary_sample_quick_R, rng, length(x), if (missing(size)) length(x) else size, replace, FALSE, prob)
+    i <- .Call(tess_sample_quick_R, rng, length(x), if (missing(size)) length(x) else size, replace, FALSE, prob)
     if (!is.null(i)) return(x[i])
   } else if (!missing(size)) {
-    r <- .Call(tessary_sample_quick_R, rng, x, size, replace, TRUE, prob)
+    r <- .Call(tess_sample_quick_R, rng, x, size, replace, TRUE, prob)
     if (!is.null(r)) return(r)
   }
   call <- sys.call()
@@ -369,7 +369,7 @@ tess_sample <- function(rng, x, size, replace = FALSE, prob = NULL) {
 #' @rdname tess_sample
 #' @export
 tess_sample_int <- function(rng, n, size = n, replace = FALSE, prob = NULL) {
-  r <- .Call(tessary_sample_quick_R, rng, n, size, replace, FALSE, prob)  # the plain calls of a loop
+  r <- .Call(tess_sample_quick_R, rng, n, size, replace, FALSE, prob)  # the plain calls of a loop
   if (!is.null(r)) return(r)
   call <- sys.call()
   .check_rng(rng)
@@ -387,9 +387,9 @@ tess_sample_int <- function(rng, n, size = n, replace = FALSE, prob = NULL) {
     size <- .count(size, name = "size", call = call)
   if (!replace && size > n) .fail("cannot take a sample larger than the population when 'replace = FALSE'", call)
   if (is.null(prob)) {
-    if (!replace) return(.Call(tessary_sample_R, rng, n, size))
+    if (!replace) return(.Call(tess_sample_R, rng, n, size))
     if (n == 0 && size > 0) .fail("invalid first argument", call)
-    return(.Call(tessary_sample_replace_R, rng, n, size))
+    return(.Call(tess_sample_replace_R, rng, n, size))
   }
   if (length(prob) != n) .fail("incorrect number of probabilities", call)
   if (!is.double(prob)) {
@@ -397,11 +397,11 @@ tess_sample_int <- function(rng, n, size = n, replace = FALSE, prob = NULL) {
     prob <- tryCatch(as.double(prob), error = function(e) .fail("invalid 'prob' argument", call))
   }
   # R's checks of the weights, in one pass in C (four passes in R took longer than the draw)
-  msg <- .Call(tessary_prob_check_R, prob, size, replace)
+  msg <- .Call(tess_prob_check_R, prob, size, replace)
   if (!is.null(msg)) .fail(msg, call)
-  .Call(tessary_choice_R, rng, size, prob, replace)
+  .Call(tess_choice_R, rng, size, prob, replace)
 }
 
 #' @rdname tess_int
 #' @export
-tess_raw <- function(rng, n) .Call(tessary_raw_R, rng, n)
+tess_raw <- function(rng, n) .Call(tess_raw_R, rng, n)

@@ -32,7 +32,13 @@
 #' tess_set_state(tess_rng("x128+"), c(1, 0, 2, 0))
 #' @export
 tess_jump <- function(rng, p) {
-  .Call(tessary_jump_R, .check_rng(rng), p)
+  .check_rng(rng)
+  # One whole number: R's integer coercion would take 64.9 as 64, "64" as 64
+  # and c(32, 64) as 32, and jump a distance that was not asked for.
+  if (!(is.integer(p) || is.double(p)) || length(p) != 1L || is.na(p) || p != trunc(p) ||
+      abs(p) > 2147483647)
+    .fail("p must be a single integer", sys.call())
+  .Call(tessary_jump_R, rng, as.integer(p))
   invisible(rng)
 }
 
@@ -150,7 +156,7 @@ tess_full_mantissa <- function(rng, enable = TRUE) {
 #' @export
 tess_save <- function(rng) {
   image <- .Call(tessary_serialize_R, .check_rng(rng))
-  info <- .Call(tessary_info_R, rng)
+  info <- .Call(tess_info_R, rng)
   if (info[2L] == 1L) attr(image, "full_mantissa") <- TRUE
   if (info[3L] == 1L) attr(image, "bitexact") <- TRUE
   image
@@ -167,7 +173,7 @@ tess_restore <- function(rng, image) {
 #' @rdname tess_save
 #' @export
 tess_load <- function(image) {
-  ptr <- .Call(tessary_load_R, .image(image))  # errors name tess_load()
+  ptr <- .Call(tess_load_R, .image(image))  # errors name tess_load()
   .set_modes(.new_rng(ptr), image)
 }
 
@@ -178,6 +184,6 @@ tess_load <- function(image) {
 
 .set_modes <- function(rng, image) {
   .Call(tessary_full_mantissa_R, rng, isTRUE(attr(image, "full_mantissa", exact = TRUE)))
-  .Call(tessary_bitexact_R, rng, isTRUE(attr(image, "bitexact", exact = TRUE)))
+  .Call(tess_bitexact_R, rng, isTRUE(attr(image, "bitexact", exact = TRUE)))
   rng
 }

@@ -1,5 +1,6 @@
-// Generator lookup, word conversion, failure reporting, and the routines
-// that create, release, seed, randomize, copy, describe and list generators.
+// Generator lookup for the tess_*() routines, word conversion, failure
+// reporting, result and scratch memory, and the tess_*() routines that
+// release, seed, describe and restore generators.
 #include "binding.h"
 
 #include "core/internal.h"
@@ -42,7 +43,7 @@ tessary_rng *rng_arg(SEXP ptr) {
     return static_cast<tessary_rng *>(R_ExternalPtrAddr(ptr));
 }
 
-extern "C" SEXP tessary_rng_problem_R(SEXP ptr) {
+extern "C" SEXP tess_rng_problem_R(SEXP ptr) {
     const char *msg = rng_problem(ptr);
     return msg ? Rf_mkString(msg) : R_NilValue;
 }
@@ -277,28 +278,7 @@ static bool word_pattern(SEXP v, R_xlen_t i, uint32_t *out) {
 
 extern "C" {
 
-SEXP tessary_create_R(SEXP engine, SEXP bitexact) {
-    if (TYPEOF(engine) != STRSXP || XLENGTH(engine) != 1)
-        Rf_error("'engine' must be a single character string");
-    int bx = Rf_asLogical(bitexact);
-    if (bx == NA_LOGICAL) Rf_error("'bitexact' must be TRUE or FALSE");
-    const char *name = CHAR(STRING_ELT(engine, 0));
-    tessary_rng *rng = tessary_create(name);
-    if (!rng) Rf_error("unknown RNG engine '%s' (check spelling)", name);
-    const char *msg = tessary_last_error(rng);
-    if (msg && *msg) {
-        tessary_free(rng);  // the message is a constant text of the library
-        Rf_error("%s", msg);
-    }
-    if (bx && !tessary_bitexact(rng, true)) {
-        const char *m = tessary_last_error(rng);
-        tessary_free(rng);
-        Rf_error("%s", m ? m : "tessary_bitexact failed");
-    }
-    return wrap_rng(rng);
-}
-
-SEXP tessary_free_R(SEXP ptr) {
+SEXP tess_free_R(SEXP ptr) {
     tessary_rng *rng = tessary_rng_from_R(ptr);
     if (rng) {
         tessary_free(rng);
@@ -311,7 +291,7 @@ SEXP tessary_free_R(SEXP ptr) {
 // What print() shows: c(state, full_mantissa, bitexact), state 0 usable,
 // 1 released, 2 restored from a saved session or another process, 3 not a
 // generator. Never raises.
-SEXP tessary_info_R(SEXP ptr) {
+SEXP tess_info_R(SEXP ptr) {
     SEXP out = PROTECT(Rf_allocVector(INTSXP, 3));
     int *v = INTEGER(out);
     v[1] = v[2] = 0;
@@ -328,7 +308,7 @@ SEXP tessary_info_R(SEXP ptr) {
     return out;
 }
 
-SEXP tessary_bitexact_R(SEXP ptr, SEXP enable) {
+SEXP tess_bitexact_R(SEXP ptr, SEXP enable) {
     tessary_rng *rng = rng_arg(ptr);
     int e = Rf_asLogical(enable);
     if (e == NA_LOGICAL) Rf_error("'bitexact' must be TRUE or FALSE");
@@ -339,7 +319,7 @@ SEXP tessary_bitexact_R(SEXP ptr, SEXP enable) {
 // The seed and the key words are whole numbers from -2^31 to 2^32 - 1
 // (integers or doubles), each taken as its 32-bit pattern, as the
 // command-line tool takes them.
-SEXP tessary_seed_R(SEXP ptr, SEXP seed, SEXP spawn_key) {
+SEXP tess_seed_R(SEXP ptr, SEXP seed, SEXP spawn_key) {
     tessary_rng *rng = rng_arg(ptr);
     uint32_t s = 0;
     if (XLENGTH(seed) != 1 || !word_pattern(seed, 0, &s))
@@ -360,59 +340,16 @@ SEXP tessary_seed_R(SEXP ptr, SEXP seed, SEXP spawn_key) {
     return R_NilValue;
 }
 
-SEXP tessary_randomize_R(SEXP ptr) {
-    tessary_rng *rng = rng_arg(ptr);
-    if (!tessary_randomize(rng)) report_failure(rng, "tessary_randomize failed");
-    return R_NilValue;
-}
-
-SEXP tessary_duplicate_R(SEXP ptr) {
-    tessary_rng *rng = rng_arg(ptr);
-    tessary_rng *copy = tessary_duplicate(rng);
-    if (!copy) report_failure(rng, "tessary_duplicate failed");
-    return wrap_rng(copy);
-}
-
-SEXP tessary_engines_R(void) {
-    int count = 0, nw = 0, dw = 0;
-    if (!tessary_engines(nullptr, nullptr, &count, &nw, &dw)) Rf_error("tessary_engines failed");
-    if (count < 0 || nw <= 0 || dw <= 0) Rf_error("tessary_engines returned invalid sizes");
-    char *names = R_alloc(static_cast<size_t>(count), nw);
-    char *descs = R_alloc(static_cast<size_t>(count), dw);
-    if (!tessary_engines(names, descs, &count, &nw, &dw)) Rf_error("tessary_engines failed");
-    SEXP engine = PROTECT(Rf_allocVector(STRSXP, count));
-    SEXP description = PROTECT(Rf_allocVector(STRSXP, count));
-    for (int i = 0; i < count; i++) {
-        SET_STRING_ELT(engine, i, Rf_mkCharCE(names + static_cast<size_t>(i) * nw, CE_UTF8));
-        SET_STRING_ELT(description, i, Rf_mkCharCE(descs + static_cast<size_t>(i) * dw, CE_UTF8));
-    }
-    SEXP df = PROTECT(Rf_allocVector(VECSXP, 2));
-    SET_VECTOR_ELT(df, 0, engine);
-    SET_VECTOR_ELT(df, 1, description);
-    SEXP names_attr = PROTECT(Rf_allocVector(STRSXP, 2));
-    SET_STRING_ELT(names_attr, 0, Rf_mkChar("engine"));
-    SET_STRING_ELT(names_attr, 1, Rf_mkChar("description"));
-    Rf_setAttrib(df, R_NamesSymbol, names_attr);
-    SEXP rownames = PROTECT(Rf_allocVector(INTSXP, 2));
-    INTEGER(rownames)[0] = NA_INTEGER;
-    INTEGER(rownames)[1] = -count;
-    Rf_setAttrib(df, R_RowNamesSymbol, rownames);
-    SEXP cls = PROTECT(Rf_mkString("data.frame"));
-    Rf_setAttrib(df, R_ClassSymbol, cls);
-    UNPROTECT(6);
-    return df;
-}
-
 // The engine of a generator by its canonical table name: R keeps no copy
 // of the engine table.
-SEXP tessary_engine_R(SEXP ptr) {
+SEXP tess_engine_R(SEXP ptr) {
     const engine_row *row = engine_by_id(rng_arg(ptr)->engine_id);
     return Rf_mkString(row ? row->name : "");
 }
 
 // A new generator restored from an image: it takes the image's engine,
 // which the library reads from the image itself.
-SEXP tessary_load_R(SEXP raw_state) {
+SEXP tess_load_R(SEXP raw_state) {
     if (TYPEOF(raw_state) != RAWSXP) Rf_error("'image' must be a raw vector from tess_save()");
     tessary_rng *rng = tessary_create("");
     if (!rng) Rf_error("tessary: out of memory");

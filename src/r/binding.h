@@ -77,15 +77,11 @@ R_xlen_t count_arg(SEXP n, const char *name = "n", double max = 4503599627370496
                    const char *too_large = "R vectors hold at most 2^52 values");
 
 extern "C" {
+// The base routines (routines.cpp), in their registration order.
 SEXP tessary_create_R(SEXP engine, SEXP bitexact);
-SEXP tessary_free_R(SEXP ptr);
 SEXP tessary_seed_R(SEXP ptr, SEXP seed, SEXP spawn_key);
 SEXP tessary_randomize_R(SEXP ptr);
 SEXP tessary_duplicate_R(SEXP ptr);
-SEXP tessary_engines_R(void);
-SEXP tessary_info_R(SEXP ptr);
-SEXP tessary_bitexact_R(SEXP ptr, SEXP enable);
-
 SEXP tessary_full_mantissa_R(SEXP ptr, SEXP enable);
 SEXP tessary_jump_R(SEXP ptr, SEXP p);
 SEXP tessary_advance_R(SEXP ptr, SEXP delta);
@@ -96,17 +92,14 @@ SEXP tessary_sfc64_set_abc_R(SEXP ptr, SEXP abc);
 SEXP tessary_chacha_set_nonce_R(SEXP ptr, SEXP nonce);
 SEXP tessary_philox_set_key_R(SEXP ptr, SEXP key);
 SEXP tessary_squares_set_key_R(SEXP ptr, SEXP key);
-SEXP tessary_serialize_R(SEXP ptr);
-SEXP tessary_deserialize_R(SEXP ptr, SEXP raw_state);
-
 SEXP tessary_unif_R(SEXP ptr, SEXP n, SEXP a, SEXP b);
 SEXP tessary_normal_R(SEXP ptr, SEXP n, SEXP mu, SEXP sigma);
 SEXP tessary_skew_normal_R(SEXP ptr, SEXP n, SEXP xi, SEXP omega, SEXP alpha);
 SEXP tessary_lognormal_R(SEXP ptr, SEXP n, SEXP mu, SEXP sigma);
 SEXP tessary_gumbel_R(SEXP ptr, SEXP n, SEXP mu, SEXP beta);
 SEXP tessary_pareto_R(SEXP ptr, SEXP n, SEXP xm, SEXP alpha);
-SEXP tessary_exp_R(SEXP ptr, SEXP n, SEXP value, SEXP by_rate);
-SEXP tessary_gamma_R(SEXP ptr, SEXP n, SEXP shape, SEXP value, SEXP by_rate);
+SEXP tessary_exp_R(SEXP ptr, SEXP n, SEXP scale);
+SEXP tessary_gamma_R(SEXP ptr, SEXP n, SEXP shape, SEXP scale);
 SEXP tessary_chi2_R(SEXP ptr, SEXP n, SEXP df);
 SEXP tessary_beta_R(SEXP ptr, SEXP n, SEXP a, SEXP b);
 SEXP tessary_t_R(SEXP ptr, SEXP n, SEXP df);
@@ -116,27 +109,56 @@ SEXP tessary_mvn_R(SEXP ptr, SEXP n, SEXP Sigma, SEXP mu);
 SEXP tessary_int_R(SEXP ptr, SEXP n, SEXP m, SEXP upper);
 SEXP tessary_perm_R(SEXP ptr, SEXP n);
 SEXP tessary_sample_R(SEXP ptr, SEXP n, SEXP k);
-SEXP tessary_sample_quick_R(SEXP ptr, SEXP x, SEXP size, SEXP replace, SEXP from_one, SEXP prob);
 SEXP tessary_raw_R(SEXP ptr, SEXP n);
-SEXP tessary_cauchy_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale);
-SEXP tessary_logistic_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale);
-SEXP tessary_laplace_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale);
-SEXP tessary_pois_R(SEXP ptr, SEXP n, SEXP lambda);
-SEXP tessary_binom_R(SEXP ptr, SEXP n, SEXP size, SEXP prob);
-SEXP tessary_geom_R(SEXP ptr, SEXP n, SEXP prob);
-SEXP tessary_nbinom_R(SEXP ptr, SEXP n, SEXP size, SEXP value, SEXP by_mu);
-SEXP tessary_hyper_R(SEXP ptr, SEXP nn, SEXP m, SEXP nb, SEXP k);
-SEXP tessary_multinom_R(SEXP ptr, SEXP n, SEXP size, SEXP prob);
-SEXP tessary_dirichlet_R(SEXP ptr, SEXP n, SEXP alpha);
-SEXP tessary_sample_replace_R(SEXP ptr, SEXP n, SEXP size);
-SEXP tessary_choice_R(SEXP ptr, SEXP size, SEXP prob, SEXP replace);
-SEXP tessary_prob_check_R(SEXP prob, SEXP size, SEXP replace);
-SEXP tessary_engine_R(SEXP ptr);
+SEXP tessary_serialize_R(SEXP ptr);
+SEXP tessary_deserialize_R(SEXP ptr, SEXP raw_state);
+SEXP tessary_engines_R(void);
+SEXP tessary_free_R(SEXP ptr);
+
+// The tess_*() functions' own routines: R's conventions (binding.cpp,
+// samplers.cpp, discrete.cpp, r_rng.cpp).
+SEXP tess_free_R(SEXP ptr);
+SEXP tess_seed_R(SEXP ptr, SEXP seed, SEXP spawn_key);
+SEXP tess_info_R(SEXP ptr);
+SEXP tess_bitexact_R(SEXP ptr, SEXP enable);
+SEXP tess_unif_R(SEXP ptr, SEXP n, SEXP a, SEXP b);
+SEXP tess_normal_R(SEXP ptr, SEXP n, SEXP mu, SEXP sigma);
+SEXP tess_skew_normal_R(SEXP ptr, SEXP n, SEXP xi, SEXP omega, SEXP alpha);
+SEXP tess_lognormal_R(SEXP ptr, SEXP n, SEXP mu, SEXP sigma);
+SEXP tess_gumbel_R(SEXP ptr, SEXP n, SEXP mu, SEXP beta);
+SEXP tess_pareto_R(SEXP ptr, SEXP n, SEXP xm, SEXP alpha);
+SEXP tess_exp_R(SEXP ptr, SEXP n, SEXP value, SEXP by_rate);
+SEXP tess_gamma_R(SEXP ptr, SEXP n, SEXP shape, SEXP value, SEXP by_rate);
+SEXP tess_chi2_R(SEXP ptr, SEXP n, SEXP df);
+SEXP tess_beta_R(SEXP ptr, SEXP n, SEXP a, SEXP b);
+SEXP tess_t_R(SEXP ptr, SEXP n, SEXP df);
+SEXP tess_f_R(SEXP ptr, SEXP n, SEXP d1, SEXP d2);
+SEXP tess_weibull_R(SEXP ptr, SEXP n, SEXP k, SEXP lambda);
+SEXP tess_mvn_R(SEXP ptr, SEXP n, SEXP Sigma, SEXP mu);
+SEXP tess_int_R(SEXP ptr, SEXP n, SEXP m, SEXP upper);
+SEXP tess_perm_R(SEXP ptr, SEXP n);
+SEXP tess_sample_R(SEXP ptr, SEXP n, SEXP k);
+SEXP tess_sample_quick_R(SEXP ptr, SEXP x, SEXP size, SEXP replace, SEXP from_one, SEXP prob);
+SEXP tess_raw_R(SEXP ptr, SEXP n);
+SEXP tess_cauchy_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale);
+SEXP tess_logistic_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale);
+SEXP tess_laplace_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale);
+SEXP tess_pois_R(SEXP ptr, SEXP n, SEXP lambda);
+SEXP tess_binom_R(SEXP ptr, SEXP n, SEXP size, SEXP prob);
+SEXP tess_geom_R(SEXP ptr, SEXP n, SEXP prob);
+SEXP tess_nbinom_R(SEXP ptr, SEXP n, SEXP size, SEXP value, SEXP by_mu);
+SEXP tess_hyper_R(SEXP ptr, SEXP nn, SEXP m, SEXP nb, SEXP k);
+SEXP tess_multinom_R(SEXP ptr, SEXP n, SEXP size, SEXP prob);
+SEXP tess_dirichlet_R(SEXP ptr, SEXP n, SEXP alpha);
+SEXP tess_sample_replace_R(SEXP ptr, SEXP n, SEXP size);
+SEXP tess_choice_R(SEXP ptr, SEXP size, SEXP prob, SEXP replace);
+SEXP tess_prob_check_R(SEXP prob, SEXP size, SEXP replace);
+SEXP tess_engine_R(SEXP ptr);
 // NULL for a usable generator, else what rng_arg would raise.
-SEXP tessary_rng_problem_R(SEXP ptr);
-SEXP tessary_load_R(SEXP raw_state);
-SEXP tessary_r_rng_set_R(SEXP ptr);
-SEXP tessary_r_rng_get_R(void);
+SEXP tess_rng_problem_R(SEXP ptr);
+SEXP tess_load_R(SEXP raw_state);
+SEXP tess_r_rng_set_R(SEXP ptr);
+SEXP tess_r_rng_get_R(void);
 
 // R's user-supplied generator (r_rng.cpp).
 double *user_unif_rand(void);

@@ -291,21 +291,21 @@ SEXP loc_scale_law(SEXP ptr, SEXP n_, SEXP loc_, SEXP scale_, loc_scale_fn fn, c
 
 extern "C" {
 
-SEXP tessary_cauchy_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale) {
+SEXP tess_cauchy_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale) {
     return loc_scale_law(ptr, n, loc, scale, tessary_cauchy, "tessary_cauchy failed");
 }
 
-SEXP tessary_logistic_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale) {
+SEXP tess_logistic_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale) {
     return loc_scale_law(ptr, n, loc, scale, tessary_logistic, "tessary_logistic failed");
 }
 
-SEXP tessary_laplace_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale) {
+SEXP tess_laplace_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale) {
     return loc_scale_law(ptr, n, loc, scale, tessary_laplace, "tessary_laplace failed");
 }
 
 // tessary_poisson for one mean (or equal ones), else counts_by_cells with
 // poisson_varying.
-SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
+SEXP tess_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param lambda = param_arg(lambda_, "lambda");
@@ -323,7 +323,7 @@ SEXP tessary_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
 
 // tessary_binomial for one pair (or equal ones), else counts_by_cells with
 // binomial_varying.
-SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
+SEXP tess_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param size = param_arg(size_, "size", 0), prob = param_arg(prob_, "prob", 1);
@@ -355,7 +355,7 @@ SEXP tessary_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     });
 }
 
-SEXP tessary_geom_R(SEXP ptr, SEXP n_, SEXP prob_) {
+SEXP tess_geom_R(SEXP ptr, SEXP n_, SEXP prob_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const param prob = param_arg(prob_, "prob");
@@ -374,7 +374,7 @@ SEXP tessary_geom_R(SEXP ptr, SEXP n_, SEXP prob_) {
 
 // by_mu: value_ is the mean, else the success probability. The library
 // refuses a mean above 2^60 with its own message.
-SEXP tessary_nbinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP value_, SEXP by_mu_) {
+SEXP tess_nbinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP value_, SEXP by_mu_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     const bool by_mu = Rf_asLogical(by_mu_) == 1;
@@ -415,7 +415,7 @@ SEXP tessary_nbinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP value_, SEXP by_mu_) {
 }
 
 // R's rhyper(nn, m, n, k): m white, nb black, k drawn.
-SEXP tessary_hyper_R(SEXP ptr, SEXP nn_, SEXP m_, SEXP nb_, SEXP k_) {
+SEXP tess_hyper_R(SEXP ptr, SEXP nn_, SEXP m_, SEXP nb_, SEXP k_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(nn_, "nn");
     const param m = param_arg(m_, "m", 0), nb = param_arg(nb_, "n", 1), k = param_arg(k_, "k", 2);
@@ -438,7 +438,7 @@ SEXP tessary_hyper_R(SEXP ptr, SEXP nn_, SEXP m_, SEXP nb_, SEXP k_) {
 // rmultinom's checks and messages, in its order: size (a whole number in
 // [0, 2^53]), then prob (finite, >= 0, not all 0); the result is K x n, one
 // draw per column.
-SEXP tessary_multinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
+SEXP tess_multinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     vector_draws d(ptr, n_);
     const double size = numeric_arg(size_) && XLENGTH(size_) == 1 ? Rf_asReal(size_) : NA_REAL;
     if (!(size >= 0 && size <= two53) || size != std::trunc(size)) Rf_error("invalid 'size' argument");
@@ -470,7 +470,7 @@ SEXP tessary_multinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
 }
 
 // alpha finite and > 0; the result is n x K, one draw per row.
-SEXP tessary_dirichlet_R(SEXP ptr, SEXP n_, SEXP alpha_) {
+SEXP tess_dirichlet_R(SEXP ptr, SEXP n_, SEXP alpha_) {
     vector_draws d(ptr, n_);
     d.read(alpha_, "alpha");
     for (int j = 0; j < d.k; j++)

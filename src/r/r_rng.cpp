@@ -60,7 +60,7 @@ double *user_norm_rand(void) {
 }
 
 // R's generator becomes a copy of ptr's generator (state and modes).
-SEXP tessary_r_rng_set_R(SEXP ptr) {
+SEXP tess_r_rng_set_R(SEXP ptr) {
     tessary_rng *copy = tessary_duplicate(rng_arg(ptr));
     if (!copy) Rf_error("tessary: cannot copy the generator (out of memory)");
     tessary_free(r_rng);
@@ -69,7 +69,7 @@ SEXP tessary_r_rng_set_R(SEXP ptr) {
 }
 
 // A copy of R's generator as a new tessary_rng, or NULL before its first use.
-SEXP tessary_r_rng_get_R(void) {
+SEXP tess_r_rng_get_R(void) {
     if (!r_rng) return R_NilValue;
     tessary_rng *copy = tessary_duplicate(r_rng);
     if (!copy) Rf_error("tessary: cannot copy the generator (out of memory)");

@@ -208,7 +208,7 @@ SEXP int_bounds_each(tessary_rng *rng, R_xlen_t n, SEXP lo_, SEXP hi_) {
 
 extern "C" {
 
-SEXP tessary_unif_R(SEXP ptr, SEXP n_, SEXP a_, SEXP b_) {
+SEXP tess_unif_R(SEXP ptr, SEXP n_, SEXP a_, SEXP b_) {
     return doubles_frame(ptr, n_, {{a_, "min", rule::any}, {b_, "max", rule::any}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &a = p[0], &b = p[1];
@@ -233,7 +233,7 @@ SEXP tessary_unif_R(SEXP ptr, SEXP n_, SEXP a_, SEXP b_) {
     });
 }
 
-SEXP tessary_normal_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP sigma_) {
+SEXP tess_normal_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP sigma_) {
     return doubles_frame(ptr, n_, {{mu_, "mean", rule::any}, {sigma_, "sd", rule::nonnegative}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &mu = p[0], &sigma = p[1];
@@ -252,7 +252,7 @@ SEXP tessary_normal_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP sigma_) {
     });
 }
 
-SEXP tessary_exp_R(SEXP ptr, SEXP n_, SEXP value_, SEXP by_rate_) {
+SEXP tess_exp_R(SEXP ptr, SEXP n_, SEXP value_, SEXP by_rate_) {
     const bool by_rate = Rf_asLogical(by_rate_) == 1;
     return doubles_frame(ptr, n_, {{value_, by_rate ? "rate" : "scale", rule::nonnegative}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
@@ -272,7 +272,7 @@ SEXP tessary_exp_R(SEXP ptr, SEXP n_, SEXP value_, SEXP by_rate_) {
     });
 }
 
-SEXP tessary_lognormal_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP sigma_) {
+SEXP tess_lognormal_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP sigma_) {
     return doubles_frame(ptr, n_, {{mu_, "meanlog", rule::any}, {sigma_, "sdlog", rule::nonnegative}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &mu = p[0], &sigma = p[1];
@@ -290,7 +290,7 @@ SEXP tessary_lognormal_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP sigma_) {
     });
 }
 
-SEXP tessary_gumbel_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP beta_) {
+SEXP tess_gumbel_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP beta_) {
     return doubles_frame(ptr, n_, {{mu_, "location", rule::any}, {beta_, "scale", rule::nonnegative}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &mu = p[0], &beta = p[1];
@@ -317,7 +317,7 @@ SEXP tessary_gumbel_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP beta_) {
     });
 }
 
-SEXP tessary_pareto_R(SEXP ptr, SEXP n_, SEXP xm_, SEXP alpha_) {
+SEXP tess_pareto_R(SEXP ptr, SEXP n_, SEXP xm_, SEXP alpha_) {
     return doubles_frame(ptr, n_, {{xm_, "scale", rule::nonnegative}, {alpha_, "shape", rule::positive}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &xm = p[0], &alpha = p[1];
@@ -337,7 +337,7 @@ SEXP tessary_pareto_R(SEXP ptr, SEXP n_, SEXP xm_, SEXP alpha_) {
     });
 }
 
-SEXP tessary_weibull_R(SEXP ptr, SEXP n_, SEXP k_, SEXP lambda_) {
+SEXP tess_weibull_R(SEXP ptr, SEXP n_, SEXP k_, SEXP lambda_) {
     return doubles_frame(ptr, n_, {{k_, "shape", rule::positive}, {lambda_, "scale", rule::nonnegative}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &k = p[0], &lambda = p[1];
@@ -380,7 +380,7 @@ SEXP tessary_weibull_R(SEXP ptr, SEXP n_, SEXP k_, SEXP lambda_) {
     });
 }
 
-SEXP tessary_skew_normal_R(SEXP ptr, SEXP n_, SEXP xi_, SEXP omega_, SEXP alpha_) {
+SEXP tess_skew_normal_R(SEXP ptr, SEXP n_, SEXP xi_, SEXP omega_, SEXP alpha_) {
     return doubles_frame(ptr, n_, {{xi_, "xi", rule::any}, {omega_, "omega", rule::nonnegative}, {alpha_, "alpha", rule::any}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &xi = p[0], &omega = p[1], &alpha = p[2];
@@ -416,7 +416,7 @@ SEXP tessary_skew_normal_R(SEXP ptr, SEXP n_, SEXP xi_, SEXP omega_, SEXP alpha_
 // Parameters that change from value to value go through the library's
 // per-value samplers in stretches (by_stretches); a parameter whose used
 // elements are all equal is the single parameter, one library call.
-SEXP tessary_gamma_R(SEXP ptr, SEXP n_, SEXP shape_, SEXP value_, SEXP by_rate_) {
+SEXP tess_gamma_R(SEXP ptr, SEXP n_, SEXP shape_, SEXP value_, SEXP by_rate_) {
     const bool by_rate = Rf_asLogical(by_rate_) == 1;
     return doubles_frame(ptr, n_, {{shape_, "shape", rule::nonnegative}, {value_, by_rate ? "rate" : "scale", rule::nonnegative}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
@@ -445,7 +445,7 @@ SEXP tessary_gamma_R(SEXP ptr, SEXP n_, SEXP shape_, SEXP value_, SEXP by_rate_)
     });
 }
 
-SEXP tessary_chi2_R(SEXP ptr, SEXP n_, SEXP df_) {
+SEXP tess_chi2_R(SEXP ptr, SEXP n_, SEXP df_) {
     return doubles_frame(ptr, n_, {{df_, "df", rule::nonnegative}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &df = p[0];
@@ -468,7 +468,7 @@ SEXP tessary_chi2_R(SEXP ptr, SEXP n_, SEXP df_) {
 // R's rbeta at the edges: both shapes infinite 0.5, both 0 a fair choice of
 // 0 or 1 (one uniform per value), shape1 infinite or shape2 0 gives 1,
 // shape2 infinite or shape1 0 gives 0.
-SEXP tessary_beta_R(SEXP ptr, SEXP n_, SEXP a_, SEXP b_) {
+SEXP tess_beta_R(SEXP ptr, SEXP n_, SEXP a_, SEXP b_) {
     return doubles_frame(ptr, n_, {{a_, "shape1", rule::nonnegative}, {b_, "shape2", rule::nonnegative}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &pa = p[0], &pb = p[1];
@@ -504,7 +504,7 @@ SEXP tessary_beta_R(SEXP ptr, SEXP n_, SEXP a_, SEXP b_) {
 }
 
 // Infinite degrees of freedom give standard normals, as in R's rt.
-SEXP tessary_t_R(SEXP ptr, SEXP n_, SEXP df_) {
+SEXP tess_t_R(SEXP ptr, SEXP n_, SEXP df_) {
     return doubles_frame(ptr, n_, {{df_, "df", rule::positive}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &df = p[0];
@@ -526,7 +526,7 @@ SEXP tessary_t_R(SEXP ptr, SEXP n_, SEXP df_) {
 
 // Infinite degrees of freedom as in R's rf: (X1 / d1) / (X2 / d2) with 1 for
 // a ratio whose degrees of freedom are infinite.
-SEXP tessary_f_R(SEXP ptr, SEXP n_, SEXP d1_, SEXP d2_) {
+SEXP tess_f_R(SEXP ptr, SEXP n_, SEXP d1_, SEXP d2_) {
     return doubles_frame(ptr, n_, {{d1_, "df1", rule::positive}, {d2_, "df2", rule::positive}},
                          [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
         const param &p1 = p[0], &p2 = p[1];
@@ -555,7 +555,7 @@ SEXP tessary_f_R(SEXP ptr, SEXP n_, SEXP d1_, SEXP d2_) {
     });
 }
 
-SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
+SEXP tess_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     if (SEXP x = int_bounds_each(rng, n, m_, upper_)) return x;
@@ -620,7 +620,7 @@ SEXP tessary_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
     return x;
 }
 
-SEXP tessary_perm_R(SEXP ptr, SEXP n_) {
+SEXP tess_perm_R(SEXP ptr, SEXP n_) {
     tessary_rng *rng = rng_arg(ptr);
     if (Rf_xlength(n_) != 1) Rf_error("invalid 'n' argument");  // one number, as sample.int's n
     const R_xlen_t n = count_arg(n_, "n", 2147483646.0, "a permutation has at most 2^31 - 2 values");
@@ -663,7 +663,7 @@ static SEXP sample_replaced(tessary_rng *rng, R_xlen_t n, R_xlen_t size) {
     return x;
 }
 
-SEXP tessary_sample_R(SEXP ptr, SEXP n_, SEXP k_) {
+SEXP tess_sample_R(SEXP ptr, SEXP n_, SEXP k_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "the population has at most 2^31 - 1 values");
     const R_xlen_t k = count_arg(k_, "size", 2147483646.0, "a sample has at most 2^31 - 2 values");
@@ -671,7 +671,7 @@ SEXP tessary_sample_R(SEXP ptr, SEXP n_, SEXP k_) {
     return sample_set(rng, n, k);
 }
 
-SEXP tessary_sample_replace_R(SEXP ptr, SEXP n_, SEXP size_) {
+SEXP tess_sample_replace_R(SEXP ptr, SEXP n_, SEXP size_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "the population has at most 2^31 - 1 values");
     const R_xlen_t size = count_arg(size_, "size");
@@ -705,13 +705,13 @@ static SEXP sample_weighted(tessary_rng *rng, R_xlen_t size, const double *w, R_
 
 // NULL when prob (doubles) is fine, else R's message, which R raises in the
 // name of the user's call.
-SEXP tessary_prob_check_R(SEXP prob_, SEXP size_, SEXP replace_) {
+SEXP tess_prob_check_R(SEXP prob_, SEXP size_, SEXP replace_) {
     const char *msg = prob_problem(REAL(prob_), XLENGTH(prob_), Rf_asReal(size_), Rf_asLogical(replace_) == 1);
     return msg ? Rf_mkString(msg) : R_NilValue;
 }
 
-// R has checked prob (tessary_prob_check_R).
-SEXP tessary_choice_R(SEXP ptr, SEXP size_, SEXP prob_, SEXP replace_) {
+// R has checked prob (tess_prob_check_R).
+SEXP tess_choice_R(SEXP ptr, SEXP size_, SEXP prob_, SEXP replace_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t size = count_arg(size_, "size");
     if (TYPEOF(prob_) != REALSXP || XLENGTH(prob_) < 1 || XLENGTH(prob_) > INT_MAX)
@@ -736,7 +736,7 @@ static bool plain_count(SEXP v, double least, double max, R_xlen_t *out) {
 // refuses, gives NULL having drawn nothing: R's checks then take the call
 // and raise their errors in its name. Saves those checks' cost, which for a
 // few values is most of a call's.
-SEXP tessary_sample_quick_R(SEXP ptr, SEXP x_, SEXP size_, SEXP replace_, SEXP from_one_, SEXP prob_) {
+SEXP tess_sample_quick_R(SEXP ptr, SEXP x_, SEXP size_, SEXP replace_, SEXP from_one_, SEXP prob_) {
     tessary_rng *rng = tessary_rng_from_R(ptr);
     if (!rng) return R_NilValue;
     if (TYPEOF(replace_) != LGLSXP || XLENGTH(replace_) != 1 || LOGICAL(replace_)[0] == NA_LOGICAL)
@@ -755,7 +755,7 @@ SEXP tessary_sample_quick_R(SEXP ptr, SEXP x_, SEXP size_, SEXP replace_, SEXP f
     return sample_set(rng, n, size);
 }
 
-SEXP tessary_raw_R(SEXP ptr, SEXP n_) {
+SEXP tess_raw_R(SEXP ptr, SEXP n_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
     SEXP x = PROTECT(alloc_result(RAWSXP, n));
@@ -770,7 +770,7 @@ SEXP tessary_raw_R(SEXP ptr, SEXP n_) {
 
 // R has checked Sigma (finite, symmetric, positive semidefinite) and mu;
 // the checks here keep a direct .Call safe.
-SEXP tessary_mvn_R(SEXP ptr, SEXP n_, SEXP Sigma, SEXP mu) {
+SEXP tess_mvn_R(SEXP ptr, SEXP n_, SEXP Sigma, SEXP mu) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "at most 2^31 - 1 draws");
     SEXP dim = Rf_getAttrib(Sigma, R_DimSymbol);

@@ -32,10 +32,10 @@ test_that("a released, saved-and-reloaded or sent generator says so, and how to 
   stale <- readRDS(f)
   expect_output(print(stale), "x256\\+\\+simd.*\n  not usable: .*tess_save\\(\\) and tess_load\\(\\).*tess_stream\\(\\)")
   expect_error(tess_norm(stale, 1), "tess_save() and tess_load(), or make one per task with tess_stream()", fixed = TRUE)
-  expect_error(.Call(tessary:::tessary_unif_R, 1, 1, 0, 1), "'rng' must be a tessary generator, see tess_rng()",
+  expect_error(.Call(tessary:::tess_unif_R, 1, 1, 0, 1), "'rng' must be a tessary generator, see tess_rng()",
                fixed = TRUE)
   # The generator is looked up before any other argument.
-  expect_error(.Call(tessary:::tessary_unif_R, NULL, NA, 0, 1), "'rng' must be a tessary generator", fixed = TRUE)
+  expect_error(.Call(tessary:::tess_unif_R, NULL, NA, 0, 1), "'rng' must be a tessary generator", fixed = TRUE)
   # A usable generator prints its modes when they are on.
   expect_output(print(tess_rng("pcg64", seed = 1, bitexact = TRUE)), "PCG64.*\\[bitexact\\]$")
 })

@@ -7,34 +7,6 @@
 # the recorded stream: 96 raw bytes from the saved cursor, then four whole
 # 64-bit words (a partly used word is skipped first).
 
-# Values as their 64-bit patterns: 8 bytes each, least significant first.
-image_f64 <- function(x) writeBin(as.double(x), raw(), size = 8, endian = "little")
-widen <- function(bytes, width) {
-  m <- matrix(bytes, nrow = width)
-  as.vector(rbind(m, matrix(as.raw(0), 8 - width, ncol(m))))
-}
-image_i32 <- function(x) widen(writeBin(as.integer(x), raw(), size = 4, endian = "little"), 4)
-# Counts (integers, or doubles when some do not fit R's integers) as int64:
-# the two 32-bit halves of each, as R integers of the same bit pattern.
-image_i64 <- function(x) {
-  x <- as.double(x)
-  as_i32 <- function(v) as.integer(ifelse(v >= 2^31, v - 2^32, v))
-  halves <- rbind(as_i32(x %% 2^32), as_i32(x %/% 2^32))
-  writeBin(as.vector(halves), raw(), size = 4, endian = "little")
-}
-
-# 64-bit patterns -> "0x" and 16 hexadecimal digits.
-hex64 <- function(image) {
-  if (!length(image)) return(character())
-  d <- matrix(sprintf("%02x", as.integer(image)), nrow = 8)
-  paste0("0x", apply(d[8:1, , drop = FALSE], 2, paste, collapse = ""))
-}
-pad64 <- function(list) {
-  if (is.null(list) || identical(list, "-")) return(character())
-  h <- sub("^0x", "", strsplit(list, ",", fixed = TRUE)[[1]])
-  paste0("0x", strrep("0", 16 - nchar(h)), h)
-}
-
 # FNV-1a (64-bit) of each image, in two 32-bit halves held as doubles (every
 # intermediate stays below 2^53); the images are hashed side by side, one byte
 # position at a time. The prime is 2^40 + 435: the low half times 435, the
@@ -58,14 +30,6 @@ fnv1a <- function(images) {
   paste0("0x", hex8(hi), hex8(lo))
 }
 
-# The top 53 bits of a 64-bit word as the full-mantissa uniform they give.
-u53 <- function(word) {
-  w <- hex_to_words32(word)
-  (w[2] * 2^21 + w[1] %/% 2^11) / 2^53
-}
-
-num <- function(r, key) as.numeric(r$named[[key]])
-nums <- function(r, key) as.numeric(strsplit(r$named[[key]], ",", fixed = TRUE)[[1]])
 stepped <- function(r, key) num(r, key) + (0:(num(r, "n") - 1)) * num(r, "step")
 int32 <- function(r, key) {
   v <- num(r, key)

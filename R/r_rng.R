@@ -122,12 +122,14 @@ tess_r_rng <- function() {
   }
 }
 
-# Unloading the namespace gives R its previous generator back. The shared
-# library stays loaded: generators that outlive the namespace still have
-# their finalizers there, and R keeps the addresses of user_unif_rand and
-# user_norm_rand.
+# Unloading the namespace gives R its previous generator back, then frees
+# every generator still alive (their finalizers run now) and what the
+# package keeps, so that nothing left in R points into the shared library
+# once it is unloaded: generators that outlive the namespace are no longer
+# usable.
 .onUnload <- function(libpath) {
   if (RNGkind()[1L] == "user-supplied") {
     if (is.null(.previous$kind)) RNGkind("default", "default") else tess_restore_r_rng()
   }
+  .Call(tess_unload_R)
 }

@@ -87,6 +87,7 @@ static const R_CallMethodDef call_methods[] = {
     CALLDEF(tess_bitexact_R, 2),
     CALLDEF(tess_r_rng_set_R, 1),
     CALLDEF(tess_r_rng_get_R, 0),
+    CALLDEF(tess_unload_R, 0),
     {nullptr, nullptr, 0}};
 
 // R's user-supplied RNG interface: RNGkind("user-supplied") finds these by
@@ -115,5 +116,3 @@ extern "C" attribute_visible void R_init_tessary(DllInfo *dll) {
     R_RegisterCCallable("tessary", "tessary_binomial", reinterpret_cast<DL_FUNC>(&tessary_binomial));
     R_useDynamicSymbols(dll, FALSE);
 }
-
-extern "C" attribute_visible void R_unload_tessary(DllInfo *) { release_r_rng(); }

@@ -10,7 +10,6 @@
 #include <cstdlib>
 
 #if defined(__linux__)
-#include <R_ext/Rallocators.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -56,11 +55,57 @@ static void finalize_rng(SEXP ptr) {
     }
 }
 
+// Every generator handed to R, as the weak reference that carries its
+// finalizer (a vector kept from collection, the weak references in it do
+// not keep their generators alive). When the shared library is unloaded
+// while generators are still alive, release_generators() runs their
+// finalizers at once: R then holds no finalizer that points into the
+// unloaded code, and the pointers left behind have null addresses.
+namespace {
+SEXP finalizers = nullptr;
+R_xlen_t finalizer_count = 0;
+
+void keep_finalizer(SEXP weak) {
+    if (!finalizers || finalizer_count == XLENGTH(finalizers)) {
+        // Drop the references whose generators R has collected, then grow.
+        R_xlen_t live = 0;
+        if (finalizers)
+            for (R_xlen_t i = 0; i < finalizer_count; i++) {
+                SEXP w = VECTOR_ELT(finalizers, i);
+                if (R_WeakRefKey(w) != R_NilValue) SET_VECTOR_ELT(finalizers, live++, w);
+            }
+        if (!finalizers || live > XLENGTH(finalizers) / 2) {
+            const R_xlen_t cap = finalizers ? 2 * XLENGTH(finalizers) : 64;
+            SEXP bigger = PROTECT(Rf_allocVector(VECSXP, cap));
+            for (R_xlen_t i = 0; i < live; i++) SET_VECTOR_ELT(bigger, i, VECTOR_ELT(finalizers, i));
+            R_PreserveObject(bigger);
+            if (finalizers) R_ReleaseObject(finalizers);
+            finalizers = bigger;
+            UNPROTECT(1);
+        }
+        for (R_xlen_t i = live; i < finalizer_count; i++) SET_VECTOR_ELT(finalizers, i, R_NilValue);
+        finalizer_count = live;
+    }
+    SET_VECTOR_ELT(finalizers, finalizer_count++, weak);
+}
+}  // namespace
+
 SEXP wrap_rng(tessary_rng *rng) {
     SEXP ptr = PROTECT(R_MakeExternalPtr(rng, rng_tag(), R_NilValue));
-    R_RegisterCFinalizerEx(ptr, finalize_rng, TRUE);
-    UNPROTECT(1);
+    keep_finalizer(PROTECT(R_MakeWeakRefC(ptr, R_NilValue, finalize_rng, TRUE)));
+    UNPROTECT(2);
     return ptr;
+}
+
+void release_generators() {
+    if (!finalizers) return;
+    for (R_xlen_t i = 0; i < finalizer_count; i++) {
+        SEXP w = VECTOR_ELT(finalizers, i);
+        if (R_WeakRefKey(w) != R_NilValue) R_RunWeakRefFinalizer(w);
+    }
+    R_ReleaseObject(finalizers);
+    finalizers = nullptr;
+    finalizer_count = 0;
 }
 
 uint32_t word_from_R(SEXP v, R_xlen_t i, const char *name) {
@@ -102,18 +147,14 @@ constexpr size_t huge_page = size_t(2) << 20;
 
 inline size_t round_up(size_t x, size_t to) { return (x + to - 1) / to * to; }
 
-// Large results live in mappings of their own, aligned to huge pages and
-// prefaulted in one call, so that the first writes to a fresh vector do not
-// trap into the kernel page by page (on some virtual machines each 4 KB trap
-// costs microseconds: 20 ms for 8 MB, against 0.3 ms prefaulted in huge
-// pages). A vector from R's allocator starts anywhere, so its first and last
-// huge pages could only be small ones. The mapping is freed when R frees the
-// vector; the shared library is never unloaded (see .onUnload), so the free
-// routine outlives every vector.
+// Working buffers live in mappings of their own, aligned to huge pages and
+// prefaulted in one call (on some virtual machines each 4 KB trap costs
+// microseconds). They belong to this library, never to R: results are R's
+// vectors (alloc_result).
 struct mapping_head {
     void *base;
     size_t len;
-    unsigned char pad[48];  // R's header that follows stays 16-byte aligned
+    unsigned char pad[48];
 };
 
 }  // namespace
@@ -144,15 +185,6 @@ void unmap_block(void *p) {
     const mapping_head *h = static_cast<const mapping_head *>(p) - 1;
     munmap(h->base, h->len);
 }
-
-namespace {
-
-void *mapped_alloc(R_allocator_t *, size_t size) { return map_block(size); }
-void mapped_free(R_allocator_t *, void *p) { unmap_block(p); }
-
-R_allocator_t mapped_allocator = {mapped_alloc, mapped_free, nullptr, nullptr};
-
-}  // namespace
 #else
 void *map_block(size_t size) { return std::malloc(size); }
 void unmap_block(void *p) { std::free(p); }
@@ -186,6 +218,14 @@ void *kept_scratch(scratch_use use, size_t bytes) {
     return k.p;
 }
 
+void release_scratch() {
+    for (kept_block &k : kept) {
+        unmap_block(k.p);
+        k.p = nullptr;
+        k.cap = 0;
+    }
+}
+
 void trim_scratch(scratch_use use) {
     kept_block &k = kept[use];
     if (r_code_depth > 0 || k.cap <= keep_bytes) return;
@@ -195,29 +235,12 @@ void trim_scratch(scratch_use use) {
 }
 
 SEXP alloc_result(SEXPTYPE type, R_xlen_t n) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    size_t unit = 0;
-    switch (type) {
-    case REALSXP: unit = sizeof(double); break;
-    case INTSXP: unit = sizeof(int); break;
-    case RAWSXP: unit = 1; break;
-    default: break;
-    }
-    const size_t bytes = static_cast<size_t>(n) * unit;
-    if (bytes >= huge_page) {
-        SEXP x = PROTECT(Rf_allocVector3(type, n, &mapped_allocator));
-        // R does not count vectors from a custom allocator towards its next
-        // collection, so a loop of such calls would never collect them. A
-        // vector of the same size from R's own allocator, dropped at once
-        // and never written (so its pages are never backed), moves the
-        // collection where this vector would have moved it.
-        Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(bytes));
-        UNPROTECT(1);
-        return x;
-    }
     SEXP x = Rf_allocVector(type, n);
-    // Smaller vectors come from R's allocator; prefaulting their pages in
-    // one call still saves a trap per page.
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // R's own memory, counted and collected as R's. Prefaulting the pages of
+    // a large vector in one call still saves a trap per page.
+    const size_t unit = type == REALSXP ? sizeof(double) : type == INTSXP ? sizeof(int) : 1;
+    const size_t bytes = static_cast<size_t>(n) * unit;
     if (bytes >= (256u << 10)) {
         void *data = type == REALSXP ? static_cast<void *>(REAL(x))
                      : type == INTSXP ? static_cast<void *>(INTEGER(x))
@@ -227,10 +250,8 @@ SEXP alloc_result(SEXPTYPE type, R_xlen_t n) {
         const uintptr_t hi = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
         if (hi > lo) madvise(reinterpret_cast<void *>(lo), hi - lo, populate_write);
     }
-    return x;
-#else
-    return Rf_allocVector(type, n);
 #endif
+    return x;
 }
 
 bool numeric_arg(SEXP v) {
@@ -364,3 +385,15 @@ SEXP tess_load_R(SEXP raw_state) {
 }
 
 }  // extern "C"
+
+// Called by .onUnload, before the shared library goes: nothing left in R
+// may point into it afterwards. The generators still alive are freed (their
+// finalizers run now and are gone), R's generator and the kept buffers are
+// released. (R_unload_tessary would not be found: routines are looked up
+// only through the registration table.)
+extern "C" SEXP tess_unload_R(void) {
+    release_r_rng();
+    release_generators();
+    release_scratch();
+    return R_NilValue;
+}

@@ -18,6 +18,9 @@ tessary_rng *rng_arg(SEXP ptr);
 
 // A new external pointer owning rng, with tag and finalizer (run on exit too).
 SEXP wrap_rng(tessary_rng *rng);
+// Frees every generator still alive and clears its pointer, so that nothing
+// left in R points into this library (when it is unloaded).
+void release_generators();
 
 // One element of an integer or double vector as an unsigned 32-bit word.
 uint32_t word_from_R(SEXP v, R_xlen_t i, const char *name);
@@ -25,9 +28,8 @@ uint32_t word_from_R(SEXP v, R_xlen_t i, const char *name);
 // Raises the generator's message (as the argument of "%s"), or the fallback.
 [[noreturn]] void report_failure(const tessary_rng *rng, const char *fallback);
 
-// A result vector of n elements, protected by the caller. Large vectors live
-// in huge pages prefaulted before the first write, which takes most of the
-// cost of faulting in fresh memory away.
+// A result vector of n elements (R's memory), protected by the caller. The
+// pages of a large one are prefaulted in one call before the first write.
 SEXP alloc_result(SEXPTYPE type, R_xlen_t n);
 
 // A block of at least size bytes outside R's heap, in huge pages prefaulted
@@ -60,6 +62,8 @@ enum scratch_use {
 };
 constexpr size_t keep_bytes = size_t(8) << 20;
 void *kept_scratch(scratch_use use, size_t bytes);
+// Releases every kept block (when the library is unloaded).
+void release_scratch();
 void trim_scratch(scratch_use use);
 // How many interrupt checks that may run R code are under way (pacer
 // raises it around R_CheckUserInterrupt, guarded restores it on a jump).
@@ -158,6 +162,7 @@ SEXP tess_engine_R(SEXP ptr);
 SEXP tess_rng_problem_R(SEXP ptr);
 SEXP tess_load_R(SEXP raw_state);
 SEXP tess_r_rng_set_R(SEXP ptr);
+SEXP tess_unload_R(void);
 SEXP tess_r_rng_get_R(void);
 
 // R's user-supplied generator (r_rng.cpp).

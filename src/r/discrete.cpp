@@ -308,6 +308,7 @@ SEXP tess_laplace_R(SEXP ptr, SEXP n, SEXP loc, SEXP scale) {
 SEXP tess_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
+    if (empty_request(n, {lambda_})) return Rf_allocVector(INTSXP, 0);
     const param lambda = param_arg(lambda_, "lambda");
     auto check = [](const param &l, const param &, const param &, R_xlen_t m) {
         return check_count(l, m, {rule::nonnegative, false, false, two60, "at most 2^60"});
@@ -326,6 +327,7 @@ SEXP tess_pois_R(SEXP ptr, SEXP n_, SEXP lambda_) {
 SEXP tess_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
+    if (empty_request(n, {size_, prob_})) return Rf_allocVector(INTSXP, 0);
     const param size = param_arg(size_, "size", 0), prob = param_arg(prob_, "prob", 1);
     bool size_nan = false;
     auto check = [&](const param &s, const param &p, const param &, R_xlen_t m) {
@@ -358,6 +360,7 @@ SEXP tess_binom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP prob_) {
 SEXP tess_geom_R(SEXP ptr, SEXP n_, SEXP prob_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
+    if (empty_request(n, {prob_})) return Rf_allocVector(INTSXP, 0);
     const param prob = param_arg(prob_, "prob");
     auto check = [](const param &p, const param &, const param &, R_xlen_t m) {
         return check_count(p, m, {rule::positive, false, false, 1.0, "a probability is at most 1", two_m57,
@@ -377,6 +380,7 @@ SEXP tess_geom_R(SEXP ptr, SEXP n_, SEXP prob_) {
 SEXP tess_nbinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP value_, SEXP by_mu_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
+    if (empty_request(n, {size_, value_})) return Rf_allocVector(INTSXP, 0);
     const bool by_mu = Rf_asLogical(by_mu_) == 1;
     const param size = param_arg(size_, "size", 0), v = param_arg(value_, by_mu ? "mu" : "prob", 1);
     auto check = [&](const param &s, const param &value, const param &, R_xlen_t m) {
@@ -418,6 +422,7 @@ SEXP tess_nbinom_R(SEXP ptr, SEXP n_, SEXP size_, SEXP value_, SEXP by_mu_) {
 SEXP tess_hyper_R(SEXP ptr, SEXP nn_, SEXP m_, SEXP nb_, SEXP k_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(nn_, "nn");
+    if (empty_request(n, {m_, nb_, k_})) return Rf_allocVector(INTSXP, 0);
     const param m = param_arg(m_, "m", 0), nb = param_arg(nb_, "n", 1), k = param_arg(k_, "k", 2);
     auto check = [](const param &a, const param &b, const param &c, R_xlen_t count) {
         for (const param *p : {&a, &b, &c}) check_count(*p, count, {rule::nonnegative, true, true, two53, "at most 2^53"});

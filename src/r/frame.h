@@ -71,6 +71,17 @@ inline param param_arg(SEXP v, const char *name, int position = 0) {
     return {d, len, name};
 }
 
+// Zero values ask for nothing, whatever the lengths of the parameters (R's
+// rpois(0, numeric(0)) is integer(0), which the rpois(length(x), x) idiom
+// relies on): true when n is 0 and every parameter is of a numeric type;
+// the caller then returns an empty result without reading them further.
+inline bool empty_request(R_xlen_t n, std::initializer_list<SEXP> params) {
+    if (n != 0) return false;
+    for (SEXP v : params)
+        if (!numeric_arg(v)) return false;
+    return true;
+}
+
 inline void trim_params() {
     for (int u = scratch_param; u <= scratch_derived; u++) trim_scratch(scratch_use(u));
 }
@@ -637,6 +648,11 @@ template <size_t K, class Draw>
 SEXP doubles_frame(SEXP ptr, SEXP n_, const arg_spec (&args)[K], Draw draw) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
+    if (n == 0) {
+        bool numeric = true;
+        for (size_t i = 0; i < K; i++) numeric = numeric && numeric_arg(args[i].v);
+        if (numeric) return Rf_allocVector(REALSXP, 0);
+    }
     param p[K];
     static_assert(K <= 3, "three parameters have kept blocks");
     for (size_t i = 0; i < K; i++) p[i] = param_arg(args[i].v, args[i].name, static_cast<int>(i));

@@ -558,6 +558,7 @@ SEXP tess_f_R(SEXP ptr, SEXP n_, SEXP d1_, SEXP d2_) {
 SEXP tess_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
+    if (empty_request(n, {m_, upper_})) return Rf_allocVector(INTSXP, 0);
     if (SEXP x = int_bounds_each(rng, n, m_, upper_)) return x;
     const param lo = param_arg(m_, "min", 0), hi = param_arg(upper_, "max", 1);
     // Bounds are whole numbers within R's integers (whose smallest value is

@@ -224,6 +224,26 @@ test_that("NaN and infinite parameters give values, never a hang", {
   expect_identical(tess_raw(rng, 0), raw())
   expect_identical(tess_perm(rng, 0), integer())
   expect_identical(dim(tess_mvnorm(rng, 0, diag(3))), c(0L, 3L))
+  # Zero values with parameters of length 0 are empty, as in R (the
+  # rpois(length(x), x) idiom), and draw nothing; a wrong type stays wrong.
+  twin <- tess_copy(rng)
+  empty <- list(
+    list(quote(tess_pois(rng, 0, numeric(0))), integer()),
+    list(quote(tess_binom(rng, 0, numeric(0), numeric(0))), integer()),
+    list(quote(tess_geom(rng, 0, numeric(0))), integer()),
+    list(quote(tess_nbinom(rng, 0, numeric(0), mu = numeric(0))), integer()),
+    list(quote(tess_hyper(rng, 0, numeric(0), 1, integer(0))), integer()),
+    list(quote(tess_int(rng, 0, integer(0), 1)), integer()),
+    list(quote(tess_norm(rng, 0, numeric(0))), numeric()),
+    list(quote(tess_unif(rng, 0, numeric(0), numeric(0))), numeric()),
+    list(quote(tess_gamma(rng, 0, numeric(0))), numeric()),
+    list(quote(tess_exp(rng, 0, rate = numeric(0))), numeric()),
+    list(quote(tess_cauchy(rng, 0, numeric(0))), numeric()),
+    list(quote(tess_beta(rng, 0, numeric(0), numeric(0))), numeric()))
+  for (case in empty) expect_identical(eval(case[[1]]), case[[2]], info = deparse(case[[1]]))
+  expect_identical(tess_unif(rng, 3), tess_unif(twin, 3))
+  expect_error(tess_pois(rng, 0, "a"), "invalid 'lambda' argument", fixed = TRUE)
+  expect_error(tess_pois(rng, 1, numeric(0)), "invalid 'lambda' argument", fixed = TRUE)
 })
 
 test_that("bounds per value are checked at every value, and a bad one leaves the generator as it was", {

@@ -157,6 +157,12 @@ tess_hyper <- function(rng, nn, m, n, k)
 #' above R's integers make a double matrix. `alpha` must be finite and
 #' above 0.
 #'
+#' Two differences from [rmultinom()], which keep the conventions of the
+#' other `tess_*` functions: an `n` of length above 1 stands for its length
+#' (`rmultinom(c(5, 6), 10, p)` takes the first element and draws 5 vectors,
+#' `tess_multinom(rng, c(5, 6), 10, p)` draws 2), and a `size` that is not a
+#' whole number is an error (`rmultinom` truncates 5.5 to 5).
+#'
 #' @param rng a generator.
 #' @param n number of draws, at most 2^31 - 1 (a vector of length above 1:
 #'   its length).

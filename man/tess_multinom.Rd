@@ -41,6 +41,12 @@ negative and not all 0 (R's messages "NA in probability vector",
 number from 0 to 2^53 (\code{size = 0} gives zeros and draws nothing); counts
 above R's integers make a double matrix. \code{alpha} must be finite and
 above 0.
+
+Two differences from \code{\link[=rmultinom]{rmultinom()}}, which keep the conventions of the
+other \code{tess_*} functions: an \code{n} of length above 1 stands for its length
+(\code{rmultinom(c(5, 6), 10, p)} takes the first element and draws 5 vectors,
+\code{tess_multinom(rng, c(5, 6), 10, p)} draws 2), and a \code{size} that is not a
+whole number is an error (\code{rmultinom} truncates 5.5 to 5).
 }
 \examples{
 rng <- tess_rng(seed = 1)

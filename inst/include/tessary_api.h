@@ -8,9 +8,13 @@
  * R's main thread, before any thread of yours uses the generators. Without
  * it the first call of any tessary_api_ function does the lookup, which is
  * fine as long as that first call is made from R's main thread. After the
- * lookup every function may be called from any thread (one generator per
- * thread). Generators made by the R package (tess_rng()) are reached with
- * tessary_api_rng_from_R().
+ * lookup every function except tessary_api_rng_from_R() may be called from
+ * any thread, with one generator used by one thread at a time.
+ * Generators made by the R package (tess_rng()) are reached with
+ * tessary_api_rng_from_R(), which reads an R object: like everything that
+ * touches R objects it must run on R's main thread. Look the generators up
+ * there, then hand their addresses to your threads; keep the R objects
+ * alive (protected) while the threads use them.
  */
 #ifndef TESSARY_API_H
 #define TESSARY_API_H
@@ -142,7 +146,8 @@ static inline bool tessary_api_binomial(int64_t *x, size_t n, int64_t size, doub
     return fn(x, n, size, p, rng);
 }
 
-/* The generator behind an R object made by tess_rng(), or NULL. */
+/* The generator behind an R object made by tess_rng(), or NULL. R's main
+   thread only: it reads an R object. */
 static inline tessary_rng *tessary_api_rng_from_R(SEXP obj) {
     TESSARY_API_LOOKUP(rng_from_R);
     return fn(obj);

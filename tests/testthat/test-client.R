@@ -47,6 +47,15 @@ test_that("a LinkingTo client creates, seeds, draws and frees generators", {
   expect_error(tessaryclient::client_samplers_from(shared, 3, mu = 0, sigma = -1, scale = 1, m = 0, k = 1,
                                                    bound = 2, lambda = 1, size = 1, p = 0.5), "sigma|normal")
   expect_identical(tess_unif(shared, 3), tess_unif(before, 3))
+
+  # Eight threads at once, each with its own generator (thread 1 with one
+  # made by tess_rng() and looked up on R's main thread): the numbers of
+  # the same generators drawn one after another.
+  shared <- tess_rng("x256++simd", seed = 9)
+  twin <- tess_copy(shared)
+  x <- tessaryclient::client_threads(100, 5000, 8, shared)
+  expect_identical(x[, 1], tess_unif(twin, 5000))
+  for (t in 2:8) expect_identical(x[, t], tess_unif(tess_rng("pcg64", seed = 99 + t), 5000), info = t)
   expect_error(tessaryclient::client_samplers_from(tess_copy(shared), 3, mu = 0, sigma = 1, scale = 1, m = 0,
                                                    k = 1, bound = 2, lambda = -1, size = 1, p = 0.5),
                "lambda|poisson|Poisson")

@@ -297,3 +297,9 @@ test_that("tess_sample refuses as sample() does, the generator unchanged", {
     expect_identical(tess_save(rng), before, info = deparse(case[[1]]))
   }
 })
+
+test_that("tess_multinom reads n and size as the other tess_* functions do, not as rmultinom", {
+  rng <- tess_rng(seed = 1)
+  expect_identical(dim(tess_multinom(rng, c(5, 6), 10, c(1, 2, 3))), c(3L, 2L))
+  expect_error(tess_multinom(rng, 2, 5.5, c(1, 1)), "invalid 'size' argument", fixed = TRUE)
+})

@@ -5,6 +5,8 @@
 #include <R_ext/Rdynload.h>
 #include <tessary_api.h>
 
+#include <pthread.h>
+
 SEXP client_draws_c(SEXP seed, SEXP n_) {
     int n = INTEGER(n_)[0];
     tessary_rng *rng = tessary_api_create("pcg64");
@@ -76,7 +78,56 @@ SEXP client_samplers_from_c(SEXP obj, SEXP n_, SEXP par) {
     return out;
 }
 
+/* Threads drawing at once, each with a generator of its own: thread t seeds
+   a new pcg64 generator with seed + t, or (t = 0, when shared is a tessary
+   generator) uses that one, looked up here on R's main thread. Each writes
+   n uniforms into column t of the result; a thread that fails leaves its
+   flag set. */
+struct client_job {
+    tessary_rng *rng; /* NULL: make one */
+    int seed;
+    double *out;
+    size_t n;
+    int failed;
+};
+
+static void *client_thread(void *arg) {
+    struct client_job *job = (struct client_job *)arg;
+    tessary_rng *rng = job->rng ? job->rng : tessary_api_create("pcg64");
+    job->failed = !rng || (!job->rng && !tessary_api_seed(job->seed, NULL, 0, rng)) ||
+                  !tessary_api_u01(job->out, job->n, rng);
+    if (rng && !job->rng) tessary_api_free(rng);
+    return NULL;
+}
+
+SEXP client_threads_c(SEXP seed, SEXP n_, SEXP threads_, SEXP shared) {
+    const int n = INTEGER(n_)[0], threads = INTEGER(threads_)[0];
+    tessary_rng *own = tessary_api_rng_from_R(shared); /* main thread */
+    SEXP x = PROTECT(allocMatrix(REALSXP, n, threads));
+    struct client_job *jobs = (struct client_job *)R_alloc((size_t)threads, sizeof(struct client_job));
+    pthread_t *ids = (pthread_t *)R_alloc((size_t)threads, sizeof(pthread_t));
+    int started = 0;
+    for (int t = 0; t < threads; t++) {
+        jobs[t].rng = t == 0 ? own : NULL;
+        jobs[t].seed = INTEGER(seed)[0] + t;
+        jobs[t].out = REAL(x) + (size_t)t * (size_t)n;
+        jobs[t].n = (size_t)n;
+        jobs[t].failed = 1;
+        if (pthread_create(&ids[t], NULL, client_thread, &jobs[t]) != 0) break;
+        started++;
+    }
+    int failed = started < threads;
+    for (int t = 0; t < started; t++) {
+        pthread_join(ids[t], NULL);
+        failed |= jobs[t].failed;
+    }
+    UNPROTECT(1);
+    if (failed) error("a thread failed");
+    return x;
+}
+
 static const R_CallMethodDef calls[] = {
+    {"client_threads_c", (DL_FUNC)&client_threads_c, 4},
     {"client_draws_c", (DL_FUNC)&client_draws_c, 2},
     {"client_u01_from_c", (DL_FUNC)&client_u01_from_c, 2},
     {"client_samplers_from_c", (DL_FUNC)&client_samplers_from_c, 3},

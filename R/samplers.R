@@ -327,9 +327,15 @@ tess_perm <- function(rng, n) .Call(tess_perm_R, rng, n)
 #' finite and not negative, and at least one positive weight (at least
 #' `size` without replacement), else R's errors "incorrect number of
 #' probabilities", "NA in probability vector", "negative probability" and
-#' "too few positive probabilities". The population has at most 2^31 - 1
-#' values (the library's indices are 32-bit) and a sample without
-#' replacement at most 2^31 - 2; larger ones are refused.
+#' "too few positive probabilities".
+#'
+#' Populations above R's integers (up to 2^52 values, as R allows) give
+#' doubles: without replacement `tessary_sample_long(n, size)`, whose values
+#' come in a uniformly random order already (each a one-value draw of
+#' `tessary_long_long`, a value already taken drawn again); with replacement
+#' `tessary_long_long(x, size, 1, n)`. Weights then cannot be given (`prob`
+#' would need a weight per value). Below 2^31, a sample without replacement
+#' has at most 2^31 - 2 values.
 #'
 #' @param rng a generator.
 #' @param x a vector, or one number of at least 1 (the population `1:x`).
@@ -377,10 +383,10 @@ tess_sample_int <- function(rng, n, size = n, replace = FALSE, prob = NULL) {
 }
 
 .sample_int <- function(rng, n, size, replace, prob, name, call) {
-  n <- .population(n, 2147483647, "the population has at most 2^31 - 1 values", call, name)
+  n <- .population(n, .max_length, "the population has at most 2^52 values", call, name)
   if (length(size) != 1L) .fail("invalid 'size' argument", call)
   replace <- .flag(replace, "replace", call)
-  if (!replace)
+  if (!replace && n <= 2147483647)
     size <- .count(size, name = "size", max = 2147483646, too_large = "a sample has at most 2^31 - 2 values",
                    call = call)
   else

@@ -145,6 +145,16 @@ TESSARY_API bool tessary_perm(int32_t *out, int32_t n, tessary_rng *rng);
    table cannot be allocated) the order is uniform. Shuffle the result when
    the order matters. */
 TESSARY_API bool tessary_sample(int32_t *out, int32_t n, int32_t k, tessary_rng *rng);
+/* k distinct values of 0..n-1 (0 <= k <= n, n up to 2^63 - 1) in a
+   uniformly random order: every ordered k-tuple is equally likely. Each
+   candidate is the value that tessary_long_long(&c, 1, 0, n - 1, rng) would
+   draw at that point; a candidate already taken is dropped and the next one
+   drawn, so the expected number of candidates is about n * ln(n / (n - k))
+   (k of them when k is much smaller than n; for k near n prefer
+   tessary_perm or tessary_sample where n fits an int32_t). A table of 2k to
+   4k entries of 8 bytes is allocated first: "tessary sample_long: out of
+   memory" when it cannot be, with the generator unchanged. */
+TESSARY_API bool tessary_sample_long(long long *out, long long n, long long k, tessary_rng *rng);
 
 /* ---- Continuous distributions --------------------------------------------
  * Parameters are refused when "parameter <= 0" holds, so NaN parameters pass

@@ -53,9 +53,15 @@ to its weight among those not yet taken), in one call.
 finite and not negative, and at least one positive weight (at least
 \code{size} without replacement), else R's errors "incorrect number of
 probabilities", "NA in probability vector", "negative probability" and
-"too few positive probabilities". The population has at most 2^31 - 1
-values (the library's indices are 32-bit) and a sample without
-replacement at most 2^31 - 2; larger ones are refused.
+"too few positive probabilities".
+
+Populations above R's integers (up to 2^52 values, as R allows) give
+doubles: without replacement \code{tessary_sample_long(n, size)}, whose values
+come in a uniformly random order already (each a one-value draw of
+\code{tessary_long_long}, a value already taken drawn again); with replacement
+\code{tessary_long_long(x, size, 1, n)}. Weights then cannot be given (\code{prob}
+would need a weight per value). Below 2^31, a sample without replacement
+has at most 2^31 - 2 values.
 }
 \examples{
 rng <- tess_rng(seed = 1)

@@ -418,6 +418,7 @@ TEST(Failure, MessagesLeaveCursorAndOutputUntouched) {
         {"invalid arguments to tessary_long_long", [&](tessary_rng *r, bool z) { return tessary_long_long(pick(z, i64), 4, 0, -1, r); }},
         {"invalid arguments to tessary_perm", [&](tessary_rng *r, bool z) { return tessary_perm(pick(z, i32), -3, r); }},
         {"invalid arguments to tessary_sample", [&](tessary_rng *r, bool z) { return tessary_sample(pick(z, i32), 4, 2, r); }},
+        {"invalid arguments to tessary_sample_long", [&](tessary_rng *r, bool z) { return tessary_sample_long(pick(z, i64), 4, 2, r); }},
     };
     for (const row &r : rows) {
         // Null output, and an invalid generator (no engine to refill from).
@@ -447,6 +448,9 @@ TEST(Failure, MessagesLeaveCursorAndOutputUntouched) {
         {"invalid arguments to tessary_sample", [&](tessary_rng *r) { return tessary_sample(i32, 4, 5, r); }},
         {"invalid arguments to tessary_sample", [&](tessary_rng *r) { return tessary_sample(i32, 4, -1, r); }},
         {"invalid arguments to tessary_sample", [&](tessary_rng *r) { return tessary_sample(i32, -2, 0, r); }},
+        {"invalid arguments to tessary_sample_long", [&](tessary_rng *r) { return tessary_sample_long(i64, 4, 5, r); }},
+        {"invalid arguments to tessary_sample_long", [&](tessary_rng *r) { return tessary_sample_long(i64, 4, -1, r); }},
+        {"tessary sample_long: out of memory", [&](tessary_rng *r) { return tessary_sample_long(i64, LLONG_MAX, LLONG_MAX / 2, r); }},
     };
     for (const bad_arg &b : bad_args) {
         rng_ptr rng = buffer_of(0x5555, 3, 1);
@@ -697,6 +701,53 @@ TEST(Statistics, SamplesAreDistinctAndEachValueEquallyLikely) {
             EXPECT_LT(chi_square(first, double(reps) / n), 30.0);  // 9 degrees of freedom
         }
     }
+}
+
+// Samples of 64-bit populations: each candidate is a one-value
+// tessary_long_long draw, repeats dropped, in the order drawn; every ordered
+// pair is equally likely.
+TEST(SampleLong, CandidatesAreOneValueDrawsWithRepeatsDropped) {
+    for (long long n : {1LL, 3LL, 10000LL, 10001LL, 1LL << 40, LLONG_MAX}) {
+        const long long k = n < 3 ? n : 3;
+        rng_ptr rng = seeded(77), twin = seeded(77);
+        std::vector<long long> out(k), want;
+        ASSERT_TRUE(tessary_sample_long(out.data(), n, k, rng.get()));
+        while (static_cast<long long>(want.size()) < k) {
+            long long c;
+            ASSERT_TRUE(tessary_long_long(&c, 1, 0, n - 1, twin.get()));
+            if (std::find(want.begin(), want.end(), c) == want.end()) want.push_back(c);
+        }
+        EXPECT_EQ(out, want) << n;
+        EXPECT_EQ(where(rng.get()), where(twin.get())) << n;
+        EXPECT_EQ(rng->buf[0], twin->buf[0]);
+    }
+    // All of a small population: a permutation, candidates repeating often.
+    rng_ptr rng = seeded(5);
+    std::vector<long long> all(50);
+    ASSERT_TRUE(tessary_sample_long(all.data(), 50, 50, rng.get()));
+    std::sort(all.begin(), all.end());
+    for (long long i = 0; i < 50; i++) ASSERT_EQ(all[i], i);
+    // None of them draws nothing, not even an alignment.
+    const cursor_at before = where(rng.get());
+    ASSERT_TRUE(tessary_sample_long(all.data(), 50, 0, rng.get()));
+    EXPECT_EQ(where(rng.get()), before);
+}
+
+TEST(SampleLong, EveryOrderedPairIsEquallyLikely) {
+    rng_ptr rng = seeded(2718);
+    const int n = 5, reps = 60000;
+    std::vector<double> count(n * n);
+    long long out[2];
+    for (int r = 0; r < reps; r++) {
+        ASSERT_TRUE(tessary_sample_long(out, n, 2, rng.get()));
+        ASSERT_NE(out[0], out[1]);
+        count[out[0] * n + out[1]]++;
+    }
+    std::vector<double> pairs;
+    for (int a = 0; a < n; a++)
+        for (int b = 0; b < n; b++)
+            if (a != b) pairs.push_back(count[a * n + b]);
+    EXPECT_LT(chi_square(pairs, double(reps) / (n * (n - 1))), 50.0);  // 19 degrees of freedom
 }
 
 // Bounds per value: every value is the draw of a one-value tessary_int call,

@@ -664,20 +664,53 @@ static SEXP sample_replaced(tessary_rng *rng, R_xlen_t n, R_xlen_t size) {
     return x;
 }
 
+// Populations above R's integers (up to 2^52, as doubles): k distinct
+// values of 1..n in a uniformly random order (tessary_sample_long), as
+// doubles.
+static SEXP sample_long_set(tessary_rng *rng, R_xlen_t n, R_xlen_t k) {
+    SEXP x = PROTECT(alloc_result(REALSXP, k));
+    long long *v = reinterpret_cast<long long *>(R_alloc(k > 0 ? sz(k) : 1, sizeof(long long)));
+    ok(tessary_sample_long(v, n, k, rng), rng, "tessary_sample_long failed");
+    double *xp = REAL(x);
+    for (R_xlen_t i = 0; i < k; i++) xp[i] = static_cast<double>(v[i] + 1);
+    UNPROTECT(1);
+    return x;
+}
+
+// sample.int(n, size, replace = TRUE) for n above R's integers:
+// tessary_long_long(x, size, 1, n) as doubles, in chunks that give one
+// call's values.
+static SEXP sample_long_replaced(tessary_rng *rng, R_xlen_t n, R_xlen_t size) {
+    SEXP x = PROTECT(alloc_result(REALSXP, size));
+    double *xp = REAL(x);
+    const R_xlen_t step = size < chunk ? size : chunk;
+    long long *v = reinterpret_cast<long long *>(R_alloc(step > 0 ? sz(step) : 1, sizeof(long long)));
+    in_chunks(rng, size, [&](R_xlen_t at, R_xlen_t len) {
+        for (R_xlen_t done = 0; done < len; done += step) {
+            const R_xlen_t part = len - done < step ? len - done : step;
+            ok(tessary_long_long(v, sz(part), 1, n, rng), rng, "tessary_long_long failed");
+            for (R_xlen_t i = 0; i < part; i++) xp[at + done + i] = static_cast<double>(v[i]);
+        }
+    });
+    UNPROTECT(1);
+    return x;
+}
+
 SEXP tess_sample_R(SEXP ptr, SEXP n_, SEXP k_) {
     tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "the population has at most 2^31 - 1 values");
-    const R_xlen_t k = count_arg(k_, "size", 2147483646.0, "a sample has at most 2^31 - 2 values");
+    const R_xlen_t n = count_arg(n_, "n", 4503599627370496.0, "the population has at most 2^52 values");
+    const R_xlen_t k = n > INT32_MAX ? count_arg(k_, "size")
+                                     : count_arg(k_, "size", 2147483646.0, "a sample has at most 2^31 - 2 values");
     if (k > n) Rf_error("cannot take a sample larger than the population");
-    return sample_set(rng, n, k);
+    return n > INT32_MAX ? sample_long_set(rng, n, k) : sample_set(rng, n, k);
 }
 
 SEXP tess_sample_replace_R(SEXP ptr, SEXP n_, SEXP size_) {
     tessary_rng *rng = rng_arg(ptr);
-    const R_xlen_t n = count_arg(n_, "n", 2147483647.0, "the population has at most 2^31 - 1 values");
+    const R_xlen_t n = count_arg(n_, "n", 4503599627370496.0, "the population has at most 2^52 values");
     const R_xlen_t size = count_arg(size_, "size");
     if (n < 1 && size > 0) Rf_error("invalid first argument");
-    return sample_replaced(rng, n, size);
+    return n > INT32_MAX ? sample_long_replaced(rng, n, size) : sample_replaced(rng, n, size);
 }
 
 // sample()'s checks of prob, doubles, in one pass: R's message, or null.

@@ -288,7 +288,7 @@ test_that("tess_sample refuses as sample() does, the generator unchanged", {
     list(quote(tess_sample(rng, 3, 3, TRUE, prob = c(0, 0, 0))), "too few positive probabilities"),
     list(quote(tess_sample(rng, 3, replace = NA)), "'replace' must be TRUE or FALSE"),
     list(quote(tess_sample(rng, character(), 1, replace = TRUE)), "invalid first argument"),
-    list(quote(tess_sample(rng, 2^31, 1, replace = TRUE)), "'x' is too large: the population has at most 2^31 - 1"),
+    list(quote(tess_sample(rng, 2^53, 1, replace = TRUE)), "'x' is too large: the population has at most 2^52"),
     list(quote(tess_sample_int(rng, 1:2)), "invalid 'n' argument")
   )
   before <- tess_save(rng)

@@ -92,3 +92,22 @@ test_that("tess_sample gives R's law: every ordered tuple equally likely", {
   for (case in cli)
     expect_identical(tess_sample(eval(case[[1]]), case[[2]], case[[3]]), as.integer(case[[4]] + 1))
 })
+
+test_that("populations above R's integers are sampled as doubles, up to 2^52", {
+  rng <- tess_rng(seed = 3)
+  twin <- tess_copy(rng)
+  x <- tess_sample_int(rng, 2^31, 3)
+  y <- tess_sample(rng, 1e10, 5, replace = TRUE)
+  z <- tess_sample_int(rng, 2^52, 4)
+  for (v in list(x, y, z)) {
+    expect_type(v, "double")
+    expect_true(all(v >= 1 & v == trunc(v)))
+  }
+  expect_true(all(x <= 2^31) && all(y <= 1e10) && all(z <= 2^52))
+  expect_length(unique(z), 4)
+  expect_identical(list(tess_sample_int(twin, 2^31, 3), tess_sample(twin, 1e10, 5, TRUE)), list(x, y))
+  # All of a small part is still a sample: 2^31 + 5 values, 10 taken.
+  expect_length(unique(tess_sample_int(rng, 2^31 + 5, 10)), 10)
+  expect_error(tess_sample_int(rng, 2^52 + 2, 1), "the population has at most 2^52 values", fixed = TRUE)
+  expect_error(tess_sample_int(rng, 2^31, 3, prob = c(1, 2)), "incorrect number of probabilities", fixed = TRUE)
+})

@@ -634,6 +634,47 @@ TEST(Choice, WithoutReplacementIsTheSequentialLaw) {
         second_is_2 += v[1] == 2;
     }
     EXPECT_NEAR(second_is_2 / 30000.0, 2.0 / 3.0, 0.015);
+    // Weights at the ends of the range, in one block or in several: subnormal
+    // ones that must still race each other once the others are gone (their
+    // times beyond the double range, their sums a few units of 2^-1074) and
+    // sums that overflow. Every draw is an order of the weights above 0, and
+    // the given index comes at the given place with the law's probability.
+    const struct {
+        std::vector<std::pair<int32_t, double>> at;  // the weights above 0
+        int32_t k;
+        size_t place;
+        int32_t index;
+        double prob;
+    } ends[] = {
+        {{{0, 1}, {64, 4.9e-324}, {128, 4.9e-324}}, 129, 1, 64, 0.5},
+        {{{0, 1}, {64, 1e-310}, {128, 1e-310}}, 129, 1, 64, 0.5},
+        {{{0, 1e-200}, {64, 3e-320}, {128, 1e-320}}, 129, 1, 64, 0.75},
+        {{{0, 1}, {1, 4.9e-324}, {2, 1.5e-323}}, 3, 1, 1, 0.25},
+        {{{0, 1}, {1, 1e-310}, {64, 1e-310}, {65, 2e-310}}, 66, 1, 65, 0.5},
+        {{{0, std::numeric_limits<double>::max()}, {1, std::numeric_limits<double>::max()}, {2, 4.9e-324}}, 3, 0, 0, 0.5},
+        {{{0, 0x1p1023}, {64, 4.9e-324}, {128, 1.5e-323}, {129, 0x1p1023}}, 130, 2, 64, 0.25},
+    };
+    for (const auto &e : ends) {
+        std::vector<double> ew(static_cast<size_t>(e.k), 0.0);
+        std::vector<int32_t> order;
+        for (const auto &iw : e.at) {
+            ew[static_cast<size_t>(iw.first)] = iw.second;
+            order.push_back(iw.first);
+        }
+        const size_t m = order.size(), draws = 20000;
+        dist_rng eg = seeded_rng(31);
+        std::vector<int32_t> v(m);
+        int hits = 0;
+        for (size_t d = 0; d < draws; d++) {
+            ASSERT_TRUE(tessary_choice(v.data(), m, ew.data(), e.k, false, eg.get()));
+            std::vector<int32_t> sorted = v;
+            std::sort(sorted.begin(), sorted.end());
+            ASSERT_EQ(sorted, order) << "not an order of the weights, k " << e.k;
+            hits += v[e.place] == e.index;
+        }
+        EXPECT_NEAR(hits / double(draws), e.prob, 5 * std::sqrt(e.prob * (1 - e.prob) / draws))
+            << "index " << e.index << " at place " << e.place << ", k " << e.k;
+    }
     // All of 10^5 weights: a weighted permutation; heavy weights come early.
     std::vector<double> w(100000);
     for (size_t i = 0; i < w.size(); i++) w[i] = i < 50000 ? 1.0 : 100.0;

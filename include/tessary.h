@@ -280,7 +280,10 @@ TESSARY_API bool tessary_binomial_each(int64_t *x, size_t n, const int64_t *size
    mu)); the mean at most 2^60. Per value: the gamma-Poisson mixture in
    blocks of 128 values (the gamma fill of the block's rates, with the
    library's own kernels whatever bitexact says, then the block's Poisson
-   draws); a rate above 2^60 gives INT64_MAX. */
+   draws); a rate above 2^60 gives INT64_MAX. Where the scale (1 - p) / p
+   overflows (p below 1 / DBL_MAX, only with sizes below 2^-964) the rates
+   are made from the gamma variates' logs, with the same words; such a law
+   gives 0 but with a probability below 2^-950. */
 TESSARY_API bool tessary_nbinom(int64_t *x, size_t n, double size, double p, tessary_rng *rng);
 TESSARY_API bool tessary_nbinom_mu(int64_t *x, size_t n, double size, double mu, tessary_rng *rng);
 /* Hypergeometric: white balls among k drawn without replacement from m
@@ -294,7 +297,9 @@ TESSARY_API bool tessary_hyper(int64_t *x, size_t n, int64_t m, int64_t nb, int6
    draw i in x[i k .. i k + k - 1]; p: k finite weights >= 0, not all 0,
    normalised by their sum. Each draw takes one per-value binomial per
    component on what the earlier ones left (its share p_j over the sum of
-   p_j..p_k-1), until nothing is left; the last component takes the rest. */
+   p_j..p_k-1), until nothing is left; the last component takes the rest.
+   Where a sum of weights overflows, the shares are those of the weights
+   times 2^-64 (the same ratios). */
 TESSARY_API bool tessary_multinomial(int64_t *x, size_t n, int64_t size, const double *p,
                                      int32_t k, tessary_rng *rng);
 /* Dirichlet: n vectors of k components (draw i in x[i k ..]), every alpha
@@ -325,7 +330,12 @@ TESSARY_API bool tessary_dirichlet(double *x, size_t n, const double *alpha, int
    exponential fill of one value per block (the first times), then rounds of
    256 values (fewer in the last): the exponential fill of the round's values
    (each the next time of its value's block), then one word per value for
-   the value within its block. n = 0 draws nothing. */
+   the value within its block. n = 0 draws nothing. The law holds for
+   weights anywhere in the double range, subnormal ones and sums that
+   overflow included (a block is summed at a power-of-two scale of its own
+   where its sum leaves [2^-960, 2^960], and times run on past the double
+   range): equal weights are equally likely to come first wherever they
+   lie. */
 typedef struct tessary_alias tessary_alias;
 TESSARY_API tessary_alias *tessary_alias_create(const double *w, int32_t k, const char **error);
 TESSARY_API void tessary_alias_free(tessary_alias *table);

@@ -28,6 +28,10 @@ done
 # shares to 1; csv has a header.
 "$cli" draw multinom 50 1000 1,0,2,7 --seed 3 | awk -F, 'NF != 4 || $1 + $2 + $3 + $4 != 1000 || $2 != 0 { bad++ } END { exit bad > 0 }' ||
     { echo "FAIL: multinom rows"; fail=1; }
+# Equal weights whose sum overflows: equal shares (means 30 +- 0.1).
+"$cli" draw multinom 2000 90 1e308,1e308,1e308 --seed 3 | awk -F, '$1 + $2 + $3 != 90 { bad++ } { a += $1; c += $3 }
+    END { exit bad > 0 || a / NR < 29.5 || a / NR > 30.5 || c / NR < 29.5 || c / NR > 30.5 }' ||
+    { echo "FAIL: multinom with a sum that overflows"; fail=1; }
 "$cli" draw dirichlet 50 0.5,2,3 --seed 3 | awk -F, 'NF != 3 || ($1 + $2 + $3 - 1)^2 > 1e-28 { bad++ } END { exit bad > 0 }' ||
     { echo "FAIL: dirichlet rows"; fail=1; }
 same "multinom csv" "$("$cli" draw multinom 2 5 1,1 --seed 3 -f csv | head -1)" "counts"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -634,6 +635,47 @@ TEST(Choice, WithoutReplacementIsTheSequentialLaw) {
         second_is_2 += v[1] == 2;
     }
     EXPECT_NEAR(second_is_2 / 30000.0, 2.0 / 3.0, 0.015);
+    // Weights at the ends of the range, in one block or in several: subnormal
+    // ones that must still race each other once the others are gone (their
+    // times beyond the double range, their sums a few units of 2^-1074) and
+    // sums that overflow. Every draw is an order of the weights above 0, and
+    // the given index comes at the given place with the law's probability.
+    const struct {
+        std::vector<std::pair<int32_t, double>> at;  // the weights above 0
+        int32_t k;
+        size_t place;
+        int32_t index;
+        double prob;
+    } ends[] = {
+        {{{0, 1}, {64, 4.9e-324}, {128, 4.9e-324}}, 129, 1, 64, 0.5},
+        {{{0, 1}, {64, 1e-310}, {128, 1e-310}}, 129, 1, 64, 0.5},
+        {{{0, 1e-200}, {64, 3e-320}, {128, 1e-320}}, 129, 1, 64, 0.75},
+        {{{0, 1}, {1, 4.9e-324}, {2, 1.5e-323}}, 3, 1, 1, 0.25},
+        {{{0, 1}, {1, 1e-310}, {64, 1e-310}, {65, 2e-310}}, 66, 1, 65, 0.5},
+        {{{0, std::numeric_limits<double>::max()}, {1, std::numeric_limits<double>::max()}, {2, 4.9e-324}}, 3, 0, 0, 0.5},
+        {{{0, 0x1p1023}, {64, 4.9e-324}, {128, 1.5e-323}, {129, 0x1p1023}}, 130, 2, 64, 0.25},
+    };
+    for (const auto &e : ends) {
+        std::vector<double> ew(static_cast<size_t>(e.k), 0.0);
+        std::vector<int32_t> order;
+        for (const auto &iw : e.at) {
+            ew[static_cast<size_t>(iw.first)] = iw.second;
+            order.push_back(iw.first);
+        }
+        const size_t m = order.size(), draws = 20000;
+        dist_rng eg = seeded_rng(31);
+        std::vector<int32_t> v(m);
+        int hits = 0;
+        for (size_t d = 0; d < draws; d++) {
+            ASSERT_TRUE(tessary_choice(v.data(), m, ew.data(), e.k, false, eg.get()));
+            std::vector<int32_t> sorted = v;
+            std::sort(sorted.begin(), sorted.end());
+            ASSERT_EQ(sorted, order) << "not an order of the weights, k " << e.k;
+            hits += v[e.place] == e.index;
+        }
+        EXPECT_NEAR(hits / double(draws), e.prob, 5 * std::sqrt(e.prob * (1 - e.prob) / draws))
+            << "index " << e.index << " at place " << e.place << ", k " << e.k;
+    }
     // All of 10^5 weights: a weighted permutation; heavy weights come early.
     std::vector<double> w(100000);
     for (size_t i = 0; i < w.size(); i++) w[i] = i < 50000 ? 1.0 : 100.0;
@@ -725,6 +767,39 @@ TEST(NegativeBinomial, FitsInEveryRegime) {
         return tessary_nbinom_mu(v, n, 2.0, 5.0, g);
     });
     expect_fit(x, 0, 200, [](int64_t k) { return nbinom_prob(k, 2.0, 2.0 / 7.0); }, "nbinom size 2 mu 5");
+}
+
+// Sizes so small that the mixture's scale q / p overflows (p below
+// 1 / DBL_MAX): the law gives a value above 0 with probability about size
+// log(1 / p), below 2^-950 here, so every value is 0, whichever entry point
+// or path draws it.
+TEST(NegativeBinomial, TinySizeWithAScaleBeyondTheRange) {
+    const struct {
+        double size, param;
+        bool by_mu;
+    } cases[] = {{1e-300, 1e9, true},  {1e-300, 1e18, true},    {1e-310, 1e-310, false},
+                 {4.9e-324, 1, true},  {0x1p-970, 0x1p60, true}, {0x1p-1000, 0x1p-1040, false}};
+    int32_t seed = 40;
+    for (const auto &c : cases) {
+        char what[80];
+        std::snprintf(what, sizeof what, "size %g, %s %g", c.size, c.by_mu ? "mu" : "p", c.param);
+        for (size_t n : {size_t(1000), size_t(100000)}) {
+            dist_rng g = seeded_rng(seed++);
+            values x(n, -1);
+            ASSERT_TRUE(c.by_mu ? tessary_nbinom_mu(x.data(), n, c.size, c.param, g.get())
+                                : tessary_nbinom(x.data(), n, c.size, c.param, g.get()))
+                << what << ": " << tessary_last_error(g.get());
+            EXPECT_EQ(x, values(n, 0)) << what;
+        }
+        // A parameter per value: these values among ordinary ones.
+        const double ordinary = c.by_mu ? 3.0 : 0.5;
+        std::vector<double> params(600);
+        for (size_t i = 0; i < params.size(); i++) params[i] = i % 3 ? c.param : ordinary;
+        dist_rng g = seeded_rng(seed++);
+        values x(params.size(), -1);
+        nbinom_varying(x.data(), x.size(), c.size, recycled{params.data(), params.size()}, c.by_mu, 0, g.get());
+        EXPECT_EQ(x, values(x.size(), 0)) << what << ", a parameter per value";
+    }
 }
 
 TEST(NegativeBinomial, IntegersIgnoreBitexactDegenerateAndRefused) {
@@ -825,6 +900,24 @@ TEST(Multinomial, JointLawAndEdges) {
         label[d] = it - outcomes.begin();
     }
     expect_fit(label, 0, static_cast<int64_t>(outcomes.size()) - 1, prob, "multinomial 5 of 1,2,0,3");
+    // The same weights times 2^1022, whose sum overflows: the same shares,
+    // hence the same draws.
+    const double huge[] = {0x1p1022, 0x1p1023, 0, 0x1.8p1023};
+    dist_rng h1 = seeded_rng(11), h2 = seeded_rng(11);
+    values hx(draws * 4);
+    ASSERT_TRUE(tessary_multinomial(hx.data(), draws, size, huge, 4, h2.get()));
+    EXPECT_EQ(hx, x);
+    // Equal weights whose sum overflows: equal shares.
+    const double equal[] = {1e308, 1e308, 1e308};
+    values e(3 * 100000), first(100000), last(100000);
+    ASSERT_TRUE(tessary_multinomial(e.data(), 100000, 90, equal, 3, h1.get()));
+    for (size_t d = 0; d < 100000; d++) {
+        ASSERT_EQ(e[3 * d] + e[3 * d + 1] + e[3 * d + 2], 90);
+        first[d] = e[3 * d];
+        last[d] = e[3 * d + 2];
+    }
+    expect_fit(first, 0, 90, [](int64_t j) { return binomial_prob(j, 90, 1.0L / 3); }, "multinomial 90 of 3 x 1e308, first");
+    expect_fit(last, 0, 90, [](int64_t j) { return binomial_prob(j, 90, 1.0L / 3); }, "multinomial 90 of 3 x 1e308, last");
 
     // A large size: the first count is binomial(size, p0), each row sums to size.
     const double p3[] = {0.2, 0.3, 0.5};

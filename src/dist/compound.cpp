@@ -31,7 +31,16 @@ const char msg_nbinom_mu_args[] = "tessary_nbinom_mu: size must be finite and > 
 
 struct nbinom_params {
     double size, p, q;  // q = 1 - p, as exact as the caller knows it
+    // The mixture's scale q / p as a quotient of the numbers given (q / p,
+    // or mu / size for the mean form), for when q / p overflows.
+    double top, bottom;
 };
+nbinom_params nbinom_of_p(double size, double p) { return nbinom_params{size, p, 1.0 - p, 1.0 - p, p}; }
+// p = size / (size + mu) and q = mu / (size + mu), each one rounding.
+nbinom_params nbinom_of_mu(double size, double mu) {
+    const double s = size + mu;
+    return nbinom_params{size, size / s, mu / s, mu, size};
+}
 double nbinom_up(const void *ctx, int64_t k) {
     const nbinom_params &b = *static_cast<const nbinom_params *>(ctx);
     return b.q * (static_cast<double>(k) + b.size) / static_cast<double>(k + 1);
@@ -45,10 +54,10 @@ double nbinom_bound(const void *ctx, int64_t) { return static_cast<const nbinom_
 
 // The gamma fill of a block with the library's own kernels whatever bitexact
 // says, so that the counts built on it are the same everywhere.
-void own_gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng *rng) {
+void own_gamma_batch(double *y, uint64_t m, double shape, double scale, tessary_rng *rng, bool log_tiny = false) {
     const bool keep = rng->bitexact;
     rng->bitexact = true;
-    gamma_batch(y, m, shape, scale, rng);
+    gamma_batch(y, m, shape, scale, rng, log_tiny);
     rng->bitexact = keep;
 }
 
@@ -71,12 +80,29 @@ void nbinom_fill(int64_t *x, size_t n, const nbinom_params &b, tessary_rng *rng)
     ws.store();
     // Blocks of 128: the gamma fill of the block's rates, then its Poisson
     // draws in order. A rate above 2^60 gives INT64_MAX.
+    //
+    // Where the scale q / p overflows (p below 1 / DBL_MAX, which the mean's
+    // bound allows only for sizes below 2^-964), the rates are made in logs:
+    // the gamma fill at scale 1 (the same words), a variate kept as
+    // size * log(G) where it falls below 2^-1022, then rate = exp(log G +
+    // log top - log bottom).
     const double scale = b.q / b.p;
+    const bool in_logs = !(scale <= std::numeric_limits<double>::max());
+    const double log_scale = in_logs ? bitexact_log(b.top) - bitexact_log(b.bottom) : 0.0;
     double lambda[block_len];
     poisson_method m;
     for (size_t done = 0; done < n; done += block_len) {
         const size_t len = n - done < block_len ? n - done : block_len;
-        own_gamma_batch(lambda, len, b.size, scale, rng);
+        if (!in_logs) {
+            own_gamma_batch(lambda, len, b.size, scale, rng);
+        } else {
+            own_gamma_batch(lambda, len, b.size, 1.0, rng, true);
+            for (size_t i = 0; i < len; i++) {
+                const double g = lambda[i];
+                const double log_g = g < 0 ? g / b.size : bitexact_log(g);
+                lambda[i] = bitexact_exp(log_g + log_scale);
+            }
+        }
         word_source src(rng);
         for (size_t i = 0; i < len; i++) {
             const double l = lambda[i];
@@ -230,16 +256,14 @@ bool tessary_nbinom(int64_t *x, size_t n, double size, double p, tessary_rng *rn
     const bool ok = size > 0.0 && size <= std::numeric_limits<double>::max() && p > 0.0 && p <= 1.0 &&
                     size * (1.0 - p) / p <= max_mean;
     if (!sampler_entry(x, true, msg_nbinom, rng) || !check_args(ok, msg_nbinom_args, rng)) return false;
-    nbinom_fill(x, n, nbinom_params{size, p, 1.0 - p}, rng);
+    nbinom_fill(x, n, nbinom_of_p(size, p), rng);
     return true;
 }
 
 bool tessary_nbinom_mu(int64_t *x, size_t n, double size, double mu, tessary_rng *rng) {
     const bool ok = size > 0.0 && size <= std::numeric_limits<double>::max() && mu >= 0.0 && mu <= max_mean;
     if (!sampler_entry(x, true, msg_nbinom_mu, rng) || !check_args(ok, msg_nbinom_mu_args, rng)) return false;
-    // p = size / (size + mu) and q = mu / (size + mu), each one rounding.
-    const double s = size + mu;
-    nbinom_fill(x, n, nbinom_params{size, size / s, mu / s}, rng);
+    nbinom_fill(x, n, nbinom_of_mu(size, mu), rng);
     return true;
 }
 
@@ -286,14 +310,34 @@ bool tessary_hyper(int64_t *x, size_t n, int64_t m, int64_t nb, int64_t k, tessa
 bool tessary_multinomial(int64_t *x, size_t n, int64_t size, const double *p, int32_t k, tessary_rng *rng) {
     const bool ok = size >= 0 && size <= (int64_t(1) << 53) && weights_ok(p, k);
     if (!sampler_entry(x, true, msg_multinomial, rng) || !check_args(ok, msg_multinomial_args, rng)) return false;
-    std::vector<double> rest;  // rest[j]: p[j] + ... + p[k-1], summed from the end
+    // Component j's share of what is left, p_j / (p_j + ... + p_{k-1}), and
+    // its complement from the later components' sum (no cancellation); the
+    // sums are taken from the end. Where a sum overflows, the shares of the
+    // weights times 2^-64 (exact for every weight that matters).
+    std::vector<double> share, rest;
     try {
+        share.resize(2 * static_cast<size_t>(k));
         rest.resize(static_cast<size_t>(k) + 1);
     } catch (const std::bad_alloc &) {
         return check_args(false, msg_memory, rng);
     }
     rest[k] = 0.0;
     for (int32_t j = k; j-- > 0;) rest[j] = p[j] + rest[j + 1];
+    double low = 0.0;  // the sums of the weights times 2^-64, from the end
+    for (int32_t j = k; j-- > 0;) {
+        const double sum = p[j] * 0x1p-64 + low;
+        double pj, qj;
+        if (!std::isinf(rest[j])) {
+            pj = p[j] / rest[j];
+            qj = rest[j + 1] / rest[j];
+        } else {
+            pj = p[j] * 0x1p-64 / sum;
+            qj = low / sum;
+        }
+        share[2 * j] = pj > 1.0 ? 1.0 : pj;
+        share[2 * j + 1] = qj;
+        low = sum;
+    }
     word_source ws(rng);
     for (size_t i = 0; i < n; i++) {
         int64_t *row = x + i * static_cast<size_t>(k);
@@ -304,11 +348,7 @@ bool tessary_multinomial(int64_t *x, size_t n, int64_t size, const double *p, in
                 left = 0;
                 continue;
             }
-            // The share of component j in what is left, and its complement
-            // from the later components' sum (no cancellation).
-            double pj = p[j] / rest[j], qj = rest[j + 1] / rest[j];
-            if (pj > 1.0) pj = 1.0;
-            const int64_t v = binomial_one(left, pj, qj, ws);
+            const int64_t v = binomial_one(left, share[2 * j], share[2 * j + 1], ws);
             row[j] = v;
             left -= v;
         }
@@ -381,13 +421,7 @@ bool tessary_dirichlet(double *x, size_t n, const double *alpha, int32_t k, tess
 
 void nbinom_varying(int64_t *x, uint64_t n, double size, recycled value, bool by_mu, uint64_t at, tessary_rng *rng) {
     // The law of a value as the scalar entry points take it, and its mean.
-    auto params = [&](double v) {
-        if (by_mu) {
-            const double s = size + v;
-            return nbinom_params{size, size / s, v / s};
-        }
-        return nbinom_params{size, v, 1.0 - v};
-    };
+    auto params = [&](double v) { return by_mu ? nbinom_of_mu(size, v) : nbinom_of_p(size, v); };
     auto mean = [&](double v) { return by_mu ? v : size * (1.0 - v) / v; };
     auto in_cells = [](double mu) { return mu >= 0x1p-64 && mu < nbinom_cell_top; };
     // (Fewer than 64 values: no cell could pay for a table.)
@@ -407,8 +441,7 @@ void nbinom_varying(int64_t *x, uint64_t n, double size, recycled value, bool by
             return table_pays(k, std::sqrt(e * (1.0 + e / size)));
         },
         [&](size_t c, nbinom_params &b, ratio_law &law) {
-            const double e = nbinom_edge(c), s = size + e;
-            b = nbinom_params{size, size / s, e / s};
+            b = nbinom_of_mu(size, nbinom_edge(c));
             const int64_t mode = b.size > 1.0 ? static_cast<int64_t>(std::floor((b.size - 1.0) * b.q / b.p)) : 0;
             law = ratio_law{0, int64_max, mode, &b, nbinom_up, nbinom_down, b.size < 1.0 ? nbinom_bound : nullptr};
             return true;

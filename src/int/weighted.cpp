@@ -18,7 +18,10 @@
 // then rounds of 256 values (fewer in the last): the exponential fill of the
 // round's values (each the next time of its value's block), then one word u
 // per value for the value within its block (u B walked through the block's
-// eight groups of eight, then the group's values).
+// eight groups of eight, then the group's values). Blocks whose sums leave
+// [2^-960, 2^960] are taken at a power-of-two scale of their own, and times
+// beyond the double range go on in epochs, so that subnormal weights and
+// sums near the top of the range keep the law.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -148,14 +151,25 @@ constexpr int32_t block_len = 64;
 constexpr int32_t group_len = 8;
 constexpr size_t round_len = 256;
 
+// Block sums are kept within [2^-960, 2^960], where a block's pick and its
+// times keep every bit they should.
+constexpr double sum_low = 0x1p-960;
+constexpr double sum_high = 0x1p960;
+
 struct race {
     const double *w = nullptr;
     int32_t k = 0;
-    double scale = 1.0;
-    std::vector<double> sum;      // per block
+    double scale = 1.0;  // of every block, 2^scale_exp, unless the block has a shift
+    int scale_exp = 0;
+    std::vector<double> sum;      // per block, at its scale
     std::vector<uint64_t> taken;  // per block, bit i: value 64 b + i has left
+    // Per block, 0: the weights times scale; else times 2^(scale_exp +
+    // shift), so that the block's rate is sum 2^-shift.
+    std::vector<int32_t> shift;
 
-    double weight(int32_t i) const { return w[i] * scale; }
+    double weight(int32_t b, int32_t i) const {
+        return shift[b] == 0 ? w[i] * scale : std::ldexp(w[i], scale_exp + shift[b]);
+    }
 
     // Group g of block b: its values in order, from 0, those that left (and
     // places beyond k) counting nothing.
@@ -163,8 +177,13 @@ struct race {
         const int32_t first = b * block_len + g * group_len;
         const uint64_t gone = taken[b] >> (g * group_len);
         double acc = 0;
-        for (int j = 0; j < group_len; j++)
-            if (first + j < k && !((gone >> j) & 1)) acc += weight(first + j);
+        if (shift[b] == 0) {
+            for (int j = 0; j < group_len; j++)
+                if (first + j < k && !((gone >> j) & 1)) acc += w[first + j] * scale;
+        } else {
+            for (int j = 0; j < group_len; j++)
+                if (first + j < k && !((gone >> j) & 1)) acc += weight(b, first + j);
+        }
         return acc;
     }
 
@@ -173,7 +192,7 @@ struct race {
     // taken sums without the checks (the same sums: 0 + x = x).
     double block_sum(int32_t b, double *s) const {
         const int32_t first = b * block_len;
-        if (first + block_len <= k && taken[b] == 0 && scale == 1.0) {
+        if (first + block_len <= k && taken[b] == 0 && scale == 1.0 && shift[b] == 0) {
             const double *v = w + first;
             for (int g = 0; g < 8; g++) {
                 double acc = 0;
@@ -188,6 +207,21 @@ struct race {
 
     static double combine(const double *s) { return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7])); }
 
+    // Block b's sum (s its group sums) kept within [sum_low, sum_high]:
+    // beyond, the block takes a shift that puts its largest weight left in
+    // [1, 2), and its sums again. A shift is a power of two: where nothing
+    // was subnormal or infinite, it changes no comparison and no time.
+    double settle(int32_t b, double *s, double total) {
+        if (total >= sum_low && total <= sum_high) return total;
+        const int32_t first = b * block_len;
+        double top = 0;
+        for (int j = 0; j < block_len && first + j < k; j++)
+            if (!((taken[b] >> j) & 1) && w[first + j] > top) top = w[first + j];
+        if (top == 0) return 0;
+        shift[b] = -std::ilogb(top) - scale_exp;
+        return block_sum(b, s);
+    }
+
     // The value of block b that t (in [0, its sum)) falls on: groups first,
     // then the group's values; s holds the block's group sums. Where
     // rounding carries t past the end, the block's last value still in it
@@ -195,6 +229,7 @@ struct race {
     int32_t pick(int32_t b, const double *s, double t) const {
         const int32_t first = b * block_len;
         const uint64_t gone = taken[b];
+        const bool plain = shift[b] == 0;
         for (int g = 0; g < 8; g++) {
             if (!(t < s[g])) {
                 t -= s[g];
@@ -203,7 +238,7 @@ struct race {
             for (int j = 0; j < group_len; j++) {
                 const int32_t i = first + g * group_len + j;
                 if (i >= k || ((gone >> (g * group_len + j)) & 1)) continue;
-                const double x = weight(i);
+                const double x = plain ? w[i] * scale : weight(b, i);
                 if (t < x) return i;
                 t -= x;
             }
@@ -211,7 +246,7 @@ struct race {
         }
         for (int32_t j = block_len - 1; j >= 0; j--) {
             const int32_t i = first + j;
-            if (i < k && !((gone >> j) & 1) && weight(i) > 0) return i;
+            if (i < k && !((gone >> j) & 1) && weight(b, i) > 0) return i;
         }
         return -1;  // not reached: a block in the race has weight
     }
@@ -290,6 +325,15 @@ race_outcome without_replacement(int32_t *x, size_t n, const double *w, int32_t 
     } catch (const std::bad_alloc &) {
         return race_outcome::no_memory;
     }
+    std::vector<int32_t> epoch;
+    std::vector<double> late;  // per block: its next time in its epoch
+    try {
+        r.shift.assign(static_cast<size_t>(blocks), 0);
+        epoch.assign(static_cast<size_t>(blocks), 0);
+        late.assign(static_cast<size_t>(blocks), 0.0);
+    } catch (const std::bad_alloc &) {
+        return race_outcome::no_memory;
+    }
     double s[8], total = 0;
     int64_t good = 0, above = 0;
     for (int32_t b = 0; b < blocks; b++) {
@@ -304,17 +348,60 @@ race_outcome without_replacement(int32_t *x, size_t n, const double *w, int32_t 
         ws.store();
         return race_outcome::done;
     }
-    // Sums beyond the range, or so small that E / B could overflow: the race
-    // on the weights times a power of two (exact), which changes no order.
-    if (std::isinf(total) || total < 0x1p-512) {
-        r.scale = std::isinf(total) ? 0x1p-64 : 0x1p512;
+    // Sums near the top of the range or beyond it, or so small that E / B
+    // could overflow: the race on the weights times a power of two (exact),
+    // which changes no order. Then each block's sum within [sum_low,
+    // sum_high], by a shift of its own where it is not.
+    if (!(total <= 0x1p960) || total < 0x1p-512) {
+        r.scale_exp = total < 0x1p-512 ? 512 : -64;
+        r.scale = std::ldexp(1.0, r.scale_exp);
         for (int32_t b = 0; b < blocks; b++) r.sum[b] = r.block_sum(b, s);
     }
+    for (int32_t b = 0; b < blocks; b++) r.sum[b] = r.settle(b, s, r.sum[b]);
+
+    // Block b's time after t (of epoch e) by e2 / its rate, the exponential
+    // over its sum times 2^shift. Times beyond the double range go on in
+    // epochs: a time is t 2^(1024 e), e the least epoch where t is finite.
+    // The tree holds the times of the current epoch `now` and +inf for later
+    // ones; when its root's time is +inf, the race moves to the least epoch
+    // of a block still in it. Below the top of the range this is t + e2 / B.
+    int32_t now = 0;
+    auto set_time = [&](uint32_t b, int32_t e, double t, double e2) {
+        const double q = e2 / r.sum[b];
+        if (e == 0 && r.shift[b] == 0) {
+            const double next_time = t + q;
+            if (next_time <= std::numeric_limits<double>::max()) {
+                tree.time[b] = next_time;  // epoch[b] is 0 already
+                return;
+            }
+        }
+        for (int32_t at = e;; at++) {
+            const double base = at == e ? t : std::ldexp(t, -1024 * (at - e));
+            const int32_t x = r.shift[b] - 1024 * at;
+            const double next_time = base + (x == 0 ? q : std::ldexp(q, x));
+            if (next_time <= std::numeric_limits<double>::max()) {
+                epoch[b] = at;
+                late[b] = next_time;
+                tree.time[b] = at == now ? next_time : std::numeric_limits<double>::infinity();
+                return;
+            }
+        }
+    };
+    auto next_epoch = [&] {
+        int32_t least = std::numeric_limits<int32_t>::max();
+        for (int32_t b = 0; b < blocks; b++)
+            if (tree.rank[b] != ~uint32_t(0) && epoch[b] < least) least = epoch[b];
+        now = least;
+        for (int32_t b = 0; b < blocks; b++)
+            if (tree.rank[b] != ~uint32_t(0) && epoch[b] == now) tree.time[b] = late[b];
+        tree.build();
+    };
+
     // The first times E / B, the exponentials made in the time array.
     fill_exp(tree.time.data(), static_cast<size_t>(blocks), rng);
     for (int32_t b = 0; b < blocks; b++) {
         if (r.sum[b] > 0) {
-            tree.time[b] = tree.time[b] / r.sum[b];
+            set_time(static_cast<uint32_t>(b), 0, 0.0, tree.time[b]);
             tree.rank[b] = static_cast<uint32_t>(b);
         } else {
             tree.time[b] = std::numeric_limits<double>::infinity();
@@ -330,6 +417,7 @@ race_outcome without_replacement(int32_t *x, size_t n, const double *w, int32_t 
         fill_exp(next, len, rng);
         word_source ws(rng);
         for (size_t i = 0; i < len; i++) {
+            if (tree.time[tree.node[1]] == std::numeric_limits<double>::infinity()) next_epoch();
             const uint32_t b = tree.node[1];
             r.block_sum(static_cast<int32_t>(b), s);
             const int32_t v = r.pick(static_cast<int32_t>(b), s, ws.u53() * r.sum[b]);
@@ -338,9 +426,9 @@ race_outcome without_replacement(int32_t *x, size_t n, const double *w, int32_t 
             const int j = v - static_cast<int32_t>(b) * block_len;
             r.taken[b] |= uint64_t(1) << j;
             s[j / group_len] = r.group_sum(static_cast<int32_t>(b), j / group_len);
-            r.sum[b] = race::combine(s);
+            r.sum[b] = r.settle(static_cast<int32_t>(b), s, race::combine(s));
             if (r.sum[b] > 0) {
-                tree.time[b] = tree.time[b] + next[i] / r.sum[b];
+                set_time(b, now, tree.time[b], next[i]);
             } else {
                 tree.time[b] = std::numeric_limits<double>::infinity();
                 tree.rank[b] = ~uint32_t(0);

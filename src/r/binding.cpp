@@ -14,12 +14,20 @@
 #include <unistd.h>
 #endif
 
-static SEXP rng_tag() { return Rf_install("tessary_rng"); }
+// Symbols live as long as the R session: looked up once (a lookup hashes
+// the name, a noticeable part of a call for one value).
+static SEXP rng_tag() {
+    static SEXP tag = Rf_install("tessary_rng");
+    return tag;
+}
 
 // The protected value of a pointer that tess_free() released. A pointer
 // restored from a saved session also has a null address, but keeps the
 // protected value it was saved with (R's NULL for a live generator).
-static SEXP released_mark() { return Rf_install("released"); }
+static SEXP released_mark() {
+    static SEXP mark = Rf_install("released");
+    return mark;
+}
 
 extern "C" tessary_rng *tessary_rng_from_R(SEXP obj) {
     if (TYPEOF(obj) != EXTPTRSXP || R_ExternalPtrTag(obj) != rng_tag()) return nullptr;

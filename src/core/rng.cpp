@@ -155,4 +155,13 @@ bool tessary_engines(char *names, char *descriptions, int *count, int *name_widt
 
 const char *tessary_last_error(const tessary_rng *rng) { return rng ? rng->msg : nullptr; }
 
+#define TESSARY_TEXT(x) #x
+#define TESSARY_NUMBER(x) TESSARY_TEXT(x)
+const char *tessary_version(void) {
+    return TESSARY_NUMBER(TESSARY_VERSION_MAJOR) "." TESSARY_NUMBER(TESSARY_VERSION_MINOR) "." TESSARY_NUMBER(
+        TESSARY_VERSION_PATCH);
+}
+#undef TESSARY_NUMBER
+#undef TESSARY_TEXT
+
 }  // extern "C"

@@ -19,10 +19,9 @@
 
 #if TESSARY_ISA_DISPATCH
 #include <immintrin.h>
+#endif
 
 namespace tessary_impl {
-
-#endif
 
 namespace {
 constexpr size_t each_block = 8;

@@ -26,6 +26,8 @@
 #include "cases.h"  // shared with `tessary bench`
 #include "dist/dist.h"  // the per-value samplers (internal)
 
+using namespace tessary_impl;
+
 namespace {
 
 // Nanoseconds per value, from the real time of all iterations.

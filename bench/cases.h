@@ -18,6 +18,8 @@
 #include "dist/discrete.h"  // the samplers with a parameter per value behind R's vectors
 #include "int/int.h"        // int_each: integer bounds per value
 
+using namespace tessary_impl;
+
 namespace bench {
 
 // 10-dimensional covariance: 1 on the diagonal, 0.3 elsewhere.

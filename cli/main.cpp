@@ -37,7 +37,7 @@ int finish_stdout(int status) {
 int main(int argc, char **argv) {
     CLI::App app{"tessary: fast, reproducible random numbers", "tessary"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", std::string("tessary ") + TESSARY_VERSION);
+    app.set_version_flag("--version", std::string("tessary ") + tessary_version());
     register_engines(app);
     register_words(app);
     register_stream(app);

@@ -33,6 +33,8 @@
 #include "core/internal.h"
 #include "tessary.h"
 
+using namespace tessary_impl;
+
 namespace fuzz {
 
 // Bytes of the input, read front to back; zeros once they run out.

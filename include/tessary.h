@@ -42,6 +42,15 @@
 extern "C" {
 #endif
 
+/* The library's version, written here only: the build, the packages and
+   the command-line tool take it from these lines, and the R package's
+   DESCRIPTION is checked against them. tessary_version() gives the version
+   of the library actually linked as a static string "MAJOR.MINOR.PATCH". */
+#define TESSARY_VERSION_MAJOR 0
+#define TESSARY_VERSION_MINOR 1
+#define TESSARY_VERSION_PATCH 0
+TESSARY_API const char *tessary_version(void);
+
 #define TESSARY_STATE_WORDS 32
 #define TESSARY_BUFFER_WORDS 144
 #define TESSARY_IMAGE_BYTES 1432

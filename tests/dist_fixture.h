@@ -14,6 +14,8 @@
 #include "core/internal.h"
 #include "kat.h"
 
+using namespace tessary_impl;
+
 using dist_rng = std::unique_ptr<tessary_rng, rng_deleter>;
 
 inline uint64_t bits_of(double d) {

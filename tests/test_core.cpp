@@ -9,6 +9,8 @@
 #include "core/internal.h"
 #include "kat.h"
 
+using namespace tessary_impl;
+
 using rng_ptr = std::unique_ptr<tessary_rng, rng_deleter>;
 static const char *unknown = "unknown engine name (spelling error in requested engine)";
 

@@ -14,6 +14,8 @@
 #include "dist/dist.h"
 #include "gamma_helpers.h"
 
+using namespace tessary_impl;
+
 using namespace gamma_test;
 
 namespace {

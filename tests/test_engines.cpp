@@ -9,6 +9,8 @@
 #include "engines/engines.h"
 #include "kat.h"
 
+using namespace tessary_impl;
+
 using rng_ptr = std::unique_ptr<tessary_rng, rng_deleter>;
 
 TEST(EngineWords, KnownAnswersInOneRefillAndWordByWord) {

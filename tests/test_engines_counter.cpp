@@ -10,6 +10,8 @@
 #include "engines/engines.h"
 #include "kat.h"
 
+using namespace tessary_impl;
+
 using rng_ptr = std::unique_ptr<tessary_rng, rng_deleter>;
 
 static std::vector<uint64_t> refill(tessary_rng *rng, size_t n) {

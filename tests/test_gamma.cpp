@@ -11,6 +11,8 @@
 #include "dist/ziggurat_tables.h"
 #include "gamma_helpers.h"
 
+using namespace tessary_impl;
+
 using namespace gamma_test;
 
 namespace {

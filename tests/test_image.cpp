@@ -9,6 +9,8 @@
 #include "core/internal.h"
 #include "kat.h"
 
+using namespace tessary_impl;
+
 using rng_ptr = std::unique_ptr<tessary_rng, rng_deleter>;
 using image = std::vector<unsigned char>;
 
@@ -27,8 +29,9 @@ static std::vector<uint64_t> draw(tessary_rng *g, int n) {
     return out;
 }
 
-static void put32(image &img, int off, uint32_t v) {
-    for (int i = 0; i < 4; i++) img[off + i] = static_cast<unsigned char>(v >> (8 * i));
+static void put32(image &img, size_t off, uint32_t v) {
+    ASSERT_LE(off + 4, img.size());
+    for (size_t i = 0; i < 4; i++) img[off + i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 class ImageEveryEngine : public ::testing::TestWithParam<int> {};

@@ -18,6 +18,8 @@
 #include "int/int.h"
 #include "kat.h"
 
+using namespace tessary_impl;
+
 using rng_ptr = std::unique_ptr<tessary_rng, rng_deleter>;
 
 namespace {

@@ -13,6 +13,8 @@
 #include "gf2.h"
 #include "kat.h"
 
+using namespace tessary_impl;
+
 using rng_ptr = std::unique_ptr<tessary_rng, rng_deleter>;
 
 static rng_ptr seeded(const char *engine, int seed = 21) {

@@ -8,6 +8,8 @@
 #include "dist/dist.h"
 #include "dist_fixture.h"
 
+using namespace tessary_impl;
+
 namespace {
 
 const double inf = std::numeric_limits<double>::infinity();

@@ -16,6 +16,8 @@
 #include "engines/engines.h"
 #include "kat.h"
 
+using namespace tessary_impl;
+
 namespace {
 
 // Puts the chosen level back whatever a test does.

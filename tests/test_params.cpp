@@ -11,6 +11,8 @@
 #include "engines/engines.h"
 #include "kat.h"
 
+using namespace tessary_impl;
+
 using rng_ptr = std::unique_ptr<tessary_rng, rng_deleter>;
 
 // A seeded generator that has drawn a few words, so that a discarded or a

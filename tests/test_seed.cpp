@@ -10,6 +10,8 @@
 #include "gf2.h"
 #include "kat.h"
 
+using namespace tessary_impl;
+
 using rng_ptr = std::unique_ptr<tessary_rng, rng_deleter>;
 
 TEST(SeedHash, KnownAnswers) {

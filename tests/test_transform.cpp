@@ -9,6 +9,8 @@
 #include "dist/dist.h"
 #include "dist_fixture.h"
 
+using namespace tessary_impl;
+
 namespace {
 
 using sampler = std::function<bool(double *, size_t, tessary_rng *)>;

@@ -7,6 +7,8 @@
 #include "dist/dist.h"
 #include "dist_fixture.h"
 
+using namespace tessary_impl;
+
 TEST(Uniform, WordConversionsInBothModes) {
     struct row {
         uint64_t w;

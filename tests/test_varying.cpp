@@ -16,6 +16,8 @@
 #include "dist/discrete.h"
 #include "dist_fixture.h"
 
+using namespace tessary_impl;
+
 namespace {
 
 using values = std::vector<int64_t>;

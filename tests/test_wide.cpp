@@ -8,6 +8,8 @@
 
 #include "core/wide.h"
 
+using namespace tessary_impl;
+
 #if defined(__SIZEOF_INT128__)
 
 namespace {

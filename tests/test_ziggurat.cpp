@@ -9,6 +9,8 @@
 #include "dist/ziggurat_tables.h"
 #include "dist_fixture.h"
 
+using namespace tessary_impl;
+
 namespace {
 
 constexpr uint64_t Mn = 1ULL << 52, Me = 1ULL << 53;

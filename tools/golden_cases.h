@@ -31,6 +31,8 @@
 #include "tessary.h"
 #include "dist/discrete.h"  // the laws with a parameter per value
 
+using namespace tessary_impl;
+
 namespace golden {
 
 // ---- Records ----------------------------------------------------------------

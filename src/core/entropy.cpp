@@ -16,6 +16,8 @@
 #define TESSARY_ARC4RANDOM 1
 #endif
 
+namespace tessary_impl {
+
 bool os_entropy(void *dst, size_t len) {
 #if defined(__linux__)
     unsigned char *p = static_cast<unsigned char *>(dst);
@@ -72,3 +74,5 @@ void fallback_entropy(void *dst, size_t len) {
         for (size_t b = 0; b < 8 && off + b < len; b++) p[off + b] = static_cast<unsigned char>(z >> (8 * b));
     }
 }
+
+}  // namespace tessary_impl

@@ -4,6 +4,8 @@
 // struct layout.
 #include "core/internal.h"
 
+namespace tessary_impl {
+
 namespace {
 
 constexpr int image_bytes = TESSARY_IMAGE_BYTES;  // 1432
@@ -45,6 +47,10 @@ uint64_t get64(const unsigned char *p) {
 }
 
 }  // namespace
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
 
 extern "C" {
 

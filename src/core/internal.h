@@ -10,6 +10,8 @@
 
 #include "tessary.h"
 
+namespace tessary_impl {
+
 constexpr int buffer_words = TESSARY_BUFFER_WORDS;  // 144 = 18 groups of 8 lanes
 constexpr int engine_count = 14;
 
@@ -307,3 +309,5 @@ void postfill_fixups(tessary_rng *rng);
 // The seed hash: fills out[0..nwords) with 64-bit state words from the seed
 // and spawn key. False only when its work areas cannot be allocated.
 bool seed_hash(int32_t seed, const uint32_t *key, int key_len, uint64_t *out, int nwords);
+
+}  // namespace tessary_impl

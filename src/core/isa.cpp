@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdlib>
 
+namespace tessary_impl {
+
 namespace {
 
 isa_level cpu_level() {
@@ -79,3 +81,5 @@ isa_level isa_override(int level) {
     forced.store(level < 0 ? -1 : cap(level, initial().supported), std::memory_order_relaxed);
     return isa_active();
 }
+
+}  // namespace tessary_impl

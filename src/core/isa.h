@@ -25,6 +25,8 @@
 #define TESSARY_ISA_DISPATCH 0
 #endif
 
+namespace tessary_impl {
+
 enum isa_level : int { isa_baseline = 0, isa_avx2 = 1, isa_avx512 = 2 };
 constexpr int isa_level_count = 3;
 
@@ -69,3 +71,5 @@ inline F isa_pick(F base, F avx2, F avx512) {
 #else
 #define TESSARY_ISA_PICK(fn) (isa_base_ns::fn)
 #endif
+
+}  // namespace tessary_impl

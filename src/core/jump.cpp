@@ -4,6 +4,8 @@
 #include "core/internal.h"
 #include "engines/engines.h"
 
+namespace tessary_impl {
+
 namespace {
 
 const char msg_jump_invalid[] = "tessary_jump: invalid rng";
@@ -26,6 +28,10 @@ bool find_jump(const jump_rule &rule, int p, const uint64_t **table) {
 }
 
 }  // namespace
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
 
 extern "C" {
 

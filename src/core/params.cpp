@@ -5,6 +5,8 @@
 #include "core/internal.h"
 #include "engines/engines.h"
 
+namespace tessary_impl {
+
 namespace {
 
 const char msg_pcg_args[] = "tessary pcg64_set_inc: invalid arguments";
@@ -55,6 +57,10 @@ bool setter_done(tessary_rng *rng) {
 }
 
 }  // namespace
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
 
 extern "C" {
 

@@ -7,6 +7,8 @@
 #include "core/internal.h"
 #include "engines/engines.h"
 
+namespace tessary_impl {
+
 // Same numbers on every platform needs every double operation rounded to
 // double as it happens. x87 arithmetic (32-bit x86 by default) keeps 80-bit
 // intermediates; the build selects SSE2 there (-msse2 -mfpmath=sse).
@@ -75,6 +77,10 @@ static tessary_rng *alloc_rng() {
     std::memset(p, 0, sizeof(tessary_rng));
     return static_cast<tessary_rng *>(p);
 }
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
 
 extern "C" {
 
@@ -148,5 +154,14 @@ bool tessary_engines(char *names, char *descriptions, int *count, int *name_widt
 }
 
 const char *tessary_last_error(const tessary_rng *rng) { return rng ? rng->msg : nullptr; }
+
+#define TESSARY_TEXT(x) #x
+#define TESSARY_NUMBER(x) TESSARY_TEXT(x)
+const char *tessary_version(void) {
+    return TESSARY_NUMBER(TESSARY_VERSION_MAJOR) "." TESSARY_NUMBER(TESSARY_VERSION_MINOR) "." TESSARY_NUMBER(
+        TESSARY_VERSION_PATCH);
+}
+#undef TESSARY_NUMBER
+#undef TESSARY_TEXT
 
 }  // extern "C"

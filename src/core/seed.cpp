@@ -5,6 +5,8 @@
 
 #include "core/internal.h"
 
+namespace tessary_impl {
+
 static const char msg_seed_invalid_rng[] = "tessary seed: invalid rng";
 static const char msg_seed_bad_key[] = "tessary seed: invalid spawn_key arguments";
 static const char msg_seed_alloc[] = "tessary seed: allocation failed";
@@ -83,6 +85,10 @@ bool seed_hash(int32_t seed, const uint32_t *key, int key_len, uint64_t *out, in
     std::free(hashed);
     return true;
 }
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
 
 extern "C" {
 

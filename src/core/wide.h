@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <type_traits>
 
+namespace tessary_impl {
+
 // a * b as 128 bits from four 32 x 32-bit products: returns the low word and
 // stores the high word in *hi.
 inline uint64_t mul64_limbs(uint64_t a, uint64_t b, uint64_t *hi) {
@@ -135,3 +137,5 @@ inline U u128_sar64(U v) {
     const uint64_t h = static_cast<uint64_t>(v >> 64);
     return (static_cast<U>((h >> 63) ? ~uint64_t(0) : 0) << 64) | static_cast<U>(h);
 }
+
+}  // namespace tessary_impl

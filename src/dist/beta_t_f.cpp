@@ -18,6 +18,8 @@
 
 #include "dist/dist.h"
 
+namespace tessary_impl {
+
 namespace {
 
 constexpr uint64_t block_len = 128;
@@ -283,6 +285,10 @@ void f_each(double *x, uint64_t n, recycled d1, recycled d2, tessary_rng *rng) {
         done += m;
     }
 }
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
 
 extern "C" {
 

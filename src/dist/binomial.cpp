@@ -12,6 +12,8 @@
 
 #include "dist/discrete.h"
 
+namespace tessary_impl {
+
 namespace {
 
 const char msg_binomial[] = "invalid arguments to tessary_binomial";
@@ -143,6 +145,10 @@ int64_t binomial_one(int64_t n, double p, double q, word_source &ws) {
     return m.draw(ws);
 }
 
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
+
 extern "C" {
 
 bool tessary_binomial(int64_t *x, size_t n, int64_t size, double p, tessary_rng *rng) {
@@ -186,6 +192,8 @@ bool tessary_binomial_each(int64_t *x, size_t n, const int64_t *size, const doub
 }
 
 }  // extern "C"
+
+namespace tessary_impl {
 
 namespace {
 
@@ -347,3 +355,4 @@ void binomial_varying(int64_t *x, uint64_t n, recycled size, recycled prob, uint
     ws.store();
 }
 
+}  // namespace tessary_impl

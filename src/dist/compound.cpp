@@ -16,6 +16,8 @@
 
 #include "dist/discrete.h"
 
+namespace tessary_impl {
+
 namespace {
 
 constexpr int64_t int64_max = std::numeric_limits<int64_t>::max();
@@ -250,6 +252,10 @@ bool weights_ok(const double *p, int32_t k) {
 
 }  // namespace
 
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
+
 extern "C" {
 
 bool tessary_nbinom(int64_t *x, size_t n, double size, double p, tessary_rng *rng) {
@@ -419,6 +425,8 @@ bool tessary_dirichlet(double *x, size_t n, const double *alpha, int32_t k, tess
 
 }  // extern "C"
 
+namespace tessary_impl {
+
 void nbinom_varying(int64_t *x, uint64_t n, double size, recycled value, bool by_mu, uint64_t at, tessary_rng *rng) {
     // The law of a value as the scalar entry points take it, and its mean.
     auto params = [&](double v) { return by_mu ? nbinom_of_mu(size, v) : nbinom_of_p(size, v); };
@@ -485,3 +493,4 @@ void nbinom_varying(int64_t *x, uint64_t n, double size, recycled value, bool by
     }
 }
 
+}  // namespace tessary_impl

@@ -18,6 +18,8 @@
 
 #include "dist/dist.h"
 
+namespace tessary_impl {
+
 // ---- Words -------------------------------------------------------------------
 
 // Whole 64-bit words in stream order, starting at the first whole word (a
@@ -378,3 +380,4 @@ void binomial_varying(int64_t *x, uint64_t n, recycled size, recycled prob, uint
 // 0 or p = 1 give 0 and take no words, NaN 0 and no words.
 void nbinom_varying(int64_t *x, uint64_t n, double size, recycled value, bool by_mu, uint64_t at, tessary_rng *rng);
 
+}  // namespace tessary_impl

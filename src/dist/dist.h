@@ -8,6 +8,8 @@
 
 #include "core/internal.h"
 
+namespace tessary_impl {
+
 // Uniform doubles in [0,1): one word per value after dropping a partly used
 // word; 52-bit or 53-bit conversion as rng->full_mantissa says.
 void fill_u01(double *x, size_t len, tessary_rng *rng);
@@ -122,3 +124,5 @@ void f_each(double *x, uint64_t n, recycled d1, recycled d2, tessary_rng *rng);
 // One standard normal from word w by the ziggurat word conversion, the slow
 // path taking further words through cur: what fill_norm does for each word.
 double norm_from_word(word_cursor &cur, uint64_t w);
+
+}  // namespace tessary_impl

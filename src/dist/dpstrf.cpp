@@ -11,6 +11,8 @@
 #include "dist/lapack.h"
 #include "tessary.h"
 
+namespace tessary_impl {
+
 namespace {
 
 // Column-major element (i, j), both 1-based as in the Fortran original.
@@ -117,6 +119,10 @@ int factor_block(bool upper, const fmat &A, int n, int k, int jb, int &pvt, doub
 }
 
 }  // namespace
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
 
 extern "C" {
 

@@ -14,10 +14,14 @@
 #include <immintrin.h>
 #endif
 
+#include "core/isa.h"
 #include "dist/dist.h"
 
 // The laws of per-value shapes, as wide as the instruction-set level in
 // force allows (core/isa.h).
+
+namespace tessary_impl {
+
 #define TESSARY_KERNELS "dist/gamma_kernels.h"
 #include "core/isa_each.h"
 
@@ -287,6 +291,10 @@ void gamma_each(double *y, uint64_t n, recycled shape, recycled scale, tessary_r
 void chi2_each(double *y, uint64_t n, recycled df, tessary_rng *rng) {
     gamma_batch_each(y, n, cycle(df), half, cycle(recycled{&chi2_scale, 1}), rng);
 }
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
 
 extern "C" {
 

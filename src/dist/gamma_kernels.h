@@ -24,7 +24,9 @@ bool gamma_laws(const double *s, const double *sc, double mul, size_t b, double 
             const __m512d dd = _mm512_sub_pd(_mm512_mask_add_pd(v, low, v, one), third);
             _mm512_storeu_pd(d + k, dd);
             _mm512_storeu_pd(f + k, _mm512_mul_pd(_mm512_loadu_pd(sc + k), dd));
-            _mm512_storeu_pd(c + k, _mm512_div_pd(one, _mm512_sqrt_pd(_mm512_mul_pd(nine, dd))));
+            // Every lane through the zero-masked square root: GCC builds the
+            // plain one on an undefined register, which -Wall reports.
+            _mm512_storeu_pd(c + k, _mm512_div_pd(one, _mm512_maskz_sqrt_pd(0xff, _mm512_mul_pd(nine, dd))));
         }
         low_any = any != 0;
     }

@@ -12,6 +12,8 @@
 
 #include "dist/dist.h"
 
+namespace tessary_impl {
+
 namespace {
 
 inline double from_bits(uint64_t b) {
@@ -260,3 +262,5 @@ void log_kernel(double *x, size_t n, bool own) {
         for (size_t i = 0; i < n; i++) x[i] = std::log(x[i]);
     }
 }
+
+}  // namespace tessary_impl

@@ -15,6 +15,8 @@
 
 #include "dist/dist.h"
 
+namespace tessary_impl {
+
 namespace {
 
 const char msg_cauchy[] = "invalid arguments to tessary_cauchy";
@@ -30,6 +32,10 @@ inline bool location_scale_ok(double location, double scale) {
 }
 
 }  // namespace
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
 
 extern "C" {
 

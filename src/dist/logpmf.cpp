@@ -8,6 +8,8 @@
 
 #include "dist/discrete.h"
 
+namespace tessary_impl {
+
 namespace {
 
 constexpr double log_2pi = 0x1.d67f1c864beb5p+0;  // log(2 pi), correctly rounded
@@ -63,3 +65,5 @@ double log_binomial_pmf(int64_t k, int64_t n, double p, double q) {
     const double lf = log_2pi + bitexact_log(x) + bitexact_log1p(-x / nd);
     return lc - 0.5 * lf;
 }
+
+}  // namespace tessary_impl

@@ -11,6 +11,8 @@
 #include "dist/dist.h"
 #include "dist/lapack.h"
 
+namespace tessary_impl {
+
 namespace {
 
 const char msg_factor[] = "tessary mvn: either Sig or L must be specified";
@@ -161,6 +163,10 @@ void add_mean(bool trans, const double *mu, int d, size_t n, double *X, int ldX)
 }
 
 }  // namespace
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
 
 extern "C" {
 

@@ -17,6 +17,8 @@
 
 #include "dist/discrete.h"
 
+namespace tessary_impl {
+
 namespace {
 
 const char msg_poisson[] = "invalid arguments to tessary_poisson";
@@ -102,6 +104,10 @@ int64_t poisson_method::draw(word_source &ws) {
     }
 }
 
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
+
 extern "C" {
 
 bool tessary_poisson(int64_t *x, size_t n, double lambda, tessary_rng *rng) {
@@ -147,6 +153,8 @@ bool tessary_poisson_each(int64_t *x, size_t n, const double *lambda, tessary_rn
 }
 
 }  // extern "C"
+
+namespace tessary_impl {
 
 namespace {
 
@@ -280,6 +288,8 @@ double geometric_down(const void *ctx, int64_t) { return 1.0 / static_cast<const
 
 }  // namespace
 
+}  // namespace tessary_impl
+
 extern "C" {
 
 bool tessary_geometric(int64_t *x, size_t n, double p, tessary_rng *rng) {
@@ -311,6 +321,8 @@ bool tessary_geometric(int64_t *x, size_t n, double p, tessary_rng *rng) {
 }
 
 }  // extern "C"
+
+namespace tessary_impl {
 
 namespace {
 
@@ -394,3 +406,4 @@ void geometric_varying(int64_t *x, uint64_t n, recycled prob, uint64_t at, tessa
     ws.store();
 }
 
+}  // namespace tessary_impl

@@ -2,6 +2,8 @@
 // log k! and log k! - ((k + 1/2) log k - k + log(2 pi) / 2) for k = 0..255, correctly rounded.
 #include "dist/discrete.h"
 
+namespace tessary_impl {
+
 const double stirling_table[256] = {
     0x0.0p+0,  // 0
     0x1.4c071bcda0a5bp-4,  // 1
@@ -519,3 +521,5 @@ const double log_factorial_table[256] = {
     0x1.210aef00b7803p+10,  // 254
     0x1.226d931091be7p+10,  // 255
 };
+
+}  // namespace tessary_impl

@@ -15,6 +15,8 @@
 
 #include "dist/discrete.h"
 
+namespace tessary_impl {
+
 namespace {
 
 constexpr double tail_cut = 0x1p-60;  // a tail term below this share of its tail's sum ends the sum
@@ -241,3 +243,5 @@ int64_t table_one(const law_table &t, word_source &ws) {
         if (ws.u53() < side.accept) return tail_value(*t.law, side, up, ws);
     }
 }
+
+}  // namespace tessary_impl

@@ -7,6 +7,8 @@
 
 #include "dist/dist.h"
 
+namespace tessary_impl {
+
 namespace {
 
 const char msg_lognormal[] = "invalid arguments to tessary_lognormal";
@@ -18,6 +20,10 @@ const char msg_skew_normal[] = "invalid arguments to tessary_skew_normal";
 constexpr size_t skew_block = 128;
 
 }  // namespace
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
 
 extern "C" {
 

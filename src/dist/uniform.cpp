@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/isa.h"
 #include "dist/dist.h"
+
+namespace tessary_impl {
 
 namespace {
 
@@ -21,6 +24,10 @@ const char msg_unif[] = "invalid arguments to tessary_unif";
 #include "core/isa_each.h"
 
 void fill_u01(double *x, size_t len, tessary_rng *rng) { TESSARY_ISA_PICK(u01_fill)(x, len, rng); }
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
 
 extern "C" {
 

@@ -21,9 +21,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/isa.h"
 #include "core/wide.h"
 #include "dist/dist.h"
 #include "dist/ziggurat_tables.h"
+
+namespace tessary_impl {
 
 namespace {
 
@@ -167,6 +170,10 @@ inline int low_byte(const double *p) { return reinterpret_cast<const unsigned ch
 void fill_norm(double *x, size_t len, tessary_rng *rng) { TESSARY_ISA_PICK(norm_fill)(x, len, rng); }
 
 void fill_exp(double *x, size_t len, tessary_rng *rng) { TESSARY_ISA_PICK(exp_fill)(x, len, rng); }
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
 
 extern "C" {
 

@@ -5,6 +5,8 @@
 // squeeze bound S.
 #include "dist/ziggurat_tables.h"
 
+namespace tessary_impl {
+
 alignas(64) const ziggurat_table zig_norm = {
     {
         {0x000EF33D8025EF6AULL, 0x1.f493b7815d979p-51},
@@ -2590,3 +2592,5 @@ alignas(64) const ziggurat_table zig_exp = {
         82964667684508ULL,
     },
 };
+
+}  // namespace tessary_impl

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tessary_impl {
+
 // What the fast path reads for layer j: candidates with magnitude m < k are
 // accepted at once, and the candidate is m * w.
 struct zig_layer {
@@ -33,3 +35,5 @@ constexpr uint64_t zig_norm_s52_upper = 82626090;
 constexpr double zig_rn = 0x1.d3bb48209ad33p+1;      // 3.654152885361009
 constexpr double zig_rn_inv = 0x1.183aa6c20e8c1p-2;  // 1 / r_n, rounded
 constexpr double zig_re = 0x1.ec9d9297ebb83p+2;      // 7.69711747013105
+
+}  // namespace tessary_impl

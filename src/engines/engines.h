@@ -13,6 +13,8 @@
 #include "core/wide.h"
 #include "tessary.h"
 
+namespace tessary_impl {
+
 inline uint64_t rotl64(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
 // Steps written once for any word type W: uint64_t for the scalar engines
@@ -147,3 +149,5 @@ extern const jump_rule ranluxpp_jumps, pcg64_jumps;
 // The pcg64 LCG moved 2^p steps (the table is unused) or delta steps.
 void pcg64_jump(uint64_t *state, int p, const uint64_t *table);
 void pcg64_advance(uint64_t *state, const uint64_t delta[2]);
+
+}  // namespace tessary_impl

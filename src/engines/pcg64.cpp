@@ -2,6 +2,8 @@
 // the double-xorshift-multiply permutation of the state before the step.
 #include "engines/engines.h"
 
+namespace tessary_impl {
+
 void refill_pcg64(uint64_t *out, size_t count, tessary_rng *rng) {
     uint64_t *s = rng->state;
     u128 state = make_u128(s[0], s[1]);
@@ -64,3 +66,5 @@ void pcg64_advance(uint64_t *s, const uint64_t delta[2]) {
     }
     store_u128(s, acc_mult * make_u128(s[0], s[1]) + acc_plus);
 }
+
+}  // namespace tessary_impl

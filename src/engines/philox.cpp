@@ -4,6 +4,8 @@
 // runs through 2^64 blocks.
 #include "engines/engines.h"
 
+namespace tessary_impl {
+
 namespace {
 
 constexpr uint64_t philox_m0 = 0xd2e7470ee14c6c93ULL;
@@ -68,3 +70,5 @@ void refill_philox(uint64_t *out, size_t count, tessary_rng *rng) {
     }
     s[0] = c0;
 }
+
+}  // namespace tessary_impl

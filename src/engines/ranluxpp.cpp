@@ -5,6 +5,8 @@
 // output.
 #include "engines/engines.h"
 
+namespace tessary_impl {
+
 const uint64_t ranluxpp_multiplier[9] = {
     0xed7faa90747aaad9ULL, 0x4cec2c78af55c101ULL, 0xe64dcb31c48228ecULL,
     0x6d8a15a13bee7cb0ULL, 0x20b2ca60cb78c509ULL, 0x256c3d3c662ea36cULL,
@@ -119,3 +121,5 @@ void ranluxpp_repair(uint64_t *s) {
 
 const jump_rule ranluxpp_jumps = {5, ranluxpp_jump_exponents, ranluxpp_jump_table[0], 9, ranluxpp_jump,
                                   msg_jump_to_192};
+
+}  // namespace tessary_impl

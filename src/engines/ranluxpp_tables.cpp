@@ -3,6 +3,8 @@
 // least significant first; jumping 2^p steps multiplies the state by T_p.
 #include "engines/engines.h"
 
+namespace tessary_impl {
+
 const int ranluxpp_jump_exponents[5] = {32, 64, 96, 128, 192};
 
 const uint64_t ranluxpp_jump_table[5][9] = {
@@ -27,3 +29,5 @@ const uint64_t ranluxpp_jump_table[5][9] = {
      0xf254c1e441d1568aULL, 0x4e448efc9f9f97b1ULL, 0x1443a786daa27cfbULL,
      0xa4f6b958be0e7e54ULL, 0xebc258b2f86e436aULL, 0xe8331fcf219a53f9ULL},
 };
+
+}  // namespace tessary_impl

@@ -1,6 +1,9 @@
 // Small multiply- and counter-based engines: sfc64, squares64 (counter
 // mode) and the 128-bit Collatz-Weyl generator cwg128.
+#include "core/isa.h"
 #include "engines/engines.h"
+
+namespace tessary_impl {
 
 // ---- sfc64 -----------------------------------------------------------------
 // No state is refused: the counter makes the state period at least 2^64,
@@ -124,3 +127,5 @@ const char *cwg128_fault(const uint64_t *s, bool) {
 }
 
 void cwg128_repair(uint64_t *s) { s[0] |= 1; }
+
+}  // namespace tessary_impl

@@ -12,7 +12,10 @@
 // parallelism, with the whole state in registers.
 #include <cstring>
 
+#include "core/isa.h"
 #include "engines/engines.h"
+
+namespace tessary_impl {
 
 #define TESSARY_KERNELS "engines/simd_lanes_kernels.h"
 #include "core/isa_each.h"
@@ -136,3 +139,5 @@ void xoshiro_lanes_jump(uint64_t *state, int, const uint64_t *table) {
 
 const jump_rule xoshiro_lanes_jumps = {5, jump_exponents, xoshiro256_jump_tables[0], 4, xoshiro_lanes_jump,
                                        msg_jump_to_192};
+
+}  // namespace tessary_impl

@@ -5,6 +5,8 @@
 
 #include "engines/engines.h"
 
+namespace tessary_impl {
+
 // xorshift128+ with shifts 23, 18, 5. The output adds s0 to t, the value of
 // s1 after its left-shift step.
 void refill_x128p(uint64_t *out, size_t count, tessary_rng *rng) {
@@ -142,3 +144,5 @@ const jump_rule x128p_jumps = {3, jump_exponents, x128p_jump_tables[0], 2, x128p
 const jump_rule xoropp_jumps = {3, jump_exponents, xoropp_jump_tables[0], 2, xoropp_jump, msg_jump_to_96};
 const jump_rule xoshiro256_jumps = {5, jump_exponents, xoshiro256_jump_tables[0], 4, xoshiro256_jump,
                                     msg_jump_to_192};
+
+}  // namespace tessary_impl

@@ -13,7 +13,10 @@
 #endif
 
 #include "core/internal.h"
+#include "core/isa.h"
 #include "core/wide.h"
+
+namespace tessary_impl {
 
 // Full-range values of type U: align, then the little-endian reading of the
 // next n * sizeof(U) bytes (a plain copy on little-endian targets).
@@ -126,3 +129,5 @@ inline uint32_t draw_below(word_cursor &cur, uint32_t w) {
     cur.align<uint32_t>();
     return bounded_one<uint32_t>(cur, w);
 }
+
+}  // namespace tessary_impl

@@ -13,12 +13,15 @@
 // exactly when needed), as is a block that would cross a refill.
 #include <cstring>
 
+#include "core/isa.h"
 #include "int/bounded.h"
 #include "int/int.h"
 
 #if TESSARY_ISA_DISPATCH
 #include <immintrin.h>
 #endif
+
+namespace tessary_impl {
 
 namespace {
 constexpr size_t each_block = 8;
@@ -52,3 +55,5 @@ void int_each(int32_t *out, size_t n, const int32_t *m, const uint32_t *w, size_
     }
     cur.store();
 }
+
+}  // namespace tessary_impl

@@ -3,6 +3,8 @@
 #include "int/bounded.h"
 #include "int/int.h"
 
+using namespace tessary_impl;
+
 extern "C" {
 
 bool tessary_raw(unsigned char *out, size_t n, tessary_rng *rng) {

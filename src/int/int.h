@@ -6,6 +6,8 @@
 
 #include "core/internal.h"
 
+namespace tessary_impl {
+
 // out[0..count) = m + x with x uniform in 0..w-1 (w >= 1), 32-bit wrap-around.
 // Aligns the cursor once (2 bytes for w <= 1000, else 4), even for count 0.
 // No checks, no message.
@@ -29,3 +31,5 @@ using table_allocator = void *(*)(size_t bytes);
 // Floyd's hash-set method for k < n/2, the reservoir method otherwise or when
 // the table cannot be allocated.
 void sample_into(int32_t *out, int32_t n, int32_t k, tessary_rng *rng, table_allocator alloc);
+
+}  // namespace tessary_impl

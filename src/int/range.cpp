@@ -7,6 +7,8 @@
 #include "int/bounded.h"
 #include "int/int.h"
 
+namespace tessary_impl {
+
 void bounded_fill_i32(int32_t *out, size_t count, int32_t m, uint32_t w, tessary_rng *rng) {
     word_cursor cur(rng);
     bounded_fill32(cur, out, count, m, w);
@@ -114,6 +116,10 @@ void sample_into(int32_t *out, int32_t n, int32_t k, tessary_rng *rng, table_all
     sample_reservoir(cur, out, n, k);
     cur.store();
 }
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
 
 extern "C" {
 

@@ -42,6 +42,8 @@ struct tessary_alias {
     int32_t only = -1;  // >= 0: every draw gives this index
 };
 
+namespace tessary_impl {
+
 namespace {
 
 const char msg_choice[] = "invalid arguments to tessary_choice";
@@ -441,6 +443,10 @@ race_outcome without_replacement(int32_t *x, size_t n, const double *w, int32_t 
 }
 
 }  // namespace
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
 
 extern "C" {
 

@@ -10,6 +10,9 @@
 
 #include "tessary.h"
 
+namespace tessary_impl {}  // the library's internals (core/, dist/, int/)
+using namespace tessary_impl;
+
 // The generator behind an external pointer tagged tessary_rng. Raises an
 // error that says what is wrong for anything else: not a generator, one
 // released by tess_free(), or one restored from a saved session or sent to

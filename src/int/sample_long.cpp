@@ -8,6 +8,8 @@
 #include "int/bounded.h"
 #include "int/int.h"
 
+using namespace tessary_impl;
+
 namespace {
 
 // One value in 0..w-1 as tessary_long_long's fill of one value draws it:

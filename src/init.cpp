@@ -95,6 +95,8 @@ static const R_CallMethodDef call_methods[] = {
 static const R_CMethodDef c_methods[] = {
     {"user_unif_rand", reinterpret_cast<DL_FUNC>(&user_unif_rand), 0, nullptr},
     {"user_unif_init", reinterpret_cast<DL_FUNC>(&user_unif_init), 1, nullptr},
+    {"user_unif_nseed", reinterpret_cast<DL_FUNC>(&user_unif_nseed), 0, nullptr},
+    {"user_unif_seedloc", reinterpret_cast<DL_FUNC>(&user_unif_seedloc), 0, nullptr},
     {"user_norm_rand", reinterpret_cast<DL_FUNC>(&user_norm_rand), 0, nullptr},
     {nullptr, nullptr, 0, nullptr}};
 

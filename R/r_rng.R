@@ -99,7 +99,8 @@ tess_use_as_r_rng <- function(engine = "x256++simd", seed = NULL, spawn_key = NU
   call <- sys.call()
   old <- RNGkind()
   before <- get0(".Random.seed", envir = globalenv(), inherits = FALSE)
-  if (is.null(rng)) {
+  made <- is.null(rng)
+  if (made) {
     engine <- .engine_name(engine, call)
     spawn_key <- .spawn_key(spawn_key, call)
     if (is.null(seed)) {
@@ -125,6 +126,7 @@ tess_use_as_r_rng <- function(engine = "x256++simd", seed = NULL, spawn_key = NU
   # replaced by the one asked for.
   RNGkind("user-supplied", "user-supplied")
   .Call(tess_r_rng_set_R, rng)
+  if (made) .Call(tess_free_R, rng)  # R holds a copy; nothing left for a finalizer
   invisible(old)
 }
 

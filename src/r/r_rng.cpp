@@ -14,9 +14,10 @@
 //   [0]            header: tag, the two modes and the engine code
 //   [1]            next unread uniform of the uniform block, 0..144
 //   [2]            next unread normal of the normal block, 0..128
-//   [3, 67)        the engine state, 32 words, each low half then high half
-//   [67, 355)      the uniform block: 144 doubles as bit patterns, low half first
-//   [355, 611)     the normal block: 128 doubles, the same way
+//   [3]            0
+//   [4, 68)        the engine state, 32 words, each low half then high half
+//   [68, 356)      the uniform block: 144 doubles as bit patterns, low half first
+//   [356, 612)     the normal block: 128 doubles, the same way
 //
 // R's requests are served from the blocks; a block that runs dry is
 // refilled from the engine state, in the order the requests come: the
@@ -40,10 +41,10 @@ namespace {
 
 constexpr int unif_block = buffer_words;  // 144: one buffer of words
 constexpr int norm_block = 128;
-constexpr int at_header = 0, at_unif_pos = 1, at_norm_pos = 2, at_state = 3;
+constexpr int at_header = 0, at_unif_pos = 1, at_norm_pos = 2, at_state = 4;
 constexpr int at_unif = at_state + 2 * TESSARY_STATE_WORDS;
 constexpr int at_norm = at_unif + 2 * unif_block;
-constexpr int seed_words = at_norm + 2 * norm_block;  // 611; R allows 625
+constexpr int seed_words = at_norm + 2 * norm_block;  // 612; R allows 625
 static_assert(seed_words <= 625, "R keeps at most 625 seed words");
 
 constexpr int32_t header_tag = 0x54650000;
@@ -53,7 +54,11 @@ constexpr int32_t full_mantissa_bit = 0x100, bitexact_bit = 0x200;
 // the first 128 words of each lane before it uses one.
 constexpr size_t sfc64simd_discard_bytes = 8 * 1024;
 
-int32_t seeds[seed_words];
+// 8-byte aligned with the blocks at even offsets: on little-endian targets
+// a block's value is a double in place, which R reads through the pointer.
+alignas(8) int32_t seeds[seed_words];
+static_assert(at_unif % 2 == 0 && at_norm % 2 == 0, "blocks hold aligned doubles");
+
 int n_seeds = seed_words;
 
 // The generator a fill runs on: the engine state is copied in from the
@@ -88,6 +93,23 @@ void put_double(int32_t *at, double x) {
     uint64_t w;
     std::memcpy(&w, &x, sizeof w);
     put_word(at, w);
+}
+
+// The bit patterns of the values R may be given: uniforms in (0, 1), and
+// normals of magnitude below 64 (the ziggurat's are far smaller). Anything
+// else in a block comes from an assigned .Random.seed.
+inline bool unif_bits_ok(uint64_t w) { return w - 1 < 0x3ff0000000000000u - 1; }
+inline bool norm_bits_ok(uint64_t w) { return (w & 0x7fffffffffffffffu) < 0x4050000000000000u; }
+
+// The value at `at` for R: in place on little-endian targets, else through
+// `copy`.
+inline double *value_at(int32_t *at, double *copy) {
+    if constexpr (little_endian) {
+        return reinterpret_cast<double *>(at);
+    } else {
+        *copy = get_double(at);
+        return copy;
+    }
 }
 
 const engine_row *header_engine(int32_t header) {
@@ -131,6 +153,7 @@ void take_generator(tessary_rng *rng) {
                        (rng->bitexact ? bitexact_bit : 0) | rng->engine_id;
     seeds[at_unif_pos] = first;
     seeds[at_norm_pos] = norm_block;
+    seeds[at_state - 1] = 0;
     for (int i = 0; i < TESSARY_STATE_WORDS; i++) put_word(seeds + at_state + 2 * i, rng->state[i]);
 }
 
@@ -205,8 +228,7 @@ double *unif_slow() {
     // (0, 1) or a position out of range: an assigned .Random.seed).
     fill_unif();
     seeds[at_unif_pos] = 1;
-    unif_value = get_double(seeds + at_unif);
-    return &unif_value;
+    return value_at(seeds + at_unif, &unif_value);
 }
 
 }  // namespace
@@ -219,11 +241,10 @@ extern "C" {
 double *user_unif_rand(void) {
     const int32_t i = seeds[at_unif_pos];
     if (static_cast<uint32_t>(i) < static_cast<uint32_t>(unif_block)) {
-        const double u = get_double(seeds + at_unif + 2 * i);
-        if (u > 0.0 && u < 1.0) {
+        int32_t *at = seeds + at_unif + 2 * i;
+        if (unif_bits_ok(get_word(at))) {
             seeds[at_unif_pos] = i + 1;
-            unif_value = u;
-            return &unif_value;
+            return value_at(at, &unif_value);
         }
     }
     return unif_slow();
@@ -259,16 +280,13 @@ double *user_norm_rand(void) {
         return &norm_value;
     }
     int32_t i = seeds[at_norm_pos];
-    double z = 0.0;
-    if (static_cast<uint32_t>(i) < static_cast<uint32_t>(norm_block)) z = get_double(seeds + at_norm + 2 * i);
-    if (!(static_cast<uint32_t>(i) < static_cast<uint32_t>(norm_block) && z > -64.0 && z < 64.0)) {
+    if (!(static_cast<uint32_t>(i) < static_cast<uint32_t>(norm_block) &&
+          norm_bits_ok(get_word(seeds + at_norm + 2 * i)))) {
         fill_norm();
         i = 0;
-        z = get_double(seeds + at_norm);
     }
     seeds[at_norm_pos] = i + 1;
-    norm_value = z;
-    return &norm_value;
+    return value_at(seeds + at_norm + 2 * i, &norm_value);
 }
 
 // R's generator becomes a copy of ptr's generator (state and modes): R's

@@ -126,8 +126,8 @@ tessary_rng *work_for(const engine_row &row, bool full_mantissa, bool bitexact) 
         tessary_free(work);
         work = made;
     }
-    tessary_full_mantissa(work, full_mantissa);
-    tessary_bitexact(work, bitexact);
+    if (work->full_mantissa != full_mantissa) tessary_full_mantissa(work, full_mantissa);
+    if (work->bitexact != bitexact) tessary_bitexact(work, bitexact);
     return work;
 }
 
@@ -183,6 +183,13 @@ tessary_rng *load_work() {
     const engine_row *row = header_engine(header);
     uint64_t state[TESSARY_STATE_WORDS];
     for (int i = 0; i < TESSARY_STATE_WORDS; i++) state[i] = get_word(seeds + at_state + 2 * i);
+    // Usually the words hold what the last fill left: nothing to check.
+    if (row && work && work->engine_id == row->engine_id &&
+        work->full_mantissa == bool(header & full_mantissa_bit) && work->bitexact == bool(header & bitexact_bit) &&
+        std::memcmp(work->state, state, sizeof state) == 0) {
+        discard_buffer(work);
+        return work;
+    }
     if (!row || state_fault(*row, state, true)) {
         seed_words_from(0, true);
         return load_work();
@@ -197,23 +204,34 @@ void store_state(const tessary_rng *rng) {
     for (int i = 0; i < TESSARY_STATE_WORDS; i++) put_word(seeds + at_state + 2 * i, rng->state[i]);
 }
 
-void fill_unif() {
+// A block of n doubles at `at`, filled by fill (which gives false on
+// failure): in place on little-endian targets.
+template <class Fill>
+void fill_block(int32_t *at, int n, Fill fill) {
     tessary_rng *rng = load_work();
-    double u[unif_block];
-    if (!tessary_u01(u, unif_block, rng)) report_failure(rng, "tessary_u01 failed");
+    double copy[unif_block];
+    double *x = little_endian ? reinterpret_cast<double *>(at) : copy;
+    if (!fill(x, rng)) report_failure(rng, "tessary: cannot fill R's block");
     discard_buffer(rng);
     store_state(rng);
-    for (int i = 0; i < unif_block; i++) put_double(seeds + at_unif + 2 * i, u[i] > 0.0 ? u[i] : 0x1p-54);
+    if constexpr (!little_endian) {
+        for (int i = 0; i < n; i++) put_double(at + 2 * i, x[i]);
+    }
+}
+
+void fill_unif() {
+    fill_block(seeds + at_unif, unif_block, [](double *x, tessary_rng *rng) {
+        if (!tessary_u01(x, unif_block, rng)) return false;
+        for (int i = 0; i < unif_block; i++)
+            if (x[i] == 0.0) x[i] = 0x1p-54;
+        return true;
+    });
     seeds[at_unif_pos] = 0;
 }
 
 void fill_norm() {
-    tessary_rng *rng = load_work();
-    double z[norm_block];
-    if (!tessary_norm(z, norm_block, rng)) report_failure(rng, "tessary_norm failed");
-    discard_buffer(rng);
-    store_state(rng);
-    for (int i = 0; i < norm_block; i++) put_double(seeds + at_norm + 2 * i, z[i]);
+    fill_block(seeds + at_norm, norm_block,
+               [](double *x, tessary_rng *rng) { return tessary_norm(x, norm_block, rng); });
     seeds[at_norm_pos] = 0;
 }
 

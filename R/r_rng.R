@@ -17,8 +17,8 @@
 #'
 #' R's requests are served from two blocks: 144 uniforms, the engine's next
 #' 144 words as [tess_unif()] converts them, and 128 normals, those of
-#' `tess_norm(rng, 128)` from the engine's next buffer of 144 words (the
-#' words the ziggurat leaves in that buffer are dropped). A block that runs
+#' `tess_norm(rng, 128)` started on a fresh buffer of 144 words (the words
+#' the ziggurat leaves in its last buffer are dropped). A block that runs
 #' dry is refilled from the engine when R next asks for a value of its
 #' kind, so the stream after any mix of uniform and normal requests depends
 #' only on the seed and the requests. Uniforms lie in (0, 1), never 0 or 1,
@@ -84,7 +84,7 @@
 #' identical(a, c(runif(2), rnorm(2), sample(10, 2)))
 #' saved <- .Random.seed
 #' x <- c(runif(2), rnorm(2))
-#' .Random.seed <- saved
+#' assign(".Random.seed", saved, envir = globalenv())
 #' identical(x, c(runif(2), rnorm(2)))
 #' tess_use_as_r_rng(seed = 42, spawn_key = 3)
 #' identical(runif(3), tess_unif(tess_rng(seed = 42, spawn_key = 3), 3))

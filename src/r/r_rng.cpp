@@ -73,8 +73,14 @@ bool probing = false;
 int32_t probed_pos;
 
 uint64_t get_word(const int32_t *at) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(at[0])) |
-           static_cast<uint64_t>(static_cast<uint32_t>(at[1])) << 32;
+    if constexpr (little_endian) {
+        uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    } else {
+        return static_cast<uint64_t>(static_cast<uint32_t>(at[0])) |
+               static_cast<uint64_t>(static_cast<uint32_t>(at[1])) << 32;
+    }
 }
 
 void put_word(int32_t *at, uint64_t w) {

@@ -22,10 +22,10 @@
 // R's requests are served from the blocks; a block that runs dry is
 // refilled from the engine state, in the order the requests come: the
 // uniform block with the next 144 words as tessary_u01 converts them (a 0
-// becomes 2^-54), the normal block with tessary_norm's 128 values from the
-// next buffer of words, the rest of that buffer dropped. So a fill starts
-// and ends with the generator's word buffer empty, and the engine state
-// with the two blocks is all there is.
+// is given to R as 2^-54), the normal block with tessary_norm's 128 values
+// started on a fresh buffer of words, the rest of its last buffer dropped.
+// So a fill starts and ends with the generator's word buffer empty, and the
+// engine state with the two blocks is all there is.
 #include "binding.h"
 
 #include <R_ext/Random.h>
@@ -154,7 +154,7 @@ void take_generator(tessary_rng *rng) {
     if (left > 0 && !tessary_u01(u, static_cast<size_t>(left), rng)) report_failure(rng, "tessary_u01 failed");
     discard_buffer(rng);
     const int first = unif_block - left;
-    for (int i = 0; i < left; i++) put_double(seeds + at_unif + 2 * (first + i), u[i] > 0.0 ? u[i] : 0x1p-54);
+    for (int i = 0; i < left; i++) put_double(seeds + at_unif + 2 * (first + i), u[i]);
     seeds[at_header] = header_tag | (rng->full_mantissa ? full_mantissa_bit : 0) |
                        (rng->bitexact ? bitexact_bit : 0) | rng->engine_id;
     seeds[at_unif_pos] = first;
@@ -226,12 +226,8 @@ void fill_block(int32_t *at, int n, Fill fill) {
 }
 
 void fill_unif() {
-    fill_block(seeds + at_unif, unif_block, [](double *x, tessary_rng *rng) {
-        if (!tessary_u01(x, unif_block, rng)) return false;
-        for (int i = 0; i < unif_block; i++)
-            if (x[i] == 0.0) x[i] = 0x1p-54;
-        return true;
-    });
+    fill_block(seeds + at_unif, unif_block,
+               [](double *x, tessary_rng *rng) { return tessary_u01(x, unif_block, rng); });
     seeds[at_unif_pos] = 0;
 }
 
@@ -248,8 +244,17 @@ double *unif_slow() {
         unif_value = 0.5;
         return &unif_value;
     }
+    // The engine's 0 (one value in 2^53) is kept in the block as it is and
+    // given to R as 2^-54, half the step, as R's own fixup does for its
+    // generators.
+    const int32_t i = seeds[at_unif_pos];
+    if (static_cast<uint32_t>(i) < static_cast<uint32_t>(unif_block) && get_word(seeds + at_unif + 2 * i) == 0) {
+        seeds[at_unif_pos] = i + 1;
+        unif_value = 0x1p-54;
+        return &unif_value;
+    }
     // An exhausted block, or words that do not hold one (a value outside
-    // (0, 1) or a position out of range: an assigned .Random.seed).
+    // [0, 1) or a position out of range: an assigned .Random.seed).
     fill_unif();
     seeds[at_unif_pos] = 1;
     return value_at(seeds + at_unif, &unif_value);

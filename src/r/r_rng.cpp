@@ -39,6 +39,10 @@ extern "C" double Rf_qnorm5(double p, double mu, double sigma, int lower_tail, i
 
 namespace {
 
+// On little-endian targets a word of the seed vector (low half first) is the
+// host's uint64_t, and a block's value the host's double, in place.
+constexpr bool in_place = little_endian;
+
 constexpr int unif_block = buffer_words;  // 144: one buffer of words
 constexpr int norm_block = 128;
 constexpr int at_header = 0, at_unif_pos = 1, at_norm_pos = 2, at_state = 4;
@@ -73,7 +77,7 @@ bool probing = false;
 int32_t probed_pos;
 
 uint64_t get_word(const int32_t *at) {
-    if constexpr (little_endian) {
+    if constexpr (in_place) {
         uint64_t w;
         std::memcpy(&w, at, sizeof w);
         return w;
@@ -110,7 +114,7 @@ inline bool norm_bits_ok(uint64_t w) { return (w & 0x7fffffffffffffffu) < 0x4050
 // The value at `at` for R: in place on little-endian targets, else through
 // `copy`.
 inline double *value_at(int32_t *at, double *copy) {
-    if constexpr (little_endian) {
+    if constexpr (in_place) {
         return reinterpret_cast<double *>(at);
     } else {
         *copy = get_double(at);
@@ -143,6 +147,14 @@ tessary_rng *need_work(const engine_row &row, bool full_mantissa, bool bitexact)
     return rng;
 }
 
+void store_state(const tessary_rng *rng) {
+    if constexpr (in_place) {
+        std::memcpy(seeds + at_state, rng->state, sizeof rng->state);
+    } else {
+        for (int i = 0; i < TESSARY_STATE_WORDS; i++) put_word(seeds + at_state + 2 * i, rng->state[i]);
+    }
+}
+
 // The seed words take rng's engine, modes and state; the uniform block holds
 // the whole words left in rng's buffer at its end (so R's uniforms continue
 // as rng's would), the normal block is empty. rng is used up.
@@ -160,7 +172,7 @@ void take_generator(tessary_rng *rng) {
     seeds[at_unif_pos] = first;
     seeds[at_norm_pos] = norm_block;
     seeds[at_state - 1] = 0;
-    for (int i = 0; i < TESSARY_STATE_WORDS; i++) put_word(seeds + at_state + 2 * i, rng->state[i]);
+    store_state(rng);
 }
 
 // Seeds `work` with the engine and modes of the seed words (the default
@@ -187,15 +199,22 @@ void seed_words_from(int32_t seed, bool entropy) {
 tessary_rng *load_work() {
     const int32_t header = seeds[at_header];
     const engine_row *row = header_engine(header);
-    uint64_t state[TESSARY_STATE_WORDS];
-    for (int i = 0; i < TESSARY_STATE_WORDS; i++) state[i] = get_word(seeds + at_state + 2 * i);
     // Usually the words hold what the last fill left: nothing to check.
     if (row && work && work->engine_id == row->engine_id &&
-        work->full_mantissa == bool(header & full_mantissa_bit) && work->bitexact == bool(header & bitexact_bit) &&
-        std::memcmp(work->state, state, sizeof state) == 0) {
-        discard_buffer(work);
-        return work;
+        work->full_mantissa == bool(header & full_mantissa_bit) && work->bitexact == bool(header & bitexact_bit)) {
+        bool same = true;
+        if constexpr (in_place) {
+            same = std::memcmp(work->state, seeds + at_state, sizeof work->state) == 0;
+        } else {
+            for (int i = 0; i < TESSARY_STATE_WORDS && same; i++) same = work->state[i] == get_word(seeds + at_state + 2 * i);
+        }
+        if (same) {
+            discard_buffer(work);
+            return work;
+        }
     }
+    uint64_t state[TESSARY_STATE_WORDS];
+    for (int i = 0; i < TESSARY_STATE_WORDS; i++) state[i] = get_word(seeds + at_state + 2 * i);
     if (!row || state_fault(*row, state, true)) {
         seed_words_from(0, true);
         return load_work();
@@ -206,21 +225,17 @@ tessary_rng *load_work() {
     return rng;
 }
 
-void store_state(const tessary_rng *rng) {
-    for (int i = 0; i < TESSARY_STATE_WORDS; i++) put_word(seeds + at_state + 2 * i, rng->state[i]);
-}
-
 // A block of n doubles at `at`, filled by fill (which gives false on
 // failure): in place on little-endian targets.
 template <class Fill>
 void fill_block(int32_t *at, int n, Fill fill) {
     tessary_rng *rng = load_work();
     double copy[unif_block];
-    double *x = little_endian ? reinterpret_cast<double *>(at) : copy;
+    double *x = in_place ? reinterpret_cast<double *>(at) : copy;
     if (!fill(x, rng)) report_failure(rng, "tessary: cannot fill R's block");
     discard_buffer(rng);
     store_state(rng);
-    if constexpr (!little_endian) {
+    if constexpr (!in_place) {
         for (int i = 0; i < n; i++) put_double(at + 2 * i, x[i]);
     }
 }

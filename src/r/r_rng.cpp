@@ -259,20 +259,24 @@ double *unif_slow() {
         unif_value = 0.5;
         return &unif_value;
     }
-    // The engine's 0 (one value in 2^53) is kept in the block as it is and
+    // An exhausted block, or words that do not hold one (a value outside
+    // [0, 1) or a position out of range: an assigned .Random.seed), make a
+    // fill; the fast path also comes here for the engine's 0.
+    int32_t i = seeds[at_unif_pos];
+    if (!(static_cast<uint32_t>(i) < static_cast<uint32_t>(unif_block) &&
+          get_word(seeds + at_unif + 2 * i) < 0x3ff0000000000000u)) {
+        fill_unif();
+        i = 0;
+    }
+    seeds[at_unif_pos] = i + 1;
+    // The engine's 0 (one value in 2^53) stays in the block as it is and is
     // given to R as 2^-54, half the step, as R's own fixup does for its
     // generators.
-    const int32_t i = seeds[at_unif_pos];
-    if (static_cast<uint32_t>(i) < static_cast<uint32_t>(unif_block) && get_word(seeds + at_unif + 2 * i) == 0) {
-        seeds[at_unif_pos] = i + 1;
+    if (get_word(seeds + at_unif + 2 * i) == 0) {
         unif_value = 0x1p-54;
         return &unif_value;
     }
-    // An exhausted block, or words that do not hold one (a value outside
-    // [0, 1) or a position out of range: an assigned .Random.seed).
-    fill_unif();
-    seeds[at_unif_pos] = 1;
-    return value_at(seeds + at_unif, &unif_value);
+    return value_at(seeds + at_unif + 2 * i, &unif_value);
 }
 
 }  // namespace

@@ -70,6 +70,13 @@ test_that("R never sees a uniform of 0: the library's 0 becomes 2^-54", {
   expect_identical(lib[1], 0)
   tess_use_as_r_rng(rng = rng)
   expect_identical(runif(2), c(2^-54, lib[2]))
+  # The same 0 served from a block that .Random.seed brought back.
+  tess_use_as_r_rng(rng = rng)
+  invisible(runif(1))
+  saved <- .Random.seed
+  saved[3L] <- 0L  # back to the block's first value
+  assign(".Random.seed", saved, envir = globalenv())
+  expect_identical(runif(2), c(2^-54, lib[2]))
 })
 
 test_that("tess_r_rng saves R's generator and rng = continues from a copy", {

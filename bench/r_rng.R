@@ -2,9 +2,10 @@
 # kinds (Mersenne-Twister, Inversion, Rejection), side by side in one R
 # process. Each repetition times one function under both generators, one
 # right after the other (switching by assigning each generator's saved
-# .Random.seed, which draws nothing), so that load on the machine falls on
-# both alike; the report gives the medians of the repetitions and their
-# ratio (above 1: tessary is faster).
+# .Random.seed, which draws nothing; each timing starts after a collection,
+# and the generators take turns in going first), so that load on the
+# machine falls on both alike; the report gives the medians of the
+# repetitions and their ratio (above 1: tessary is faster).
 #
 # Two shapes of work per function: one call for 10^6 values, as users call
 # them (it includes R allocating and first touching 8 MB, which costs much on
@@ -61,7 +62,16 @@ for (shape in names(shapes)) {
     f <- cases[[case]]
     time_under("r", f, calls, n)  # warm up both
     time_under("tess", f, calls, n)
-    t <- vapply(seq_len(reps), function(i) c(time_under("r", f, calls, n), time_under("tess", f, calls, n)), numeric(2))
+    # Each repetition starts both timings on a collected heap, and the two
+    # generators take turns in going first.
+    t <- vapply(seq_len(reps), function(i) {
+      order <- if (i %% 2L == 1L) c("r", "tess") else c("tess", "r")
+      t <- vapply(order, function(which) {
+        invisible(gc())
+        time_under(which, f, calls, n)
+      }, 0)
+      t[c("r", "tess")]
+    }, numeric(2))
     r_ms <- median(t[1, ]) * 1e3
     tess_ms <- median(t[2, ]) * 1e3
     rows[[length(rows) + 1L]] <- data.frame(shape = shape, call = case, r_ms = r_ms, tess_ms = tess_ms,
@@ -84,8 +94,8 @@ md <- c(
   "`tess_use_as_r_rng()` (engine x256++simd) against R's default kinds",
   "(Mersenne-Twister, Inversion, Rejection), side by side in one R process:",
   sprintf("each figure is the median of %d repetitions, the two generators timed", reps),
-  "one right after the other in each. Ratio: R's time over tessary's (above 1:",
-  "tessary is faster).",
+  "one right after the other in each (taking turns in going first, each after",
+  "a collection). Ratio: R's time over tessary's (above 1: tessary is faster).",
   "",
   sprintf("- Machine: %s, %d logical CPUs, %s %s", cpu, cores, Sys.info()[["sysname"]], Sys.info()[["release"]]),
   sprintf("- %s; tessary %s", R.version.string, as.character(packageVersion("tessary"))),

@@ -136,9 +136,11 @@ print.tessary_rng <- function(x, ...) {
 #' birthday-spacings test for about half of all seeds, and 16 or more
 #' streams from nearby seeds or spawn keys, interleaved, fail a standard
 #' battery within the first megabyte. After 128 words per lane (1024
-#' words) the streams pass to 1 GB. R warns whenever it seeds such a
+#' words) the streams pass to 1 GB. `tess_rng()`, `tess_seed()`,
+#' `tess_randomize()` and `tess_stream()` warn whenever they seed such a
 #' generator; discard the first 1024 words (`tess_raw(rng, 8192)`) or use
-#' the default engine, whose lanes are 2^253 steps apart.
+#' the default engine, whose lanes are 2^253 steps apart. Seeded as R's own
+#' generator (`tess_use_as_r_rng()`), it drops those words itself.
 #'
 #' @return a data frame with columns `engine` and `description`, in the
 #'   engine table's order.

@@ -23,9 +23,11 @@ in the first 32 words; a single fresh stream fails a standard
 birthday-spacings test for about half of all seeds, and 16 or more
 streams from nearby seeds or spawn keys, interleaved, fail a standard
 battery within the first megabyte. After 128 words per lane (1024
-words) the streams pass to 1 GB. R warns whenever it seeds such a
+words) the streams pass to 1 GB. \code{tess_rng()}, \code{tess_seed()},
+\code{tess_randomize()} and \code{tess_stream()} warn whenever they seed such a
 generator; discard the first 1024 words (\code{tess_raw(rng, 8192)}) or use
-the default engine, whose lanes are 2^253 steps apart.
+the default engine, whose lanes are 2^253 steps apart. Seeded as R's own
+generator (\code{tess_use_as_r_rng()}), it drops those words itself.
 }
 \examples{
 tess_engines()

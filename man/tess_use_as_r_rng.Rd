@@ -41,27 +41,53 @@ through R's user-supplied RNG interface (see \link{Random.user}): afterwards
 \code{\link[=runif]{runif()}}, \code{\link[=rnorm]{rnorm()}}, \code{\link[=sample]{sample()}} and every package that calls R's
 \code{unif_rand()} or \code{norm_rand()} draw from it. It sets
 \code{RNGkind("user-supplied", normal.kind = "user-supplied")}: uniforms come
-from the engine's doubles, normals from the library's ziggurat (one value
-per call, none held back), and \code{\link[=set.seed]{set.seed()}} reseeds the engine, so that
-\verb{set.seed(1); runif(3)} gives the same numbers on every platform.
-\code{tess_restore_r_rng()} goes back to the kinds in force before the first
-switch, and R's generator continues where it stood then.
+from the engine's doubles, normals from the library's ziggurat, and
+\code{\link[=set.seed]{set.seed()}} reseeds the engine, so that \verb{set.seed(1); runif(3)} gives
+the same numbers on every platform. \code{tess_restore_r_rng()} goes back to
+the kinds and the \code{.Random.seed} in force before the first switch, so
+R's generator continues where it stood before it: the draws a switch
+without \code{seed} takes from it (below) are given back.
 }
 \details{
-Uniforms lie in (0, 1), never 0 or 1, as R requires of a user-supplied
-generator (R takes its values as they are): the engine's doubles are
-multiples of 2^-53 in [0, 1), and 0 (one value in 2^53) is replaced by
-2^-54, as R's own generators replace theirs. Without \code{seed} the engine is
-seeded from R's current generator, so \verb{set.seed(1); tess_use_as_r_rng()} is reproducible; with \code{seed} and \code{spawn_key} R's
-uniforms are those of \code{tess_unif(tess_rng(engine, seed, spawn_key), n)}.
-The engine uses the library's own \code{exp} and \code{log} (\code{bitexact}), so its
-normals are the same everywhere too.
+R's requests are served from two blocks: 144 uniforms, the engine's next
+144 words as \code{\link[=tess_unif]{tess_unif()}} converts them, and 128 normals, those of
+\code{tess_norm(rng, 128)} started on a fresh buffer of 144 words (the words
+the ziggurat leaves in its last buffer are dropped). A block that runs
+dry is refilled from the engine when R next asks for a value of its
+kind, so the stream after any mix of uniform and normal requests depends
+only on the seed and the requests. Uniforms lie in (0, 1), never 0 or 1,
+as R requires of a user-supplied generator (R takes its values as they
+are): the engine's doubles are multiples of 2^-53 in [0, 1), and 0 (one
+value in 2^53) is replaced by 2^-54, as R's own generators replace
+theirs. Without \code{seed} the engine is seeded from two draws of R's
+current generator, so \verb{set.seed(1); tess_use_as_r_rng()} is
+reproducible; with \code{seed} and \code{spawn_key} R's uniforms are those of
+\code{tess_unif(tess_rng(engine, seed, spawn_key), n)}. The engine uses the
+library's own \code{exp} and \code{log} (\code{bitexact}), so its normals are the same
+everywhere too. \code{sfc64simd}, whose eight lanes start with the same a, b
+and c, drops the first 128 words of each lane (1024 words) whenever it
+is seeded for R, by \code{tess_use_as_r_rng()} or \code{\link[=set.seed]{set.seed()}}, so that its
+stream is sound from the first value (and no warning is given).
 
-\code{.Random.seed} holds only the kind while tessary is R's generator (the
-engine's state is not copied into it): saving and assigning \code{.Random.seed}
-does not restore the stream. \code{\link[=set.seed]{set.seed()}} does; so does keeping a copy
-with \code{tess_r_rng()} (e.g. to save it with \code{\link[=tess_save]{tess_save()}}) and continuing
-from it with \code{tess_use_as_r_rng(rng = )}.
+The whole generator (engine, modes, state, both blocks and their
+positions) is held in \code{.Random.seed}, which R updates after each of its
+random functions: saving and assigning \code{.Random.seed} (as
+\code{withr::with_preserve_seed()} and \code{\link[parallel:RngStream]{parallel::clusterSetRNGStream()}} do)
+restores the stream exactly, as with R's own kinds. A \code{.Random.seed} that
+does not hold a usable state makes the generator start afresh from the
+system's entropy, as R does for its own kinds. \code{tess_r_rng()} returns a
+copy of the engine (e.g. to save it with \code{\link[=tess_save]{tess_save()}}) and drops the
+values left in R's blocks, so that R's next values are those of the copy;
+\verb{tess_use_as_r_rng(rng = )} continues from a generator: R's uniforms are
+those of \code{tess_unif(rng, n)}.
+
+R keeps \code{normal.kind = "user-supplied"} when the uniform kind changes
+(\code{RNGkind("default")}, \code{set.seed(1, kind = "Mersenne-Twister")}). While
+the uniform kind is not tessary, the user-supplied normal kind draws as
+R's \code{"Inversion"} kind does, from R's uniforms, so \code{\link[=set.seed]{set.seed()}} seeds it
+and the numbers are R's own. When the package is unloaded, R's kinds are
+set back to those before the first switch (or R's defaults) whenever
+either is user-supplied.
 
 In parallel work the generator follows R's rules for its own generators:
 forked workers (\code{\link[parallel:mclapply]{parallel::mclapply()}}) start with a copy of the parent's
@@ -78,11 +104,15 @@ set.seed(1)
 a <- c(runif(2), rnorm(2), sample(10, 2))
 set.seed(1)
 identical(a, c(runif(2), rnorm(2), sample(10, 2)))
+saved <- .Random.seed
+x <- c(runif(2), rnorm(2))
+assign(".Random.seed", saved, envir = globalenv())
+identical(x, c(runif(2), rnorm(2)))
 tess_use_as_r_rng(seed = 42, spawn_key = 3)
 identical(runif(3), tess_unif(tess_rng(seed = 42, spawn_key = 3), 3))
-saved <- tess_save(tess_r_rng())
+image <- tess_save(tess_r_rng())
 x <- runif(2)
-tess_use_as_r_rng(rng = tess_load(saved))
+tess_use_as_r_rng(rng = tess_load(image))
 identical(x, runif(2))
 tess_restore_r_rng()
 RNGkind()

@@ -87,16 +87,22 @@ static const R_CallMethodDef call_methods[] = {
     CALLDEF(tess_bitexact_R, 2),
     CALLDEF(tess_r_rng_set_R, 1),
     CALLDEF(tess_r_rng_get_R, 0),
-    CALLDEF(tess_unload_R, 0),
     {nullptr, nullptr, 0}};
 
 // R's user-supplied RNG interface: RNGkind("user-supplied") finds these by
 // name among the registered routines of the loaded packages (R_FindSymbol
 // looks at the registration tables first, so no dynamic lookup is needed).
+extern "C" attribute_visible void R_unload_tessary(DllInfo *);
+
 static const R_CMethodDef c_methods[] = {
     {"user_unif_rand", reinterpret_cast<DL_FUNC>(&user_unif_rand), 0, nullptr},
     {"user_unif_init", reinterpret_cast<DL_FUNC>(&user_unif_init), 1, nullptr},
+    {"user_unif_nseed", reinterpret_cast<DL_FUNC>(&user_unif_nseed), 0, nullptr},
+    {"user_unif_seedloc", reinterpret_cast<DL_FUNC>(&user_unif_seedloc), 0, nullptr},
     {"user_norm_rand", reinterpret_cast<DL_FUNC>(&user_norm_rand), 0, nullptr},
+    // R finds a library's unload routine by name as it finds these: without
+    // dynamic lookup, only through the registration table.
+    {"R_unload_tessary", reinterpret_cast<DL_FUNC>(&R_unload_tessary), 1, nullptr},
     {nullptr, nullptr, 0, nullptr}};
 
 extern "C" attribute_visible void R_init_tessary(DllInfo *dll) {
@@ -115,4 +121,13 @@ extern "C" attribute_visible void R_init_tessary(DllInfo *dll) {
     R_RegisterCCallable("tessary", "tessary_poisson", reinterpret_cast<DL_FUNC>(&tessary_poisson));
     R_RegisterCCallable("tessary", "tessary_binomial", reinterpret_cast<DL_FUNC>(&tessary_binomial));
     R_useDynamicSymbols(dll, FALSE);
+}
+
+// Nothing left in R may point into this library once it is unloaded: R's
+// generator hooks are handed back, the generators still alive are freed
+// (their finalizers run now and are gone) and the kept buffers released.
+extern "C" attribute_visible void R_unload_tessary(DllInfo *) {
+    release_r_rng();
+    release_generators();
+    release_scratch();
 }

@@ -393,15 +393,3 @@ SEXP tess_load_R(SEXP raw_state) {
 }
 
 }  // extern "C"
-
-// Called by .onUnload, before the shared library goes: nothing left in R
-// may point into it afterwards. The generators still alive are freed (their
-// finalizers run now and are gone), R's generator and the kept buffers are
-// released. (R_unload_tessary would not be found: routines are looked up
-// only through the registration table.)
-extern "C" SEXP tess_unload_R(void) {
-    release_r_rng();
-    release_generators();
-    release_scratch();
-    return R_NilValue;
-}

@@ -165,7 +165,6 @@ SEXP tess_engine_R(SEXP ptr);
 SEXP tess_rng_problem_R(SEXP ptr);
 SEXP tess_load_R(SEXP raw_state);
 SEXP tess_r_rng_set_R(SEXP ptr);
-SEXP tess_unload_R(void);
 SEXP tess_r_rng_get_R(void);
 
 // R's user-supplied generator (r_rng.cpp).

@@ -4,8 +4,7 @@ draws <- function() list(u = runif(3), z = rnorm(3), s = sample(100, 3), e = rex
 
 test_that("set.seed reproduces R's draws, and restoring gives R's generator back where it stood", {
   set.seed(11)
-  sample.int(65536, 2, replace = TRUE)  # what tess_use_as_r_rng draws for its seed
-  expected <- runif(4)
+  expected <- runif(4)  # the draws taken for the engine's seed are given back
   set.seed(11)
   old <- tess_use_as_r_rng("pcg64")
   on.exit(tess_restore_r_rng())
@@ -39,10 +38,10 @@ test_that("without a seed the engine's seed comes from R's generator", {
   expect_identical(runif(3), a)
 })
 
-# R draws its normals one at a time, each a call of the library's sampler
-# (the library's vector path resolves its rare slow cases after the block,
-# so one call for n values gives another sequence).
-test_that("R's uniforms and normals are the library's for the same seed and spawn key", {
+# R's requests are served from a block of 144 uniforms (one buffer of words)
+# and a block of 128 normals (tess_norm(rng, 128) from a fresh buffer, the
+# rest of that buffer dropped), each refilled when it runs dry.
+test_that("R's uniforms and normals are the library's blocks, refilled in the order asked", {
   on.exit(tess_restore_r_rng())
   for (engine in c("x256++simd", "pcg64", "philox")) {
     tess_use_as_r_rng(engine, seed = 42, spawn_key = 3)
@@ -51,7 +50,15 @@ test_that("R's uniforms and normals are the library's for the same seed and spaw
     expect_true(all(u > 0 & u < 1))
     tess_use_as_r_rng(engine, seed = 2^32 - 1)
     lib <- tess_rng(engine, seed = -1, bitexact = TRUE)
-    expect_identical(rnorm(1000), vapply(1:1000, function(i) tess_norm(lib, 1), 0), info = engine)
+    expect_identical(rnorm(128), tess_norm(lib, 128), info = engine)
+    # A uniform first: its block takes the first 144 words, the normals the next buffer.
+    tess_use_as_r_rng(engine, seed = 7)
+    lib <- tess_rng(engine, seed = 7, bitexact = TRUE)
+    u1 <- runif(1)
+    z <- rnorm(3)
+    u2 <- runif(2)
+    expect_identical(c(u1, u2), tess_unif(lib, 144)[1:3], info = engine)
+    expect_identical(z, tess_norm(lib, 128)[1:3], info = engine)
   }
 })
 
@@ -62,6 +69,13 @@ test_that("R never sees a uniform of 0: the library's 0 becomes 2^-54", {
   lib <- tess_unif(tess_copy(rng), 2)
   expect_identical(lib[1], 0)
   tess_use_as_r_rng(rng = rng)
+  expect_identical(runif(2), c(2^-54, lib[2]))
+  # The same 0 served from a block that .Random.seed brought back.
+  tess_use_as_r_rng(rng = rng)
+  invisible(runif(1))
+  saved <- .Random.seed
+  saved[3L] <- 0L  # back to the block's first value
+  assign(".Random.seed", saved, envir = globalenv())
   expect_identical(runif(2), c(2^-54, lib[2]))
 })
 
@@ -78,6 +92,85 @@ test_that("tess_r_rng saves R's generator and rng = continues from a copy", {
   tess_use_as_r_rng(rng = own)
   tess_unif(own, 5)
   expect_identical(runif(2), tess_unif(tess_rng("pcg64", seed = 1), 2))
+})
+
+test_that(".Random.seed saved and assigned back restores R's stream exactly", {
+  on.exit(tess_restore_r_rng())
+  for (engine in c("x256++simd", "chacha20")) {
+    tess_use_as_r_rng(engine, seed = 3)
+    runif(100); rnorm(50)  # mid-block
+    saved <- .Random.seed
+    x <- c(draws(), runif(300), rnorm(300), draws())
+    assign(".Random.seed", saved, envir = globalenv())
+    expect_identical(c(draws(), runif(300), rnorm(300), draws()), x, info = engine)
+    # What withr::with_preserve_seed() and parallel::clusterSetRNGStream() do:
+    # another kind in between, then the saved seed back.
+    assign(".Random.seed", saved, envir = globalenv())
+    local({
+      RNGkind("L'Ecuyer-CMRG")
+      set.seed(1)
+      runif(2)
+    })
+    assign(".Random.seed", saved, envir = globalenv())
+    expect_identical(c(draws(), runif(300), rnorm(300), draws()), x, info = engine)
+  }
+  # A seed of another engine brings its engine back.
+  tess_use_as_r_rng("pcg64", seed = 1)
+  saved <- .Random.seed
+  x <- runif(5)
+  tess_use_as_r_rng("sfc64", seed = 1)
+  assign(".Random.seed", saved, envir = globalenv())
+  expect_identical(runif(5), x)
+  expect_identical(attr(tess_r_rng(), "engine"), "pcg64")
+})
+
+test_that("a .Random.seed that holds no usable state starts afresh and never gives values outside (0, 1)", {
+  on.exit(tess_restore_r_rng())
+  tess_use_as_r_rng(seed = 1)
+  runif(1)
+  good <- .Random.seed
+  n <- length(good)
+  bad <- list(header = replace(good, 2, 0L), position = replace(good, 3:4, c(-5L, 1e6L)),
+              values = replace(good, 70:n, -1L), state = replace(good, 5:68, 0L))
+  for (case in names(bad)) {
+    assign(".Random.seed", bad[[case]], envir = globalenv())
+    u <- c(runif(500), rnorm(300), sample(10))
+    z <- rnorm(500)
+    expect_true(all(u[1:500] > 0 & u[1:500] < 1), info = case)
+    expect_true(all(is.finite(z)), info = case)
+  }
+})
+
+test_that("with R's uniform kind changed away, the user-supplied normals are R's inversion, seeded by set.seed", {
+  on.exit({ tess_restore_r_rng(); RNGkind("default", "default") })
+  RNGkind("default", "default")
+  set.seed(1)
+  inversion <- rnorm(5)
+  for (away in list(function() RNGkind("default"), function() set.seed(9, kind = "Mersenne-Twister"))) {
+    tess_use_as_r_rng(seed = 2)
+    rnorm(3)
+    away()
+    expect_identical(RNGkind()[1:2], c("Mersenne-Twister", "user-supplied"))
+    set.seed(1)
+    a <- rnorm(5)
+    set.seed(1)
+    expect_identical(rnorm(5), a)
+    expect_identical(a, inversion)
+    tess_restore_r_rng()
+  }
+})
+
+test_that("sfc64simd as R's generator drops its first 1024 words when seeded, without a warning", {
+  on.exit(tess_restore_r_rng())
+  expect_silent(tess_use_as_r_rng("sfc64simd", seed = 5))
+  lib <- suppressWarnings(tess_rng("sfc64simd", seed = 5))
+  tess_raw(lib, 8192)
+  expect_identical(runif(300), tess_unif(lib, 300))
+  for (s in 1:20) {
+    expect_silent(set.seed(s))
+    steps <- diff(runif(8)) %% 1
+    expect_false(all(abs(steps - 0.125) < 1e-9), info = s)
+  }
 })
 
 test_that("bad arguments leave R's generator as it was", {
@@ -130,18 +223,47 @@ test_that("per-task streams are the same in PSOCK workers as serially", {
   expect_identical(parallel::parLapply(cl, 1:4, task), lapply(1:4, task))
 })
 
+# A script run by another R process on the library the tests run from;
+# gives its output lines, with the exit status as attribute "status".
+run_script <- function(lines) {
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")), lines), script)
+  out <- suppressWarnings(system2(file.path(R.home("bin"), "Rscript"), shQuote(script),
+                                  stdout = TRUE, stderr = TRUE))
+  if (is.null(attr(out, "status"))) attr(out, "status") <- 0L
+  out
+}
+
 test_that("unloading the namespace gives R its generator back and keeps live generators safe", {
   skip_on_cran()
-  script <- tempfile(fileext = ".R")
-  writeLines(c(
-    sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
+  out <- run_script(c(
     "library(tessary)",
     "r <- tess_rng(seed = 1)",
     "tess_use_as_r_rng()",
     "unloadNamespace('tessary')",
     "cat(RNGkind()[1], '\\n')",
     "rm(r); invisible(gc()); x <- runif(1)",
-    "cat('done\\n')"), script)
-  out <- system2(file.path(R.home("bin"), "Rscript"), shQuote(script), stdout = TRUE, stderr = TRUE)
-  expect_identical(trimws(out), c("Mersenne-Twister", "done"))
+    "cat('done\\n')"))
+  expect_identical(as.vector(trimws(out)), c("Mersenne-Twister", "done"))
+})
+
+test_that("unloading the library resets both of R's kinds whenever either is tessary", {
+  skip_on_cran()
+  unload <- c(ns = "unloadNamespace('tessary'); library.dynam.unload('tessary', lib)",
+              dll = "library.dynam.unload('tessary', lib)")
+  away <- c("", "RNGkind('default')", "set.seed(1, kind = 'Mersenne-Twister')", "RNGkind(normal.kind = 'default')")
+  for (u in names(unload)) for (a in away) {
+    out <- run_script(c(
+      "library(tessary)",
+      "lib <- system.file(package = 'tessary')",
+      "tess_use_as_r_rng()",
+      a,
+      "invisible(gc())  # the generator tess_use_as_r_rng() made is gone with its finalizer",
+      unload[[u]],
+      "x <- c(rnorm(3), runif(3), rexp(3), sample(10))",
+      "cat(RNGkind()[1:2], '\\n')"))
+    expect_identical(attr(out, "status"), 0L, info = paste(u, a))
+    expect_false(any(grepl("user-supplied", out)), info = paste(u, a))
+  }
 })

@@ -30,9 +30,11 @@ test_that("the registration table starts with the base routines, in order, then 
   expect_identical(vapply(routines[seq_along(base_table)], function(r) r$numParameters, 0L),
                    setNames(as.integer(base_table), names(base_table)))
   expect_true(all(startsWith(names(routines)[-seq_along(base_table)], "tess_")))
-  # R's user-supplied generator finds its three entry points by name.
+  # R's user-supplied generator finds its five entry points by name, and R
+  # the unload routine.
   expect_setequal(names(getDLLRegisteredRoutines("tessary")$.C),
-                  c("user_unif_rand", "user_unif_init", "user_norm_rand"))
+                  c("user_unif_rand", "user_unif_init", "user_unif_nseed", "user_unif_seedloc",
+                    "user_norm_rand", "R_unload_tessary"))
   expect_length(getDLLRegisteredRoutines("tessary")$.External, 0)
   expect_length(getDLLRegisteredRoutines("tessary")$.Fortran, 0)
   # No lookup by name: an exported function is not a routine.

@@ -2,6 +2,8 @@
 // for a mistyped command or kind, and 'tessary completion bash', all read
 // from the registered subcommands and options, so they never go stale.
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -40,36 +42,124 @@ std::string path_of(const CLI::App *app) {
     return path;
 }
 
+
+// Other tools' names of the laws (numpy's, and R's where ours differ),
+// suggested for a kind of 'draw' that is unknown.
+const char *const law_aliases[][2] = {
+    {"poisson", "pois"},       {"uniform", "unif"},
+    {"random", "unif"},        {"binomial", "binom"},
+    {"normal", "norm"},        {"standard_normal", "norm"},
+    {"gaussian", "norm"},      {"exponential", "exp"},
+    {"standard_exponential", "exp"}, {"lnorm", "lognormal"},
+    {"log_normal", "lognormal"}, {"standard_gamma", "gamma"},
+    {"chisquare", "chi2"},     {"chisq", "chi2"},
+    {"standard_t", "t"},       {"standard_cauchy", "cauchy"},
+    {"logistic", "logis"},     {"geometric", "geom"},
+    {"negative_binomial", "nbinom"}, {"hypergeometric", "hyper"},
+    {"multinomial", "multinom"}, {"multivariate_normal", "mvn"},
+    {"integers", "long"},      {"permutation", "perm"},
+    {"permuted", "perm"},      {"skewnorm", "skew-normal"},
+    {"skew_normal", "skew-normal"}, {"snorm", "skew-normal"},
+};
+
+// The nearest of names to word, or empty when none is close.
+std::string nearest(const std::string &word, const std::vector<std::string> &names) {
+    std::string best;
+    size_t best_d = SIZE_MAX;
+    for (const std::string &n : names) {
+        size_t d = distance(word, n);
+        if (d < best_d) best_d = d, best = n;
+    }
+    return !best.empty() && best_d <= std::max<size_t>(2, word.size() / 3) ? best : std::string();
+}
+
+// The known subcommand nearest to word: another tool's name of a law, or
+// a near spelling.
+std::string nearest_subcommand(CLI::App *cur, const std::string &word) {
+    std::vector<std::string> names;
+    for (CLI::App *s : visible_subcommands(cur)) names.push_back(s->get_name());
+    if (cur->get_name() == "draw") {
+        std::string lower = word;
+        for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const auto &alias : law_aliases)
+            if (lower == alias[0] || lower == std::string("r") + alias[1]) return alias[1];
+    }
+    return nearest(word, names);
+}
+
+std::string unknown_subcommand(CLI::App &app, CLI::App *cur, const std::string &word) {
+    const char *what = cur == &app ? "command" : "kind";
+    std::string msg = std::string("unknown ") + what + " '" + word + "'";
+    if (cur != &app) msg += " of 'tessary" + path_of(cur) + "'";
+    std::string best = nearest_subcommand(cur, word);
+    if (!best.empty()) return msg + ": did you mean '" + best + "'?";
+    return msg + "; see 'tessary" + path_of(cur) + " --help'";
+}
+
+// A word that is an option rather than a value: a dash and a letter, or
+// two dashes; "-5", "-1e3" and "-inf" are numbers, "-" standard output.
+bool option_word(const std::string &w) {
+    if (w.size() < 2 || w[0] != '-') return false;
+    if (w[1] == '-') return true;
+    char *end = nullptr;
+    std::strtod(w.c_str(), &end);
+    return *end != '\0';
+}
+
+const CLI::Option *find_option(CLI::App *cur, const std::string &name) {
+    for (const CLI::Option *o : cur->get_options()) {
+        if (name.size() > 2 && name[1] == '-') {
+            if (o->check_lname(name.substr(2))) return o;
+        } else if (o->check_sname(name.substr(1, 1))) {
+            return o;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-std::string suggest_command(CLI::App &app, int argc, char **argv) {
+std::string diagnose_command_line(CLI::App &app, int argc, char **argv) {
     CLI::App *cur = &app;
+    bool positional = false;  // a word that is not a subcommand was seen
     for (int i = 1; i < argc; i++) {
-        std::string word = argv[i];
-        if (word.empty() || word[0] == '-') return "";
+        const std::string word = argv[i];
+        if (word == "--") break;
+        if (option_word(word)) {
+            const bool is_long = word[1] == '-';
+            const std::string name = is_long ? word.substr(0, word.find('=')) : word.substr(0, 2);
+            const CLI::Option *o = find_option(cur, name);
+            if (!o) {
+                std::string msg = "unknown option '" + name + "'";
+                if (cur != &app) msg += " of 'tessary" + path_of(cur) + "'";
+                std::vector<std::string> names;
+                for (const CLI::Option *k : cur->get_options()) {
+                    for (const std::string &l : k->get_lnames()) names.push_back("--" + l);
+                    for (const std::string &n : k->get_snames()) names.push_back("-" + n);
+                }
+                std::string best = nearest(is_long ? name : word, names);
+                if (!best.empty()) return msg + ": did you mean '" + best + "'?";
+                return msg + "; see 'tessary" + path_of(cur) + " --help'";
+            }
+            // Its value is the next word unless attached ("--seed=1", "-s1").
+            const bool attached = is_long ? word.find('=') != std::string::npos : word.size() > 2;
+            if (o->get_type_size_max() > 0 && !attached) i++;
+            continue;
+        }
         CLI::App *sub = nullptr;
-        try {
-            sub = cur->get_subcommand(word);
-        } catch (const CLI::OptionNotFound &) {
-            sub = nullptr;
+        if (!positional) {
+            try {
+                sub = cur->get_subcommand(word);
+            } catch (const CLI::OptionNotFound &) {
+                sub = nullptr;
+            }
         }
         if (sub) {
             cur = sub;
             continue;
         }
-        if (cur->get_require_subcommand_min() == 0) return "";
-        std::string best;
-        size_t best_d = SIZE_MAX;
-        for (CLI::App *s : visible_subcommands(cur)) {
-            size_t d = distance(word, s->get_name());
-            if (d < best_d) best_d = d, best = s->get_name();
-        }
-        const char *what = cur == &app ? "command" : "kind";
-        std::string msg = std::string("unknown ") + what + " '" + word + "'";
-        if (cur != &app) msg += " of '" + std::string("tessary") + path_of(cur) + "'";
-        if (!best.empty() && best_d <= std::max<size_t>(2, word.size() / 3))
-            return msg + ": did you mean '" + best + "'?";
-        return msg + "; see 'tessary" + path_of(cur) + " --help'";
+        if (!positional && cur->get_require_subcommand_min() > 0) return unknown_subcommand(app, cur, word);
+        positional = true;
     }
     return "";
 }
@@ -85,16 +175,7 @@ void register_help(CLI::App &app) {
             try {
                 sub = cur->get_subcommand(w);
             } catch (const CLI::OptionNotFound &) {
-                std::string msg = "unknown command '" + w + "'";
-                std::string best;
-                size_t best_d = SIZE_MAX;
-                for (CLI::App *s : visible_subcommands(cur)) {
-                    size_t d = distance(w, s->get_name());
-                    if (d < best_d) best_d = d, best = s->get_name();
-                }
-                if (!best.empty() && best_d <= std::max<size_t>(2, w.size() / 3))
-                    msg += ": did you mean '" + best + "'?";
-                throw cli_error(msg);
+                throw cli_error(unknown_subcommand(app, cur, w));
             }
             cur = sub;
         }

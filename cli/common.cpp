@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -107,17 +106,46 @@ double parse_double(const std::string &text, const char *what) {
     return v;
 }
 
-std::vector<uint32_t> parse_u32_list(const std::string &text, const char *what) {
+std::vector<std::string> split_list(const std::string &text, const std::string &what, bool lines) {
+    auto blank = [lines](char c) { return c == ' ' || c == '\t' || c == '\r' || (lines && c == '\n'); };
+    std::vector<std::string> items;
+    bool after_comma = true;  // a comma here would end an empty field
+    size_t i = 0;
+    for (;;) {
+        while (i < text.size() && blank(text[i])) i++;
+        if (i == text.size()) break;
+        if (text[i] == ',') {
+            if (after_comma) throw cli_error(what + " has an empty field: '" + text + "'");
+            after_comma = true;
+            i++;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && text[end] != ',' && !blank(text[end])) end++;
+        items.push_back(text.substr(i, end - i));
+        after_comma = false;
+        i = end;
+    }
+    if (items.empty()) throw cli_error(what + " is empty: give at least one number");
+    if (after_comma) throw cli_error(what + " has an empty field: '" + text + "'");
+    return items;
+}
+
+std::vector<double> parse_double_list(const std::string &text, const std::string &what, bool lines) {
+    std::vector<double> out;
+    const std::string entry = what + " entry";
+    for (const std::string &item : split_list(text, what, lines)) out.push_back(parse_double(item, entry.c_str()));
+    return out;
+}
+
+std::vector<uint32_t> parse_u32_list(const std::string &text, const std::string &what) {
     std::vector<uint32_t> out;
-    if (text.empty()) return out;
-    std::stringstream ss(text);
-    std::string item;
-    while (std::getline(ss, item, ',')) {
-        uint64_t v = parse_u64(item, what);
-        if (v > 0xffffffffULL) throw cli_error(std::string(what) + " out of range: '" + item + "'");
+    const std::string word = what + " word";
+    for (const std::string &item : split_list(text, what, false)) {
+        uint64_t v = parse_u64(item, word.c_str());
+        if (v > 0xffffffffULL) throw cli_error(word + " out of range: '" + item + "'");
         out.push_back(static_cast<uint32_t>(v));
     }
-    if (!text.empty() && text.back() == ',') throw cli_error(std::string("invalid ") + what + ": '" + text + "'");
     return out;
 }
 
@@ -164,15 +192,13 @@ void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_req
 }
 
 void finish_generator(const generator_options &opts, tessary_rng *rng) {
-    if (!opts.save_state.empty()) write_image_file(opts.save_state, rng);
+    if (opts.state_file) write_image(*opts.state_file, rng);
 }
 
-static std::vector<uint64_t> parse_u64_list(const std::string &text, const char *what) {
+static std::vector<uint64_t> parse_u64_list(const std::string &text, const std::string &what) {
     std::vector<uint64_t> out;
-    std::stringstream ss(text);
-    std::string item;
-    while (std::getline(ss, item, ',')) out.push_back(parse_u64(item, what));
-    if (text.empty() || text.back() == ',') throw cli_error(std::string("invalid ") + what + ": '" + text + "'");
+    const std::string word = what + " word";
+    for (const std::string &item : split_list(text, what, false)) out.push_back(parse_u64(item, word.c_str()));
     return out;
 }
 
@@ -191,13 +217,12 @@ std::vector<unsigned char> read_image_file(const std::string &path) {
     return img;
 }
 
-void write_image_file(const std::string &path, tessary_rng *rng) {
+void write_image(output_file &f, tessary_rng *rng) {
     unsigned char img[TESSARY_IMAGE_BYTES];
     int len = TESSARY_IMAGE_BYTES;
     check(tessary_serialize(img, &len, rng), rng, "serialization failed");
-    output_file f(path, "image ");
-    if (std::fwrite(img, 1, sizeof img, f.get()) != sizeof img) write_failed(errno, "'" + path + "'");
-    f.commit();
+    if (std::fwrite(img, 1, sizeof img, f.get()) != sizeof img) write_failed(errno, "'" + f.path() + "'");
+    f.close();
 }
 
 rng_ptr make_generator(const generator_options &opts) {
@@ -220,7 +245,8 @@ rng_ptr make_generator(const generator_options &opts) {
         if (!rng) throw cli_error("out of memory");
         if (rng->engine_id == 0)
             throw cli_error(std::string(tessary_last_error(rng.get())) + ": '" + opts.engine + "'");
-        std::vector<uint32_t> key = parse_u32_list(opts.spawn_key, "spawn key word");
+        std::vector<uint32_t> key;
+        if (!opts.spawn_key.empty()) key = parse_u32_list(opts.spawn_key, "--spawn-key");
         if (!opts.seed.empty()) {
             int64_t s = parse_i64(opts.seed, "seed");
             if (s < -2147483648LL || s > 4294967295LL) throw cli_error("seed out of range: '" + opts.seed + "'");
@@ -241,7 +267,7 @@ rng_ptr make_generator(const generator_options &opts) {
         }
     }
     if (!opts.state.empty()) {
-        std::vector<uint64_t> words = parse_u64_list(opts.state, "state word");
+        std::vector<uint64_t> words = parse_u64_list(opts.state, "--state");
         if (words.size() > TESSARY_STATE_WORDS) throw cli_error("too many state words: '" + opts.state + "'");
         check(tessary_set_state(words.data(), static_cast<int>(words.size()), rng.get()), rng.get(),
               "setting the state failed");
@@ -251,5 +277,6 @@ rng_ptr make_generator(const generator_options &opts) {
         if (p < INT32_MIN || p > INT32_MAX) throw cli_error("jump exponent out of range: '" + opts.jump + "'");
         check(tessary_jump(static_cast<int>(p), rng.get()), rng.get(), "jump failed");
     }
+    if (!opts.save_state.empty()) opts.state_file = &open_output(opts.save_state, "--save-state", "image ");
     return rng;
 }

@@ -1,14 +1,14 @@
 // tessary draw pois|binom|geom|nbinom|hyper|multinom|dirichlet|choice: the
 // discrete samplers and weighted sampling, with R's names and argument
 // order. Counts are printed one per line, the vectors of multinom and
-// dirichlet one draw per line with commas between the components (binary:
-// 64-bit integers, or doubles, draw after draw).
+// dirichlet one draw per line as mvn's are (text: blanks between the
+// components; csv: a column x1, x2, ... each; binary: 64-bit integers, or
+// doubles, draw after draw).
 //
 // All N values come from one library call: the fixed-parameter samplers
 // choose their method by the number of values asked for, so chunks would
 // give other values than a program asking for N at once.
 #include <cstdio>
-#include <sstream>
 #include <vector>
 
 #include "common.h"
@@ -25,7 +25,7 @@ struct discrete_args {
     std::string count, a, b, c;
     std::string mu, weights, weights_file;
     bool replace = false, bitexact = false, full_mantissa = false;
-    CLI::Option *b_given = nullptr;
+    CLI::Option *b_given = nullptr, *weights_given = nullptr, *weights_file_given = nullptr;
 };
 
 CLI::App *add_kind(CLI::App &draw, const char *name, const char *help, discrete_args &a) {
@@ -39,18 +39,19 @@ void finish_kind(CLI::App *cmd, discrete_args &a) {
     add_generator_options(cmd, a.gen, false);
 }
 
-// Numbers separated by commas (and, in files, blanks or new lines).
-std::vector<double> parse_list(std::string text, const char *what) {
-    for (char &ch : text)
-        if (ch == '\n' || ch == '\t' || ch == '\r' || ch == ' ') ch = ',';
-    std::vector<double> out;
-    std::stringstream ss(text);
-    std::string item;
-    while (std::getline(ss, item, ','))
-        if (!item.empty()) out.push_back(parse_double(item, what));
-    if (out.empty()) throw cli_error(std::string("no ") + what + " given");
-    if (out.size() > size_t(INT32_MAX)) throw cli_error(std::string("too many ") + what);
+// A list of weights or shapes: numbers separated by commas (in a file,
+// also by blanks and lines), at most 2^31 - 1 of them.
+std::vector<double> parse_list(const std::string &text, const std::string &what, bool lines = false) {
+    std::vector<double> out = parse_double_list(text, what, lines);
+    if (out.size() > size_t(INT32_MAX)) throw cli_error("too many entries in " + what);
     return out;
+}
+
+// The csv header of a vector of k components: x1,x2,...,xk.
+std::string column_names(size_t k) {
+    std::string header;
+    for (size_t j = 0; j < k; j++) header += (j ? ",x" : "x") + std::to_string(j + 1);
+    return header;
 }
 
 std::string read_list_file(const std::string &path) {
@@ -165,11 +166,10 @@ void register_draw_discrete(CLI::App &draw) {
     c->callback([]() {
         const uint64_t n = parse_u64(multinom.count, "count");
         const int64_t size = parse_i64(multinom.a, "SIZE");
-        const std::vector<double> p = parse_list(multinom.b, "weights");
+        const std::vector<double> p = parse_list(multinom.b, "P");
         rng_ptr rng = make_generator(multinom.gen);
         std::vector<int64_t> x = allocate_values<int64_t>(n, p.size(), multinom.count);
-        value_writer out(multinom.out, n, "counts");
-        out.set_text_separator(',');
+        value_writer out(multinom.out, n, column_names(p.size()));
         out.note_drawing();
         check(tessary_multinomial(x.data(), static_cast<size_t>(n), size, p.data(), static_cast<int32_t>(p.size()),
                                   rng.get()),
@@ -187,13 +187,12 @@ void register_draw_discrete(CLI::App &draw) {
     finish_kind(c, dirichlet);
     c->callback([]() {
         const uint64_t n = parse_u64(dirichlet.count, "count");
-        const std::vector<double> alpha = parse_list(dirichlet.a, "shapes");
+        const std::vector<double> alpha = parse_list(dirichlet.a, "A");
         rng_ptr rng = make_generator(dirichlet.gen);
         check(tessary_bitexact(rng.get(), dirichlet.bitexact), rng.get(), "tessary bitexact failed");
         check(tessary_full_mantissa(rng.get(), dirichlet.full_mantissa), rng.get(), "tessary full mantissa failed");
         std::vector<double> x = allocate_values<double>(n, alpha.size(), dirichlet.count);
-        value_writer out(dirichlet.out, n, "vector");
-        out.set_text_separator(',');
+        value_writer out(dirichlet.out, n, column_names(alpha.size()));
         out.note_drawing();
         check(tessary_dirichlet(x.data(), static_cast<size_t>(n), alpha.data(), static_cast<int32_t>(alpha.size()),
                                 rng.get()),
@@ -205,9 +204,11 @@ void register_draw_discrete(CLI::App &draw) {
 
     c = add_kind(draw, "choice", "N indices of 0..K-1 drawn by K weights, without replacement unless --replace",
                  choice);
-    c->add_option("-w,--weights", choice.weights, "weights w1,w2,... (finite, >= 0)")->type_name("LIST");
-    c->add_option("--weights-file", choice.weights_file, "the weights from a file (commas, blanks or lines)")
-        ->type_name("FILE");
+    choice.weights_given =
+        c->add_option("-w,--weights", choice.weights, "weights w1,w2,... (finite, >= 0)")->type_name("LIST");
+    choice.weights_file_given =
+        c->add_option("--weights-file", choice.weights_file, "the weights from a file (commas, blanks or lines)")
+            ->type_name("FILE");
     c->add_flag("--replace", choice.replace, "with replacement (alias table, one word per value)");
     c->footer(
         "Without replacement the indices follow the sequential law of R's sample(prob=) and numpy's\n"
@@ -216,10 +217,13 @@ void register_draw_discrete(CLI::App &draw) {
     finish_kind(c, choice);
     c->callback([]() {
         const uint64_t n = parse_u64(choice.count, "count");
-        if (choice.weights.empty() == choice.weights_file.empty())
+        const bool from_file = choice.weights_file_given->count() > 0;
+        if ((choice.weights_given->count() > 0) == from_file)
             throw cli_error("choice takes --weights or --weights-file, one of them");
-        const std::vector<double> w = parse_list(
-            choice.weights.empty() ? read_list_file(choice.weights_file) : choice.weights, "weights");
+        const std::vector<double> w =
+            from_file ? parse_list(read_list_file(choice.weights_file), "--weights-file '" + choice.weights_file + "'",
+                                   true)
+                      : parse_list(choice.weights, "--weights");
         rng_ptr rng = make_generator(choice.gen);
         // Without replacement at most K values: the library refuses more
         // before writing, so no room is needed then.

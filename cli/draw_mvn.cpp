@@ -5,7 +5,6 @@
 // not a covariance matrix, as a careful user's tool would.
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <vector>
 
 #include "common.h"
@@ -20,22 +19,26 @@ namespace {
 // 17 digits fits); anything longer, /dev/zero say, is refused.
 constexpr size_t max_matrix_bytes = size_t(1) << 28;
 
-// A matrix: rows separated by ';' or new lines, entries by ',' or blanks.
-std::vector<std::vector<double>> parse_matrix(const std::string &text, const char *what) {
+// A matrix: rows separated by ';' or new lines (blank lines skipped),
+// entries by ',' or blanks, as the lists of the other kinds.
+std::vector<std::vector<double>> parse_matrix(const std::string &text, const std::string &what) {
     std::vector<std::vector<double>> rows;
-    std::string norm = text;
-    for (char &c : norm)
-        if (c == ';') c = '\n';
-    std::istringstream lines(norm);
-    std::string line;
-    while (std::getline(lines, line)) {
-        for (char &c : line)
-            if (c == ',' || c == '\t' || c == '\r') c = ' ';
-        std::istringstream items(line);
-        std::vector<double> row;
-        std::string item;
-        while (items >> item) row.push_back(parse_double(item, what));
-        if (!row.empty()) rows.push_back(row);
+    size_t start = 0;
+    for (;;) {
+        size_t semicolon = text.find(';', start);
+        const std::string part = text.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start);
+        if (part.find_first_not_of(" \t\r\n") == std::string::npos && (semicolon != std::string::npos || start > 0))
+            throw cli_error(what + " has an empty row: '" + text + "'");
+        size_t line_start = 0;
+        for (;;) {
+            size_t nl = part.find('\n', line_start);
+            const std::string line = part.substr(line_start, nl == std::string::npos ? std::string::npos : nl - line_start);
+            if (line.find_first_not_of(" \t\r") != std::string::npos) rows.push_back(parse_double_list(line, what));
+            if (nl == std::string::npos) break;
+            line_start = nl + 1;
+        }
+        if (semicolon == std::string::npos) break;
+        start = semicolon + 1;
     }
     return rows;
 }
@@ -105,11 +108,12 @@ struct mvn_args {
     generator_options gen;
     output_options out;
     std::string count, sigma, mu, layout = "N";
+    CLI::Option *mu_given = nullptr;
 };
 
 void run_mvn(const mvn_args &a) {
     uint64_t n = parse_u64(a.count, "count");
-    std::vector<std::vector<double>> rows = parse_matrix(matrix_text(a.sigma), "Sigma entry");
+    std::vector<std::vector<double>> rows = parse_matrix(matrix_text(a.sigma), "--sigma");
     size_t d = rows.size();
     if (d == 0) throw cli_error("Sigma is empty");
     if (d > 46340) throw cli_error("Sigma is too large");
@@ -122,11 +126,9 @@ void run_mvn(const mvn_args &a) {
         for (size_t j = 0; j < d; j++) sigma[i + j * d] = rows[i][j];
     check_covariance(sigma, d);
     std::vector<double> mu;
-    if (!a.mu.empty()) {
-        auto m = parse_matrix(a.mu, "mu entry");
-        if (m.size() != 1 || m[0].size() != d)
-            throw cli_error("mu must have " + std::to_string(d) + " comma-separated entries");
-        mu = m[0];
+    if (a.mu_given->count()) {
+        mu = parse_double_list(a.mu, "--mu");
+        if (mu.size() != d) throw cli_error("--mu must have " + std::to_string(d) + " comma-separated entries, as Sigma has rows");
     }
     if (a.layout != "N" && a.layout != "T") throw cli_error("layout must be N or T: '" + a.layout + "'");
     const bool t = a.layout == "T";
@@ -161,7 +163,7 @@ void register_draw_mvn(CLI::App &draw) {
                     "inline rows 'a,b;c,d'; must be finite, symmetric and positive semidefinite")
         ->required()
         ->type_name("FILE|MATRIX");
-    cmd->add_option("--mu", m.mu, "mean vector 'a,b,...' (default zero)")->type_name("FLOAT,...");
+    m.mu_given = cmd->add_option("--mu", m.mu, "mean vector 'a,b,...' (default zero)")->type_name("FLOAT,...");
     cmd->add_option("--layout", m.layout,
                     "N: the normals fill component by component, T: draw by draw (default N)")
         ->type_name("N|T");

@@ -2,6 +2,7 @@
 // restores on any subcommand; the restored generator continues the stream
 // exactly where the saved one stood.
 #include "common.h"
+#include "files.h"
 #include <vector>
 
 void register_save(CLI::App &app) {
@@ -21,6 +22,6 @@ void register_save(CLI::App &app) {
             check(tessary_uint64(words.data(), len, 0, rng.get()), rng.get(), "tessary uint64 failed");
             done += len;
         }
-        write_image_file(file, rng.get());
+        write_image(open_output(file, "FILE", "image "), rng.get());
     });
 }

@@ -53,7 +53,7 @@ bad "-1" "negative count" -- words -1 --seed 1
 bad "abc" "count not a number" -- words abc --seed 1
 bad "99999999999999999999" "count beyond 64 bits" -- words 99999999999999999999 --seed 1
 bad "-1" "negative spawn key word" -- words 1 --seed 1 --spawn-key -1
-bad "invalid spawn key" "empty spawn key word" -- words 1 --seed 1 --spawn-key 1,,2
+bad "--spawn-key has an empty field" "empty spawn key word" -- words 1 --seed 1 --spawn-key 1,,2
 bad "tessary int: m must be <= n" "range upside down" -- draw int 5 3 1 --seed 1
 bad "x" "range bound not a number" -- draw int 5 1 x --seed 1
 bad "invalid arguments to tessary_sample" "sample larger than population" -- draw sample 10 11 --seed 1

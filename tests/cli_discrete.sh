@@ -24,13 +24,29 @@ done
 # so not under an emulator of another byte order).
 [ -n "${TESSARY_EMULATOR:-}" ] || same "pois binary" "$("$cli" draw pois 5 1e12 --seed 2 -f binary | od -An -v -td8 | tr -s ' \n' '  ' | sed 's/^ //;s/ $//')" \
     "$("$cli" draw pois 5 1e12 --seed 2 | tr '\n' ' ' | sed 's/ $//')"
-# Vectors: one draw per line, components by commas; counts sum to the size,
-# shares to 1; csv has a header.
-"$cli" draw multinom 50 1000 1,0,2,7 --seed 3 | awk -F, 'NF != 4 || $1 + $2 + $3 + $4 != 1000 || $2 != 0 { bad++ } END { exit bad > 0 }' ||
+# Vectors: one draw per line, components by blanks as mvn's; counts sum to
+# the size, shares to 1.
+"$cli" draw multinom 50 1000 1,0,2,7 --seed 3 | awk 'NF != 4 || $1 + $2 + $3 + $4 != 1000 || $2 != 0 { bad++ } END { exit bad > 0 }' ||
     { echo "FAIL: multinom rows"; fail=1; }
-"$cli" draw dirichlet 50 0.5,2,3 --seed 3 | awk -F, 'NF != 3 || ($1 + $2 + $3 - 1)^2 > 1e-28 { bad++ } END { exit bad > 0 }' ||
+"$cli" draw dirichlet 50 0.5,2,3 --seed 3 | awk 'NF != 3 || ($1 + $2 + $3 - 1)^2 > 1e-28 { bad++ } END { exit bad > 0 }' ||
     { echo "FAIL: dirichlet rows"; fail=1; }
-same "multinom csv" "$("$cli" draw multinom 2 5 1,1 --seed 3 -f csv | head -1)" "counts"
+# csv: one named column per component, so that R's read.csv and numpy's
+# genfromtxt read it (with the header as wide as every row), and the same
+# values as the text form.
+for args in "multinom 6 20 1,2,3,4" "dirichlet 6 1,2,0.5" "mvn 6 --sigma 2,1;1,2"; do
+    "$cli" draw $args --seed 5 -f csv >"$dir/v.csv"
+    awk -F, 'NR == 1 { w = NF; for (j = 1; j <= NF; j++) if ($j != "x" j) bad++ } NF != w { bad++ }
+        END { exit bad > 0 || NR != 7 }' "$dir/v.csv" || { echo "FAIL ($args csv): $(head -2 "$dir/v.csv")"; fail=1; }
+    same "$args csv values" "$(tail -n +2 "$dir/v.csv")" "$("$cli" draw $args --seed 5 | tr ' ' ',')"
+    if command -v python3 >/dev/null && python3 -c 'import numpy' 2>/dev/null; then
+        python3 -c 'import numpy, sys; a = numpy.genfromtxt(sys.argv[1], delimiter=",", names=True); sys.exit(len(a) != 6 or any(numpy.isnan(a[n]).any() for n in a.dtype.names))' \
+            "$dir/v.csv" || { echo "FAIL ($args csv): numpy cannot read it"; fail=1; }
+    fi
+    if command -v Rscript >/dev/null; then
+        Rscript -e 'x <- read.csv(commandArgs(TRUE)[1]); stopifnot(nrow(x) == 6, !anyNA(x))' "$dir/v.csv" >/dev/null 2>&1 ||
+            { echo "FAIL ($args csv): R cannot read it"; fail=1; }
+    fi
+done
 # Weights from a file (commas, blanks or lines) equal --weights; without
 # replacement every index once, in the order taken.
 printf '1 2\n3,0\n4\n' >"$dir/w.txt"

@@ -18,8 +18,8 @@ same "pcg64 state" "$("$cli" words 1 --engine pcg64 --state 0x1,2,0x3,4)" "0xb52
 expect_err "tessary set_state: wrong nstate for this engine" "state count" -- "$cli" words 1 --engine x128+ --state 1,2,3
 expect_err "tessary set_state: all-zero state is invalid" "zero state" -- "$cli" words 1 --engine xoro++ --state 0,0
 expect_err "tessary set_state: pcg64 increment must be odd" "even increment" -- "$cli" words 1 --engine pcg64 --state 1,2,4,4
-expect_err "invalid state word" "bad state word" -- "$cli" words 1 --engine x128+ --state 1,zz
-expect_err "invalid state word" "trailing comma" -- "$cli" words 1 --engine x128+ --state 1,2,
+expect_err "invalid --state word" "bad state word" -- "$cli" words 1 --engine x128+ --state 1,zz
+expect_err "--state has an empty field" "trailing comma" -- "$cli" words 1 --engine x128+ --state 1,2,
 expect_err "--seed is required" "words without a start" -- "$cli" words 1 --engine x128+
 
 # --jump: pcg64 p = 0 is one step; the xor family jumps 2^32 and more.

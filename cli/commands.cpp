@@ -62,8 +62,9 @@ const char *const law_aliases[][2] = {
     {"skew_normal", "skew-normal"}, {"snorm", "skew-normal"},
 };
 
-// The nearest of names to word, or empty when none is close.
-std::string nearest(const std::string &word, const std::vector<std::string> &names) {
+}  // namespace
+
+std::string nearest_name(const std::string &word, const std::vector<std::string> &names) {
     std::string best;
     size_t best_d = SIZE_MAX;
     for (const std::string &n : names) {
@@ -72,6 +73,8 @@ std::string nearest(const std::string &word, const std::vector<std::string> &nam
     }
     return !best.empty() && best_d <= std::max<size_t>(2, word.size() / 3) ? best : std::string();
 }
+
+namespace {
 
 // The known subcommand nearest to word: another tool's name of a law, or
 // a near spelling.
@@ -84,7 +87,7 @@ std::string nearest_subcommand(CLI::App *cur, const std::string &word) {
         for (const auto &alias : law_aliases)
             if (lower == alias[0] || lower == std::string("r") + alias[1]) return alias[1];
     }
-    return nearest(word, names);
+    return nearest_name(word, names);
 }
 
 std::string unknown_subcommand(CLI::App &app, CLI::App *cur, const std::string &word) {
@@ -137,7 +140,7 @@ std::string diagnose_command_line(CLI::App &app, int argc, char **argv) {
                     for (const std::string &l : k->get_lnames()) names.push_back("--" + l);
                     for (const std::string &n : k->get_snames()) names.push_back("-" + n);
                 }
-                std::string best = nearest(is_long ? name : word, names);
+                std::string best = nearest_name(is_long ? name : word, names);
                 if (!best.empty()) return msg + ": did you mean '" + best + "'?";
                 return msg + "; see 'tessary" + path_of(cur) + " --help'";
             }

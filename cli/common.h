@@ -85,8 +85,22 @@ std::vector<T> allocate_values(uint64_t n, size_t per_value, const std::string &
     }
 }
 
-// Throws cli_error with the generator's message (or fallback) when ok is false.
-void check(bool ok, const tessary_rng *rng, const char *fallback);
+// The reason the library gave for its last refusal, without the name of
+// its function ("all-zero state is invalid"); empty when it gave none.
+std::string library_reason(const tessary_rng *rng);
+
+// When ok is false, throws cli_error "CONTEXT: REASON", or "CONTEXT
+// refused" without a reason. context names what the user gave, in the
+// tool's words ("--state", "draw nbinom SIZE and PROB"). The tool checks the
+// parameters it passes on first, so these are the rare leftovers.
+void check(bool ok, const tessary_rng *rng, const std::string &context);
+
+// The nearest of names to word, or empty when none is close (edit distance
+// with transpositions, at most 2 or a third of the word).
+std::string nearest_name(const std::string &word, const std::vector<std::string> &names);
+
+// The names of the engines, in the library's order.
+std::vector<std::string> engine_names();
 
 // Subcommands, one file each.
 void register_engines(CLI::App &app);

@@ -12,8 +12,10 @@ has() {  # has DESCRIPTION FIXED-TEXT FILE
     grep -qF -- "$2" "$3" || { echo "FAIL ($1): lacks '$2':"; head -5 "$3"; fail=1; }
 }
 
-expect 0 "--version" -- $cli --version
-grep -qE '^tessary [0-9]+\.[0-9]+\.[0-9]+$' "$out" || { echo "FAIL: version: $(cat "$out")"; fail=1; }
+for flag in --version -V -v; do
+    expect 0 "$flag" -- $cli $flag
+    grep -qE '^tessary [0-9]+\.[0-9]+\.[0-9]+$' "$out" || { echo "FAIL: version ($flag): $(cat "$out")"; fail=1; }
+done
 
 # Mistyped names: status 2 and the nearest name.
 while IFS='|' read -r args want; do

@@ -56,35 +56,60 @@ same "without replacement" "$("$cli" draw choice 4 -w 1,2,3,0,4 --seed 4 | sort 
 same "degenerate choice" "$("$cli" draw choice 3 -w 0,5,0 --replace --seed 4 | tr '\n' ' ')" "1 1 1 "
 same "lambda 0" "$("$cli" draw pois 3 0 --seed 4 | tr '\n' ' ')" "0 0 0 "
 
-# Refused parameters: the library's message, status 2, no output.
+# Refused parameters: status 2, no output, and a message naming the
+# argument or option at fault, never the library's own text.
 while IFS=: read -r args msg; do
     expect 2 "$args" -- "$cli" draw $args --seed 1
-    grep -qF -- "$msg" $err || { echo "FAIL ($args): message '$(cat $err)'"; fail=1; }
+    grep -qF -- "$msg" $err || { echo "FAIL ($args): message '$(cat $err)', want '$msg'"; fail=1; }
+    grep -q "tessary_\|tessary [a-z]\|invalid arguments" $err && { echo "FAIL ($args): library text '$(cat $err)'"; fail=1; }
     [ -s $out ] && { echo "FAIL ($args): output on failure"; fail=1; }
 done <<'ROWS'
-pois 3 -1:lambda must be a number in [0, 2^60]
-pois 3 nan:lambda must be a number in [0, 2^60]
-binom 3 10 1.5:p in [0, 1]
-binom 3 -10 0.5:size must lie in [0, 2^53]
+pois 3 -1:LAMBDA must be a number in [0, 2^60]: '-1'
+pois 3 nan:LAMBDA must be a number in [0, 2^60]
+binom 3 10 1.5:PROB must be a number in [0, 1]: '1.5'
+binom 3 -10 0.5:SIZE must lie in [0, 2^53]
 binom 3 2.5 0.5:SIZE
-geom 3 0:p must be a number in [2^-57, 1]
-nbinom 3 0 0.5:size must be finite and > 0
+geom 3 0:PROB must be a number in [2^-57, 1]
+nbinom 3 0 0.5:SIZE must be a positive finite number
+nbinom 3 2 0:PROB must be a number in (0, 1]
+nbinom 3 1e300 1e-300:the mean SIZE (1 - PROB) / PROB must be at most 2^60
 nbinom 3 2:PROB or --mu
 nbinom 3 2 0.5 --mu 3:PROB or --mu
-nbinom 3 2 --mu -1:mu in [0, 2^60]
-hyper 3 5 5 11:k at most m + n
-hyper 3 -5 5 1:m, n and k must be >= 0
-multinom 3 10 1,-1:probabilities be finite, >= 0 and not all 0
-multinom 3 10 0,0:probabilities be finite, >= 0 and not all 0
-dirichlet 3 1,0:every alpha must be finite and > 0
-choice 3 -w 1,0,2:more values asked without replacement than weights above 0
-choice 3 -w 1,nan --replace:weights must be finite and >= 0
-choice 3 -w 1,-2 --replace:weights must be finite and >= 0
+nbinom 3 2 --mu -1:--mu must be a number in [0, 2^60]
+hyper 3 5 5 11:K must be at most M + NB
+hyper 3 -5 5 1:M must be >= 0
+hyper 3 5 -5 1:NB must be >= 0
+multinom 3 -1 1,2:SIZE must lie in [0, 2^53]
+multinom 3 10 1,-1:every entry of P must be finite and >= 0
+multinom 3 10 0,0:P must not be all 0
+multinom 3 10 1,,2:P has an empty field: '1,,2'
+multinom 3 10 ,1,2:P has an empty field
+multinom 3 10 1,2,:P has an empty field
+multinom 3 10 1,x:invalid P entry: 'x'
+dirichlet 3 1,0:every entry of A must be a positive finite number
+dirichlet 3 1,,2:A has an empty field
+choice 3 -w 1,0,2:without --replace, N must be at most the number of weights above 0 (2)
+choice 3 -w 1,nan --replace:every entry of --weights must be finite and >= 0
+choice 3 -w 1,-2 --replace:every entry of --weights must be finite and >= 0
+choice 3 -w 1,,2 --replace:--weights has an empty field
 choice 3:--weights or --weights-file
 choice 3 -w 1 --weights-file /dev/null:--weights or --weights-file
+choice 3 --weights-file /dev/null:--weights-file '/dev/null' is empty
 choice 3 --weights-file /nonexistent/w:cannot open weights file
-cauchy 3 0 0:invalid arguments to tessary_cauchy
-logis 3 0 -1:invalid arguments to tessary_logistic
-laplace 3 0 inf:invalid arguments to tessary_laplace
+mvn 3 --sigma 1,,0;0,1:--sigma has an empty field
+mvn 3 --sigma 1,0;;0,1:--sigma has an empty row
+mvn 3 --sigma 1,0;0,1 --mu 1,,2:--mu has an empty field
+mvn 3 --sigma 1,0;0,1 --mu 1:--mu must have 2 comma-separated entries
+cauchy 3 0 0:SCALE must be a positive finite number: '0'
+logis 3 0 -1:SCALE must be a positive finite number
+laplace 3 0 inf:SCALE must be a positive finite number: 'inf'
 ROWS
+# An empty list in its own word, as a shell passes ""
+expect 2 'weights ""' -- "$cli" draw choice 3 --weights "" --replace --seed 1
+grep -qF -- "--weights is empty" $err || { echo "FAIL (weights \"\"): message '$(cat $err)'"; fail=1; }
+expect 2 'mu ""' -- "$cli" draw mvn 3 --sigma '1,0;0,1' --mu "" --seed 1
+grep -qF -- "--mu is empty" $err || { echo "FAIL (mu \"\"): message '$(cat $err)'"; fail=1; }
+printf '1,\n,2\n' >"$dir/w2.txt"
+expect 2 "empty field across lines" -- "$cli" draw choice 3 --weights-file "$dir/w2.txt" --replace --seed 1
+grep -qF -- "has an empty field" $err || { echo "FAIL (empty field in a file): message '$(cat $err)'"; fail=1; }
 exit $fail

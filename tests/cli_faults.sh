@@ -37,6 +37,9 @@ chmod 640 "$dir/keep.txt"
 mkfifo "$dir/fifo"
 cat "$dir/fifo" >"$dir/fifo.out" &
 expect 2 "failed draw into a fifo" -- "$cli" draw norm 5 0 -1 --seed 1 --output "$dir/fifo"
+# A refusal found before the output is opened leaves the reader waiting:
+# a writer that opens and closes ends it either way.
+exec 3<>"$dir/fifo"; exec 3>&-
 wait
 [ -p "$dir/fifo" ] || { echo "FAIL: the fifo was removed"; fail=1; }
 expect 0 "draw to /dev/null" -- "$cli" draw norm 3 --seed 1 --output /dev/null

@@ -8,7 +8,9 @@
 // All N values come from one library call: the fixed-parameter samplers
 // choose their method by the number of values asked for, so chunks would
 // give other values than a program asking for N at once.
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -71,20 +73,20 @@ std::string column_names(size_t k) {
 
 std::string read_list_file(const std::string &path) {
     std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) throw cli_error("cannot open weights file '" + path + "'");
+    if (!f) throw cli_error("--weights-file: cannot open weights file '" + path + "': " + std::strerror(errno));
     std::string text;
     char buf[1 << 16];
     size_t got;
     while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
         if (text.size() + got > max_list_bytes) {
             std::fclose(f);
-            throw cli_error("weights file too large (over 256 MiB): '" + path + "'");
+            throw cli_error("--weights-file: weights file too large (over 256 MiB): '" + path + "'");
         }
         text.append(buf, got);
     }
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    if (failed) throw cli_error("cannot read weights file '" + path + "'");
+    if (failed) throw cli_error("--weights-file: cannot read weights file '" + path + "'");
     return text;
 }
 

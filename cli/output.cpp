@@ -20,7 +20,7 @@ out_format parse_format(const std::string &name) {
     if (name == "text") return out_format::text;
     if (name == "csv") return out_format::csv;
     if (name == "binary") return out_format::binary;
-    throw cli_error("unknown format '" + name + "' (text, csv or binary)");
+    throw cli_error("unknown --format '" + name + "' (text, csv or binary)");
 }
 
 value_writer::value_writer(const output_options &o, uint64_t total, const std::string &csv_header)

@@ -140,7 +140,8 @@ std::string diagnose_command_line(CLI::App &app, int argc, char **argv) {
                     for (const std::string &l : k->get_lnames()) names.push_back("--" + l);
                     for (const std::string &n : k->get_snames()) names.push_back("-" + n);
                 }
-                std::string best = nearest_name(is_long ? name : word, names);
+                // One letter is near every other: long options only.
+                std::string best = is_long ? nearest_name(name, names) : std::string();
                 if (!best.empty()) return msg + ": did you mean '" + best + "'?";
                 return msg + "; see 'tessary" + path_of(cur) + " --help'";
             }

@@ -52,9 +52,10 @@ no_temporaries "same file"
 # no temporary file is left, and the status is the signal's. Job control
 # gives the background tool the default SIGINT, as from a terminal.
 set -m
+exec 4>&2 2>/dev/null  # not the shell's notices of ended jobs
 for sig in INT TERM HUP; do
     echo keep >"$dir/big.txt"
-    "$cli" draw norm 20000000 --seed 1 --output "$dir/big.txt" 2>"$err" &
+    "$cli" draw norm 20000000 --seed 1 --output "$dir/big.txt" 2>&4 &
     pid=$!
     for _ in $(seq 1 200); do
         ls -A "$dir" | grep -q '^\.big\.txt\.tessary-' && break
@@ -69,4 +70,5 @@ for sig in INT TERM HUP; do
     no_temporaries "SIG$sig"
 done
 set +m
+exec 2>&4 4>&-
 exit $fail

@@ -128,6 +128,11 @@ std::string diagnose_command_line(CLI::App &app, int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         const std::string word = argv[i];
         if (word == "--") break;
+        // "-inf" and "-nan" are numbers to the tool, options to the parser.
+        if (word.size() > 1 && word[0] == '-' && !option_word(word) &&
+            word.find_first_of("iInN") != std::string::npos)
+            return "'" + word + "' is taken for an option: write the values after '--' (tessary" + path_of(cur) +
+                   " ... -- " + word + " ...)";
         if (option_word(word)) {
             const bool is_long = word[1] == '-';
             const std::string name = is_long ? word.substr(0, word.find('=')) : word.substr(0, 2);

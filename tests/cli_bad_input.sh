@@ -79,6 +79,7 @@ bad "unknown option '--outptu' of 'tessary draw int': did you mean '--output'?" 
     draw int 3 1 6 --seed 1 --outptu x
 bad "unknown option '--zzzzzz' of 'tessary words'; see 'tessary words --help'" "no close option" -- words 3 --zzzzzz
 bad "unknown option '-v' of 'tessary draw norm'; see 'tessary draw norm --help'" "short option" -- draw norm 3 -v
+bad "'-inf' is taken for an option: write the values after '--'" "negative infinity" -- draw unif 2 -inf 0 --seed 1
 # Other tools' names of the laws.
 bad "unknown kind 'poisson' of 'tessary draw': did you mean 'pois'?" "numpy's poisson" -- draw poisson 3 2
 bad "did you mean 'unif'?" "numpy's uniform" -- draw uniform 3

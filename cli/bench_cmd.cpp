@@ -58,12 +58,12 @@ struct progress_line {
 };
 
 void run(const bench_options &o) {
-    const uint64_t n64 = parse_u64(o.size, "size");
-    if (n64 == 0 || n64 > (uint64_t(1) << 31)) throw cli_error("size must be in 1..2^31: '" + o.size + "'");
+    const uint64_t n64 = parse_u64(o.size, "--size");
+    if (n64 == 0 || n64 > (uint64_t(1) << 31)) throw cli_error("--size must be in 1..2^31: '" + o.size + "'");
     const size_t n = static_cast<size_t>(n64);
-    const double min_time = parse_double(o.min_time, "minimum time");
-    if (!(min_time >= 0 && min_time <= 60)) throw cli_error("minimum time must be in 0..60 seconds: '" + o.min_time + "'");
-    if (o.format != "text" && o.format != "csv") throw cli_error("format must be text or csv: '" + o.format + "'");
+    const double min_time = parse_double(o.min_time, "--min-time");
+    if (!(min_time >= 0 && min_time <= 60)) throw cli_error("--min-time must be in 0..60 seconds: '" + o.min_time + "'");
+    if (o.format != "text" && o.format != "csv") throw cli_error("--format must be text or csv: '" + o.format + "'");
     const bool csv = o.format == "csv";
     auto wanted = [&](const std::string &name) { return o.filter.empty() || name.find(o.filter) != std::string::npos; };
 
@@ -78,7 +78,7 @@ void run(const bench_options &o) {
     std::vector<std::string> chosen_engines;
     for (const std::string &e : engines)
         if (wanted(e) || wanted("words")) chosen_engines.push_back(e);
-    if (cases.empty() && chosen_engines.empty()) throw cli_error("no benchmark matches '" + o.filter + "'");
+    if (cases.empty() && chosen_engines.empty()) throw cli_error("--filter: no benchmark matches '" + o.filter + "'");
 
     std::unique_ptr<unsigned char[]> buf(new (std::nothrow) unsigned char[largest]);
     if (!buf) throw cli_error("out of memory for " + std::to_string(largest) + " bytes");

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -107,25 +106,92 @@ double parse_double(const std::string &text, const char *what) {
     return v;
 }
 
-std::vector<uint32_t> parse_u32_list(const std::string &text, const char *what) {
-    std::vector<uint32_t> out;
-    if (text.empty()) return out;
-    std::stringstream ss(text);
-    std::string item;
-    while (std::getline(ss, item, ',')) {
-        uint64_t v = parse_u64(item, what);
-        if (v > 0xffffffffULL) throw cli_error(std::string(what) + " out of range: '" + item + "'");
-        out.push_back(static_cast<uint32_t>(v));
+std::vector<std::string> split_list(const std::string &text, const std::string &what, bool lines) {
+    auto blank = [lines](char c) { return c == ' ' || c == '\t' || c == '\r' || (lines && c == '\n'); };
+    std::vector<std::string> items;
+    bool after_comma = true;  // a comma here would end an empty field
+    size_t i = 0;
+    for (;;) {
+        while (i < text.size() && blank(text[i])) i++;
+        if (i == text.size()) break;
+        if (text[i] == ',') {
+            if (after_comma) throw cli_error(what + " has an empty field: '" + text + "'");
+            after_comma = true;
+            i++;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && text[end] != ',' && !blank(text[end])) end++;
+        items.push_back(text.substr(i, end - i));
+        after_comma = false;
+        i = end;
     }
-    if (!text.empty() && text.back() == ',') throw cli_error(std::string("invalid ") + what + ": '" + text + "'");
+    if (items.empty()) throw cli_error(what + " is empty: give at least one number");
+    if (after_comma) throw cli_error(what + " has an empty field: '" + text + "'");
+    return items;
+}
+
+std::vector<double> parse_double_list(const std::string &text, const std::string &what, bool lines) {
+    std::vector<double> out;
+    const std::string entry = what + " entry";
+    for (const std::string &item : split_list(text, what, lines)) out.push_back(parse_double(item, entry.c_str()));
     return out;
 }
 
-void check(bool ok, const tessary_rng *rng, const char *fallback) {
-    if (ok) return;
-    const char *msg = tessary_last_error(rng);
-    throw cli_error(msg ? msg : fallback);
+std::vector<uint32_t> parse_u32_list(const std::string &text, const std::string &what) {
+    std::vector<uint32_t> out;
+    const std::string word = what + " word";
+    for (const std::string &item : split_list(text, what, false)) {
+        uint64_t v = parse_u64(item, word.c_str());
+        if (v > 0xffffffffULL) throw cli_error(word + " out of range: '" + item + "'");
+        out.push_back(static_cast<uint32_t>(v));
+    }
+    return out;
 }
+
+std::string library_reason(const tessary_rng *rng) {
+    const char *msg = tessary_last_error(rng);
+    if (!msg) return "";
+    std::string text = msg;
+    // "invalid arguments to tessary_x", "tessary x: invalid arguments": no reason.
+    if (text.find("invalid arguments") != std::string::npos) return "";
+    // "tessary set_state: ...", "tessary_jump: ...": the reason after the name.
+    if (text.compare(0, 7, "tessary") == 0) {
+        size_t colon = text.find(": ");
+        if (colon != std::string::npos) text.erase(0, colon + 2);
+    }
+    return text;
+}
+
+void check(bool ok, const tessary_rng *rng, const std::string &context) {
+    if (ok) return;
+    std::string reason = library_reason(rng);
+    throw cli_error(reason.empty() ? context + " refused" : context + ": " + reason);
+}
+
+namespace {
+
+// The names of the engines, in the library's order.
+std::vector<std::string> engine_list() {
+    int count = 0, nw = 0, dw = 0;
+    tessary_engines(nullptr, nullptr, &count, &nw, &dw);
+    std::vector<char> names(static_cast<size_t>(count) * nw), descs(static_cast<size_t>(count) * dw);
+    tessary_engines(names.data(), descs.data(), &count, &nw, &dw);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; i++) out.emplace_back(&names[static_cast<size_t>(i) * nw]);
+    return out;
+}
+
+[[noreturn]] void unknown_engine(const std::string &name) {
+    std::string msg = "unknown --engine '" + name + "'";
+    std::string best = nearest_name(name, engine_list());
+    if (!best.empty()) throw cli_error(msg + ": did you mean '" + best + "'?");
+    throw cli_error(msg + "; 'tessary engines' lists them");
+}
+
+}  // namespace
+
+std::vector<std::string> engine_names() { return engine_list(); }
 
 void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_required, bool with_save_state) {
     opts.seed_required = seed_required;
@@ -164,15 +230,13 @@ void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_req
 }
 
 void finish_generator(const generator_options &opts, tessary_rng *rng) {
-    if (!opts.save_state.empty()) write_image_file(opts.save_state, rng);
+    if (opts.state_file) write_image(*opts.state_file, rng);
 }
 
-static std::vector<uint64_t> parse_u64_list(const std::string &text, const char *what) {
+static std::vector<uint64_t> parse_u64_list(const std::string &text, const std::string &what) {
     std::vector<uint64_t> out;
-    std::stringstream ss(text);
-    std::string item;
-    while (std::getline(ss, item, ',')) out.push_back(parse_u64(item, what));
-    if (text.empty() || text.back() == ',') throw cli_error(std::string("invalid ") + what + ": '" + text + "'");
+    const std::string word = what + " word";
+    for (const std::string &item : split_list(text, what, false)) out.push_back(parse_u64(item, word.c_str()));
     return out;
 }
 
@@ -191,13 +255,12 @@ std::vector<unsigned char> read_image_file(const std::string &path) {
     return img;
 }
 
-void write_image_file(const std::string &path, tessary_rng *rng) {
+void write_image(output_file &f, tessary_rng *rng) {
     unsigned char img[TESSARY_IMAGE_BYTES];
     int len = TESSARY_IMAGE_BYTES;
-    check(tessary_serialize(img, &len, rng), rng, "serialization failed");
-    output_file f(path, "image ");
-    if (std::fwrite(img, 1, sizeof img, f.get()) != sizeof img) write_failed(errno, "'" + path + "'");
-    f.commit();
+    check(tessary_serialize(img, &len, rng), rng, "writing the generator image");
+    if (std::fwrite(img, 1, sizeof img, f.get()) != sizeof img) write_failed(errno, "'" + f.path() + "'");
+    f.close();
 }
 
 rng_ptr make_generator(const generator_options &opts) {
@@ -211,45 +274,62 @@ rng_ptr make_generator(const generator_options &opts) {
         // with it, an image of another engine is refused.
         rng.reset(tessary_create(explicit_engine ? opts.engine.c_str() : ""));
         if (!rng) throw cli_error("out of memory");
-        if (explicit_engine && rng->engine_id == 0)
-            throw cli_error(std::string(tessary_last_error(rng.get())) + ": '" + opts.engine + "'");
-        if (!tessary_deserialize(img.data(), static_cast<int>(img.size()), rng.get()))
-            throw cli_error(std::string(tessary_last_error(rng.get())) + ": '" + opts.load + "'");
+        if (explicit_engine && rng->engine_id == 0) unknown_engine(opts.engine);
+        if (!tessary_deserialize(img.data(), static_cast<int>(img.size()), rng.get())) {
+            const std::string reason = library_reason(rng.get());
+            if (reason == "engine mismatch")
+                throw cli_error("--load: the image '" + opts.load + "' is of another engine than --engine '" +
+                                opts.engine + "'");
+            throw cli_error("--load: '" + opts.load + "' is not a usable generator image" +
+                            (reason.empty() ? std::string() : " (" + reason + ")"));
+        }
     } else {
         rng.reset(tessary_create(opts.engine.c_str()));
         if (!rng) throw cli_error("out of memory");
-        if (rng->engine_id == 0)
-            throw cli_error(std::string(tessary_last_error(rng.get())) + ": '" + opts.engine + "'");
-        std::vector<uint32_t> key = parse_u32_list(opts.spawn_key, "spawn key word");
+        if (rng->engine_id == 0) unknown_engine(opts.engine);
+        std::vector<uint32_t> key;
+        if (!opts.spawn_key.empty()) key = parse_u32_list(opts.spawn_key, "--spawn-key");
         if (!opts.seed.empty()) {
-            int64_t s = parse_i64(opts.seed, "seed");
-            if (s < -2147483648LL || s > 4294967295LL) throw cli_error("seed out of range: '" + opts.seed + "'");
+            int64_t s = parse_i64(opts.seed, "--seed");
+            if (s < -2147483648LL || s > 4294967295LL) throw cli_error("--seed out of range: '" + opts.seed + "'");
             check(tessary_seed(static_cast<int32_t>(static_cast<uint32_t>(s)), key.data(),
                                static_cast<int>(key.size()), rng.get()),
-                  rng.get(), "seeding failed");
+                  rng.get(), "--seed");
         } else if (!key.empty()) {
             throw cli_error("--spawn-key needs --seed");
         } else if (opts.print_seed && opts.state.empty()) {
             // A seed from OS entropy, used like a given one: the run can be
             // repeated with --seed.
             uint32_t s = 0;
-            check(tessary_uint32(&s, 1, 0, rng.get()), rng.get(), "drawing a seed failed");
-            check(tessary_seed(static_cast<int32_t>(s), nullptr, 0, rng.get()), rng.get(), "seeding failed");
+            check(tessary_uint32(&s, 1, 0, rng.get()), rng.get(), "--print-seed");
+            check(tessary_seed(static_cast<int32_t>(s), nullptr, 0, rng.get()), rng.get(), "--print-seed");
             std::fprintf(stderr, "tessary: seed %" PRIu32 "\n", s);
         } else if (opts.seed_required && opts.state.empty()) {
             throw cli_error("--seed is required (or --state or --load)");
         }
     }
     if (!opts.state.empty()) {
-        std::vector<uint64_t> words = parse_u64_list(opts.state, "state word");
-        if (words.size() > TESSARY_STATE_WORDS) throw cli_error("too many state words: '" + opts.state + "'");
-        check(tessary_set_state(words.data(), static_cast<int>(words.size()), rng.get()), rng.get(),
-              "setting the state failed");
+        std::vector<uint64_t> words = parse_u64_list(opts.state, "--state");
+        if (words.size() > TESSARY_STATE_WORDS) throw cli_error("--state has too many words: '" + opts.state + "'");
+        if (!tessary_set_state(words.data(), static_cast<int>(words.size()), rng.get())) {
+            if (library_reason(rng.get()).find("wrong nstate") != std::string::npos) {
+                // The engine's count: the one the library does not refuse for
+                // its count (the run ends here, whatever the probe sets).
+                std::vector<uint64_t> probe(TESSARY_STATE_WORDS, 1);
+                for (int c = 1; c <= TESSARY_STATE_WORDS; c++)
+                    if (tessary_set_state(probe.data(), c, rng.get()) ||
+                        library_reason(rng.get()).find("wrong nstate") == std::string::npos)
+                        throw cli_error("--state: the engine takes " + std::to_string(c) + " words, not " +
+                                        std::to_string(words.size()));
+            }
+            check(false, rng.get(), "--state");
+        }
     }
     if (!opts.jump.empty()) {
-        int64_t p = parse_i64(opts.jump, "jump exponent");
-        if (p < INT32_MIN || p > INT32_MAX) throw cli_error("jump exponent out of range: '" + opts.jump + "'");
-        check(tessary_jump(static_cast<int>(p), rng.get()), rng.get(), "jump failed");
+        int64_t p = parse_i64(opts.jump, "--jump");
+        if (p < INT32_MIN || p > INT32_MAX) throw cli_error("--jump out of range: '" + opts.jump + "'");
+        check(tessary_jump(static_cast<int>(p), rng.get()), rng.get(), "--jump " + opts.jump);
     }
+    if (!opts.save_state.empty()) opts.state_file = &open_output(opts.save_state, "--save-state", "image ");
     return rng;
 }

@@ -13,6 +13,8 @@
 
 #include "tessary.h"
 
+class output_file;
+
 // Bad input: the message is printed and the program exits with status 2.
 struct cli_error : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -34,6 +36,7 @@ struct generator_options {
     std::string save_state;     // image file written after the command
     bool seed_required = false;           // a reproducible start is required
     CLI::Option *engine_option = nullptr; // tells an explicit --engine from the default
+    mutable output_file *state_file = nullptr;  // --save-state's file, opened by make_generator
 };
 
 // --engine, --seed, --spawn-key, --state, --jump, --load and --print-seed on
@@ -43,14 +46,16 @@ void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_req
                            bool with_save_state = true);
 
 // Creates the generator the options describe: restored from --load or
-// seeded, then --state, then --jump. Throws cli_error.
+// seeded, then --state, then --jump; opens --save-state's file, so that a
+// path that cannot be written is refused before anything is drawn. Throws
+// cli_error.
 rng_ptr make_generator(const generator_options &opts);
 
 // The end of a command that drew from rng: writes --save-state's image.
 void finish_generator(const generator_options &opts, tessary_rng *rng);
 
 // The 1432-byte image file of a generator; throw cli_error naming the file.
-void write_image_file(const std::string &path, tessary_rng *rng);
+void write_image(output_file &file, tessary_rng *rng);
 std::vector<unsigned char> read_image_file(const std::string &path);
 
 // Strict number parsing (whole string, range checked); throws cli_error
@@ -58,7 +63,13 @@ std::vector<unsigned char> read_image_file(const std::string &path);
 uint64_t parse_u64(const std::string &text, const char *what);
 int64_t parse_i64(const std::string &text, const char *what);
 double parse_double(const std::string &text, const char *what);
-std::vector<uint32_t> parse_u32_list(const std::string &text, const char *what);
+// Lists: numbers separated by commas, or by blanks (and with lines, by new
+// lines as well); blanks may surround a comma. A list without numbers, and
+// an empty field (",1", "1,,2", "1,"), are refused; what names the option
+// or argument in messages ("--weights").
+std::vector<std::string> split_list(const std::string &text, const std::string &what, bool lines);
+std::vector<double> parse_double_list(const std::string &text, const std::string &what, bool lines = false);
+std::vector<uint32_t> parse_u32_list(const std::string &text, const std::string &what);
 
 // Room for n values of per_value elements each (at least one element, so
 // that data() is never null); throws cli_error when it cannot be had.
@@ -74,8 +85,22 @@ std::vector<T> allocate_values(uint64_t n, size_t per_value, const std::string &
     }
 }
 
-// Throws cli_error with the generator's message (or fallback) when ok is false.
-void check(bool ok, const tessary_rng *rng, const char *fallback);
+// The reason the library gave for its last refusal, without the name of
+// its function ("all-zero state is invalid"); empty when it gave none.
+std::string library_reason(const tessary_rng *rng);
+
+// When ok is false, throws cli_error "CONTEXT: REASON", or "CONTEXT
+// refused" without a reason. context names what the user gave, in the
+// tool's words ("--state", "draw nbinom SIZE and PROB"). The tool checks the
+// parameters it passes on first, so these are the rare leftovers.
+void check(bool ok, const tessary_rng *rng, const std::string &context);
+
+// The nearest of names to word, or empty when none is close (edit distance
+// with transpositions, at most 2 or a third of the word).
+std::string nearest_name(const std::string &word, const std::vector<std::string> &names);
+
+// The names of the engines, in the library's order.
+std::vector<std::string> engine_names();
 
 // Subcommands, one file each.
 void register_engines(CLI::App &app);
@@ -86,9 +111,10 @@ void register_save(CLI::App &app);
 void register_bench(CLI::App &app);
 void register_help(CLI::App &app);
 void register_completion(CLI::App &app);
-// For a command line whose command or kind is unknown: a message naming the
-// nearest known name; empty when the error is something else.
-std::string suggest_command(CLI::App &app, int argc, char **argv);
+// For a command line that did not parse: a message naming the unknown
+// option, command or kind and the nearest known name; empty when the error
+// is something else.
+std::string diagnose_command_line(CLI::App &app, int argc, char **argv);
 // Kinds of 'draw', added by each sampler family to the draw subcommand.
 void register_draw_int(CLI::App &draw);
 void register_draw_real(CLI::App &draw);

@@ -1,14 +1,17 @@
 // tessary draw pois|binom|geom|nbinom|hyper|multinom|dirichlet|choice: the
 // discrete samplers and weighted sampling, with R's names and argument
 // order. Counts are printed one per line, the vectors of multinom and
-// dirichlet one draw per line with commas between the components (binary:
-// 64-bit integers, or doubles, draw after draw).
+// dirichlet one draw per line as mvn's are (text: blanks between the
+// components; csv: a column x1, x2, ... each; binary: 64-bit integers, or
+// doubles, draw after draw).
 //
 // All N values come from one library call: the fixed-parameter samplers
 // choose their method by the number of values asked for, so chunks would
 // give other values than a program asking for N at once.
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <cstdio>
-#include <sstream>
 #include <vector>
 
 #include "common.h"
@@ -25,7 +28,7 @@ struct discrete_args {
     std::string count, a, b, c;
     std::string mu, weights, weights_file;
     bool replace = false, bitexact = false, full_mantissa = false;
-    CLI::Option *b_given = nullptr;
+    CLI::Option *b_given = nullptr, *weights_given = nullptr, *weights_file_given = nullptr;
 };
 
 CLI::App *add_kind(CLI::App &draw, const char *name, const char *help, discrete_args &a) {
@@ -39,36 +42,51 @@ void finish_kind(CLI::App *cmd, discrete_args &a) {
     add_generator_options(cmd, a.gen, false);
 }
 
-// Numbers separated by commas (and, in files, blanks or new lines).
-std::vector<double> parse_list(std::string text, const char *what) {
-    for (char &ch : text)
-        if (ch == '\n' || ch == '\t' || ch == '\r' || ch == ' ') ch = ',';
-    std::vector<double> out;
-    std::stringstream ss(text);
-    std::string item;
-    while (std::getline(ss, item, ','))
-        if (!item.empty()) out.push_back(parse_double(item, what));
-    if (out.empty()) throw cli_error(std::string("no ") + what + " given");
-    if (out.size() > size_t(INT32_MAX)) throw cli_error(std::string("too many ") + what);
+// A list of weights or shapes: numbers separated by commas (in a file,
+// also by blanks and lines), at most 2^31 - 1 of them.
+std::vector<double> parse_list(const std::string &text, const std::string &what, bool lines = false) {
+    std::vector<double> out = parse_double_list(text, what, lines);
+    if (out.size() > size_t(INT32_MAX)) throw cli_error("too many entries in " + what);
     return out;
+}
+
+constexpr double two_to_60 = 0x1p60;
+constexpr int64_t two_to_53 = int64_t(1) << 53;
+
+// Weights must be finite, >= 0 and not all 0; returns how many are above 0.
+size_t check_weights(const std::vector<double> &w, const std::string &what) {
+    size_t above = 0;
+    for (double v : w) {
+        if (!(v >= 0 && std::isfinite(v))) throw cli_error("every entry of " + what + " must be finite and >= 0");
+        above += v > 0;
+    }
+    if (above == 0) throw cli_error(what + " must not be all 0");
+    return above;
+}
+
+// The csv header of a vector of k components: x1,x2,...,xk.
+std::string column_names(size_t k) {
+    std::string header;
+    for (size_t j = 0; j < k; j++) header += (j ? ",x" : "x") + std::to_string(j + 1);
+    return header;
 }
 
 std::string read_list_file(const std::string &path) {
     std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) throw cli_error("cannot open weights file '" + path + "'");
+    if (!f) throw cli_error("--weights-file: cannot open weights file '" + path + "': " + std::strerror(errno));
     std::string text;
     char buf[1 << 16];
     size_t got;
     while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
         if (text.size() + got > max_list_bytes) {
             std::fclose(f);
-            throw cli_error("weights file too large (over 256 MiB): '" + path + "'");
+            throw cli_error("--weights-file: weights file too large (over 256 MiB): '" + path + "'");
         }
         text.append(buf, got);
     }
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    if (failed) throw cli_error("cannot read weights file '" + path + "'");
+    if (failed) throw cli_error("--weights-file: cannot read weights file '" + path + "'");
     return text;
 }
 
@@ -103,7 +121,9 @@ void register_draw_discrete(CLI::App &draw) {
     c->callback([]() {
         const uint64_t n = parse_u64(pois.count, "count");
         const double lambda = parse_double(pois.a, "LAMBDA");
-        counts(pois, n, "tessary poisson failed",
+        if (!(lambda >= 0 && lambda <= two_to_60))
+            throw cli_error("LAMBDA must be a number in [0, 2^60]: '" + pois.a + "'");
+        counts(pois, n, "draw pois",
                [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_poisson(x, len, lambda, g); });
     });
 
@@ -115,7 +135,9 @@ void register_draw_discrete(CLI::App &draw) {
         const uint64_t n = parse_u64(binom.count, "count");
         const int64_t size = parse_i64(binom.a, "SIZE");
         const double p = parse_double(binom.b, "PROB");
-        counts(binom, n, "tessary binomial failed",
+        if (size < 0 || size > two_to_53) throw cli_error("SIZE must lie in [0, 2^53]: '" + binom.a + "'");
+        if (!(p >= 0 && p <= 1)) throw cli_error("PROB must be a number in [0, 1]: '" + binom.b + "'");
+        counts(binom, n, "draw binom",
                [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_binomial(x, len, size, p, g); });
     });
 
@@ -125,7 +147,8 @@ void register_draw_discrete(CLI::App &draw) {
     c->callback([]() {
         const uint64_t n = parse_u64(geom.count, "count");
         const double p = parse_double(geom.a, "PROB");
-        counts(geom, n, "tessary geometric failed",
+        if (!(p >= 0x1p-57 && p <= 1)) throw cli_error("PROB must be a number in [2^-57, 1]: '" + geom.a + "'");
+        counts(geom, n, "draw geom",
                [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_geometric(x, len, p, g); });
     });
 
@@ -140,7 +163,15 @@ void register_draw_discrete(CLI::App &draw) {
         const bool by_mean = !nbinom.mu.empty();
         if (by_mean == (nbinom.b_given->count() > 0)) throw cli_error("nbinom takes PROB or --mu, one of them");
         const double v = by_mean ? parse_double(nbinom.mu, "--mu") : parse_double(nbinom.b, "PROB");
-        counts(nbinom, n, "tessary nbinom failed", [&](int64_t *x, size_t len, tessary_rng *g) {
+        if (!(size > 0 && std::isfinite(size)))
+            throw cli_error("SIZE must be a positive finite number: '" + nbinom.a + "'");
+        if (by_mean && !(v >= 0 && v <= two_to_60))
+            throw cli_error("--mu must be a number in [0, 2^60]: '" + nbinom.mu + "'");
+        if (!by_mean && !(v > 0 && v <= 1)) throw cli_error("PROB must be a number in (0, 1]: '" + nbinom.b + "'");
+        if (!by_mean && !(size * (1.0 - v) / v <= two_to_60))
+            throw cli_error("the mean SIZE (1 - PROB) / PROB must be at most 2^60: '" + nbinom.a + "' and '" +
+                            nbinom.b + "'");
+        counts(nbinom, n, "draw nbinom", [&](int64_t *x, size_t len, tessary_rng *g) {
             return by_mean ? tessary_nbinom_mu(x, len, size, v, g) : tessary_nbinom(x, len, size, v, g);
         });
     });
@@ -154,7 +185,12 @@ void register_draw_discrete(CLI::App &draw) {
     c->callback([]() {
         const uint64_t n = parse_u64(hyper.count, "count");
         const int64_t m = parse_i64(hyper.a, "M"), nb = parse_i64(hyper.b, "NB"), k = parse_i64(hyper.c, "K");
-        counts(hyper, n, "tessary hyper failed",
+        if (m < 0) throw cli_error("M must be >= 0: '" + hyper.a + "'");
+        if (nb < 0) throw cli_error("NB must be >= 0: '" + hyper.b + "'");
+        if (k < 0) throw cli_error("K must be >= 0: '" + hyper.c + "'");
+        if (m > two_to_53 - nb) throw cli_error("M + NB must be at most 2^53: '" + hyper.a + "' and '" + hyper.b + "'");
+        if (k > m + nb) throw cli_error("K must be at most M + NB: '" + hyper.c + "'");
+        counts(hyper, n, "draw hyper",
                [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_hyper(x, len, m, nb, k, g); });
     });
 
@@ -165,15 +201,16 @@ void register_draw_discrete(CLI::App &draw) {
     c->callback([]() {
         const uint64_t n = parse_u64(multinom.count, "count");
         const int64_t size = parse_i64(multinom.a, "SIZE");
-        const std::vector<double> p = parse_list(multinom.b, "weights");
+        const std::vector<double> p = parse_list(multinom.b, "P");
+        if (size < 0 || size > two_to_53) throw cli_error("SIZE must lie in [0, 2^53]: '" + multinom.a + "'");
+        check_weights(p, "P");
         rng_ptr rng = make_generator(multinom.gen);
         std::vector<int64_t> x = allocate_values<int64_t>(n, p.size(), multinom.count);
-        value_writer out(multinom.out, n, "counts");
-        out.set_text_separator(',');
+        value_writer out(multinom.out, n, column_names(p.size()));
         out.note_drawing();
         check(tessary_multinomial(x.data(), static_cast<size_t>(n), size, p.data(), static_cast<int32_t>(p.size()),
                                   rng.get()),
-              rng.get(), "tessary multinomial failed");
+              rng.get(), "draw multinom");
         const std::vector<long long> rows(x.begin(), x.begin() + static_cast<ptrdiff_t>(n * p.size()));
         out.write_rows(rows.data(), static_cast<size_t>(n), p.size());
         out.finish();
@@ -187,17 +224,18 @@ void register_draw_discrete(CLI::App &draw) {
     finish_kind(c, dirichlet);
     c->callback([]() {
         const uint64_t n = parse_u64(dirichlet.count, "count");
-        const std::vector<double> alpha = parse_list(dirichlet.a, "shapes");
+        const std::vector<double> alpha = parse_list(dirichlet.a, "A");
+        for (double a : alpha)
+            if (!(a > 0 && std::isfinite(a))) throw cli_error("every entry of A must be a positive finite number: '" + dirichlet.a + "'");
         rng_ptr rng = make_generator(dirichlet.gen);
-        check(tessary_bitexact(rng.get(), dirichlet.bitexact), rng.get(), "tessary bitexact failed");
-        check(tessary_full_mantissa(rng.get(), dirichlet.full_mantissa), rng.get(), "tessary full mantissa failed");
+        check(tessary_bitexact(rng.get(), dirichlet.bitexact), rng.get(), "--bitexact");
+        check(tessary_full_mantissa(rng.get(), dirichlet.full_mantissa), rng.get(), "--full-mantissa");
         std::vector<double> x = allocate_values<double>(n, alpha.size(), dirichlet.count);
-        value_writer out(dirichlet.out, n, "vector");
-        out.set_text_separator(',');
+        value_writer out(dirichlet.out, n, column_names(alpha.size()));
         out.note_drawing();
         check(tessary_dirichlet(x.data(), static_cast<size_t>(n), alpha.data(), static_cast<int32_t>(alpha.size()),
                                 rng.get()),
-              rng.get(), "tessary dirichlet failed");
+              rng.get(), "draw dirichlet");
         out.write_rows(x.data(), static_cast<size_t>(n), alpha.size(), alpha.size(), 1);
         out.finish();
         finish_generator(dirichlet.gen, rng.get());
@@ -205,9 +243,11 @@ void register_draw_discrete(CLI::App &draw) {
 
     c = add_kind(draw, "choice", "N indices of 0..K-1 drawn by K weights, without replacement unless --replace",
                  choice);
-    c->add_option("-w,--weights", choice.weights, "weights w1,w2,... (finite, >= 0)")->type_name("LIST");
-    c->add_option("--weights-file", choice.weights_file, "the weights from a file (commas, blanks or lines)")
-        ->type_name("FILE");
+    choice.weights_given =
+        c->add_option("-w,--weights", choice.weights, "weights w1,w2,... (finite, >= 0)")->type_name("LIST");
+    choice.weights_file_given =
+        c->add_option("--weights-file", choice.weights_file, "the weights from a file (commas, blanks or lines)")
+            ->type_name("FILE");
     c->add_flag("--replace", choice.replace, "with replacement (alias table, one word per value)");
     c->footer(
         "Without replacement the indices follow the sequential law of R's sample(prob=) and numpy's\n"
@@ -216,10 +256,18 @@ void register_draw_discrete(CLI::App &draw) {
     finish_kind(c, choice);
     c->callback([]() {
         const uint64_t n = parse_u64(choice.count, "count");
-        if (choice.weights.empty() == choice.weights_file.empty())
+        const bool from_file = choice.weights_file_given->count() > 0;
+        if ((choice.weights_given->count() > 0) == from_file)
             throw cli_error("choice takes --weights or --weights-file, one of them");
-        const std::vector<double> w = parse_list(
-            choice.weights.empty() ? read_list_file(choice.weights_file) : choice.weights, "weights");
+        const std::vector<double> w =
+            from_file ? parse_list(read_list_file(choice.weights_file), "--weights-file '" + choice.weights_file + "'",
+                                   true)
+                      : parse_list(choice.weights, "--weights");
+        const char *const option = from_file ? "--weights-file" : "--weights";
+        const size_t above_zero = check_weights(w, option);
+        if (!choice.replace && n > above_zero)
+            throw cli_error("without --replace, N must be at most the number of weights above 0 (" +
+                            std::to_string(above_zero) + "): '" + choice.count + "'");
         rng_ptr rng = make_generator(choice.gen);
         // Without replacement at most K values: the library refuses more
         // before writing, so no room is needed then.
@@ -229,7 +277,7 @@ void register_draw_discrete(CLI::App &draw) {
         out.note_drawing();
         check(tessary_choice(x.data(), static_cast<size_t>(n), w.data(), static_cast<int32_t>(w.size()),
                              choice.replace, rng.get()),
-              rng.get(), "tessary choice failed");
+              rng.get(), "draw choice");
         out.write(x.data(), static_cast<size_t>(n));
         out.finish();
         finish_generator(choice.gen, rng.get());

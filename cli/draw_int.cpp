@@ -67,8 +67,8 @@ void register_fixed(CLI::App &draw, const char *name, const char *help, const ch
     finish_kind(cmd, a);
     cmd->callback([fallback, max]() {
         uint64_t n = parse_u64(a.count, "count");
-        uint64_t b = a.b.empty() ? 0 : parse_u64(a.b, "bound");
-        if (b > max) throw cli_error("bound out of range: '" + a.b + "'");
+        uint64_t b = a.b.empty() ? 0 : parse_u64(a.b, "--bound");
+        if (b > max) throw cli_error("--bound out of range: '" + a.b + "'");
         rng_ptr rng = make_generator(a.gen);
         value_writer out(a.out, n, "value");
         draw_chunks<T>(
@@ -89,10 +89,11 @@ void register_draw_int(CLI::App &draw) {
     c->callback([]() {
         uint64_t n = parse_u64(i32.count, "count");
         int32_t lo = parse_i32(i32.a, "M1"), hi = parse_i32(i32.b, "M2");
+        if (lo > hi) throw cli_error("M1 must be at most M2: '" + i32.a + "' and '" + i32.b + "'");
         rng_ptr rng = make_generator(i32.gen);
         value_writer out(i32.out, n, "value");
         draw_chunks<int32_t>(
-            n, rng.get(), "tessary int failed",
+            n, rng.get(), "draw int",
             [&](int32_t *p, size_t len) { return tessary_int(p, len, lo, hi, rng.get()); }, out, i32.gen);
     });
 
@@ -103,21 +104,22 @@ void register_draw_int(CLI::App &draw) {
     c->callback([]() {
         uint64_t n = parse_u64(i64.count, "count");
         long long lo = parse_i64(i64.a, "M1"), hi = parse_i64(i64.b, "M2");
+        if (lo > hi) throw cli_error("M1 must be at most M2: '" + i64.a + "' and '" + i64.b + "'");
         rng_ptr rng = make_generator(i64.gen);
         value_writer out(i64.out, n, "value");
         draw_chunks<long long>(
-            n, rng.get(), "tessary long_long failed",
+            n, rng.get(), "draw long",
             [&](long long *p, size_t len) { return tessary_long_long(p, len, lo, hi, rng.get()); }, out, i64.gen);
     });
 
     register_fixed<uint8_t, tessary_uint8>(draw, "uint8", "N unsigned 8-bit integers, below B if given",
-                                           "tessary uint8 failed", UINT8_MAX);
+                                           "draw uint8", UINT8_MAX);
     register_fixed<uint16_t, tessary_uint16>(draw, "uint16", "N unsigned 16-bit integers, below B if given",
-                                             "tessary uint16 failed", UINT16_MAX);
+                                             "draw uint16", UINT16_MAX);
     register_fixed<uint32_t, tessary_uint32>(draw, "uint32", "N unsigned 32-bit integers, below B if given",
-                                             "tessary uint32 failed", UINT32_MAX);
+                                             "draw uint32", UINT32_MAX);
     register_fixed<uint64_t, tessary_uint64>(draw, "uint64", "N unsigned 64-bit integers, below B if given",
-                                             "tessary uint64 failed", UINT64_MAX);
+                                             "draw uint64", UINT64_MAX);
 
     c = add_kind(draw, "bytes", "N raw bytes (text: hexadecimal, 32 bytes per line)", bytes, "count");
     finish_kind(c, bytes);
@@ -127,7 +129,7 @@ void register_draw_int(CLI::App &draw) {
         value_writer out(bytes.out, n, "value");
         out.set_hex_bytes(true);
         draw_chunks<uint8_t>(
-            n, rng.get(), "tessary raw failed",
+            n, rng.get(), "draw bytes",
             [&](uint8_t *p, size_t len) { return tessary_raw(p, len, rng.get()); }, out, bytes.gen);
     });
 
@@ -135,12 +137,13 @@ void register_draw_int(CLI::App &draw) {
     finish_kind(c, perm);
     c->callback([]() {
         int32_t n = parse_count32(perm.count, "length");
+        if (n == INT32_MAX) throw cli_error("length must be at most 2147483646: '" + perm.count + "'");
         rng_ptr rng = make_generator(perm.gen);
         value_writer out(perm.out, uint64_t(n), "value");
         // The library refuses n = 2^31 - 1 before writing: no room needed then.
         std::vector<int32_t> v = allocate_values<int32_t>(n < INT32_MAX ? uint64_t(n) : 0, 1, perm.count);
         out.note_drawing();
-        check(tessary_perm(v.data(), n, rng.get()), rng.get(), "tessary perm failed");
+        check(tessary_perm(v.data(), n, rng.get()), rng.get(), "draw perm");
         out.write(v.data(), size_t(n));
         out.finish();
         finish_generator(perm.gen, rng.get());
@@ -160,13 +163,15 @@ void register_draw_int(CLI::App &draw) {
         int32_t k = parse_count32(sample.a, "sample size");
         rng_ptr rng = make_generator(sample.gen);
         value_writer out(sample.out, uint64_t(k), "value");
-        // Checked by the library first, so a bad K gives its message.
-        const uint64_t room = k <= n ? uint64_t(k) : 0;
+        if (k > n)
+            throw cli_error("sample size K must be at most the population size N: '" + sample.a + "' and '" +
+                            sample.count + "'");
+        const uint64_t room = uint64_t(k);
         std::vector<int32_t> chosen = allocate_values<int32_t>(room, 1, sample.a);
         std::vector<int32_t> order = allocate_values<int32_t>(room, 1, sample.a);
         out.note_drawing();
-        check(tessary_sample(chosen.data(), n, k, rng.get()), rng.get(), "tessary sample failed");
-        check(tessary_perm(order.data(), k, rng.get()), rng.get(), "tessary perm failed");
+        check(tessary_sample(chosen.data(), n, k, rng.get()), rng.get(), "draw sample");
+        check(tessary_perm(order.data(), k, rng.get()), rng.get(), "draw sample");
         for (int32_t i = 0; i < k; i++) order[size_t(i)] = chosen[size_t(order[size_t(i)])];
         out.write(order.data(), size_t(k));
         out.finish();

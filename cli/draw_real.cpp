@@ -17,11 +17,22 @@ namespace {
 constexpr double required = NAN;  // a parameter without a default
 constexpr int max_params = 3;
 
+// What the sampler takes of a parameter, as its library function checks it.
+enum class range {
+    any,       // every double
+    positive,  // refused at or below 0
+    finite,    // refused when infinite or NaN
+    scale,     // positive and finite
+};
+
 struct real_param {
     const char *name;
     const char *help;
     double fallback;  // value when not given; NaN: must be given
+    range takes = range::any;
 };
+
+constexpr range positive = range::positive, finite = range::finite, scale = range::scale;
 
 struct real_kind {
     const char *name;
@@ -36,51 +47,51 @@ const real_kind kinds[] = {
      {{"A", "lower bound", 0.0}, {"B", "upper bound", 1.0}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_unif(x, n, p[0], p[1], g); }},
     {"norm", "N normal variates", 2,
-     {{"MU", "mean", 0.0}, {"SIGMA", "standard deviation", 1.0}},
+     {{"MU", "mean", 0.0}, {"SIGMA", "standard deviation", 1.0, positive}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_normal(x, n, p[0], p[1], g); }},
     {"exp", "N exponential variates of mean SCALE (R's rexp takes the rate 1/SCALE)", 1,
-     {{"SCALE", "scale, the mean", 1.0}},
+     {{"SCALE", "scale, the mean", 1.0, positive}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_exp(x, n, p[0], g); }},
     {"lognormal", "N lognormal variates exp(MU + SIGMA Z)", 2,
-     {{"MU", "log-scale mean", 0.0}, {"SIGMA", "log-scale standard deviation", 1.0}},
+     {{"MU", "log-scale mean", 0.0}, {"SIGMA", "log-scale standard deviation", 1.0, positive}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_lognormal(x, n, p[0], p[1], g); }},
     {"gumbel", "N Gumbel variates", 2,
-     {{"MU", "location", 0.0}, {"BETA", "scale", 1.0}},
+     {{"MU", "location", 0.0}, {"BETA", "scale", 1.0, positive}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_gumbel(x, n, p[0], p[1], g); }},
     {"pareto", "N Pareto variates", 2,
-     {{"XM", "scale, the minimum", 1.0}, {"ALPHA", "shape", 1.0}},
+     {{"XM", "scale, the minimum", 1.0, positive}, {"ALPHA", "shape", 1.0, positive}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_pareto(x, n, p[0], p[1], g); }},
     {"weibull", "N Weibull variates", 2,
-     {{"K", "shape", 1.0}, {"LAMBDA", "scale", 1.0}},
+     {{"K", "shape", 1.0, positive}, {"LAMBDA", "scale", 1.0, positive}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_weibull(x, n, p[0], p[1], g); }},
     {"skew-normal", "N skew-normal variates", 3,
-     {{"XI", "location", 0.0}, {"OMEGA", "scale", 1.0}, {"ALPHA", "shape", 0.0}},
+     {{"XI", "location", 0.0}, {"OMEGA", "scale", 1.0, positive}, {"ALPHA", "shape", 0.0}},
      [](double *x, size_t n, const double *p, tessary_rng *g) {
          return tessary_skew_normal(x, n, p[0], p[1], p[2], g);
      }},
     {"gamma", "N gamma variates of shape SHAPE and scale SCALE", 2,
-     {{"SHAPE", "shape", required}, {"SCALE", "scale (R's rgamma takes rate = 1/SCALE)", 1.0}},
+     {{"SHAPE", "shape", required, positive}, {"SCALE", "scale (R's rgamma takes rate = 1/SCALE)", 1.0, positive}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_gamma(x, n, p[0], p[1], g); }},
     {"chi2", "N chi-square variates with DF degrees of freedom", 1,
-     {{"DF", "degrees of freedom", required}},
+     {{"DF", "degrees of freedom", required, positive}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_chi2(x, n, p[0], g); }},
     {"beta", "N beta variates with shapes A and B", 2,
-     {{"A", "first shape", required}, {"B", "second shape", required}},
+     {{"A", "first shape", required, positive}, {"B", "second shape", required, positive}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_beta(x, n, p[0], p[1], g); }},
     {"t", "N Student t variates with DF degrees of freedom", 1,
-     {{"DF", "degrees of freedom", required}},
+     {{"DF", "degrees of freedom", required, positive}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_t(x, n, p[0], g); }},
     {"f", "N F variates with D1 and D2 degrees of freedom", 2,
-     {{"D1", "numerator degrees of freedom", required}, {"D2", "denominator degrees of freedom", required}},
+     {{"D1", "numerator degrees of freedom", required, positive}, {"D2", "denominator degrees of freedom", required, positive}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_f(x, n, p[0], p[1], g); }},
     {"cauchy", "N Cauchy variates", 2,
-     {{"LOCATION", "location", 0.0}, {"SCALE", "scale", 1.0}},
+     {{"LOCATION", "location", 0.0, finite}, {"SCALE", "scale", 1.0, scale}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_cauchy(x, n, p[0], p[1], g); }},
     {"logis", "N logistic variates", 2,
-     {{"LOCATION", "location", 0.0}, {"SCALE", "scale", 1.0}},
+     {{"LOCATION", "location", 0.0, finite}, {"SCALE", "scale", 1.0, scale}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_logistic(x, n, p[0], p[1], g); }},
     {"laplace", "N Laplace (double exponential) variates", 2,
-     {{"LOCATION", "location", 0.0}, {"SCALE", "scale", 1.0}},
+     {{"LOCATION", "location", 0.0, finite}, {"SCALE", "scale", 1.0, scale}},
      [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_laplace(x, n, p[0], p[1], g); }},
 };
 constexpr size_t kind_count = sizeof kinds / sizeof kinds[0];
@@ -108,6 +119,14 @@ struct real_args {
 };
 real_args args[kind_count];
 
+// Parameter i as the user wrote it, or its default.
+std::string shown(const real_kind &kind, const real_args &a, int i) {
+    if (a.given[i]->count()) return "'" + a.params[i] + "'";
+    char text[40];
+    std::snprintf(text, sizeof text, "%g (the default)", kind.params[i].fallback);
+    return text;
+}
+
 void run(const real_kind &kind, const real_args &a) {
     const uint64_t n = parse_u64(a.count, "count");
     double p[max_params];
@@ -119,16 +138,32 @@ void run(const real_kind &kind, const real_args &a) {
         if (a.given[r]->count())
             throw cli_error(std::string("give either ") + kind.params[r].name + " or --rate, not both");
         // The scale is 1/rate, as R's rexp and rgamma take it.
-        p[r] = 1.0 / parse_double(a.rate, "rate");
+        const double rate = parse_double(a.rate, "--rate");
+        if (!(rate > 0 && std::isfinite(rate))) throw cli_error("--rate must be a positive finite number: '" + a.rate + "'");
+        p[r] = 1.0 / rate;
     }
+    // The library's conditions, checked here to name the parameter at fault.
+    for (int i = 0; i < kind.nparams; i++) {
+        const real_param &q = kind.params[i];
+        const bool from_rate = i == rate_param(kind) && a.rate_given && a.rate_given->count();
+        if (from_rate) continue;
+        if ((q.takes == range::positive || q.takes == range::scale) && p[i] <= 0)
+            throw cli_error(std::string(q.name) + " must be " +
+                            (q.takes == range::scale ? "a positive finite number" : "> 0") + ": " + shown(kind, a, i));
+        if ((q.takes == range::finite || q.takes == range::scale) && !std::isfinite(p[i]))
+            throw cli_error(std::string(q.name) + " must be " +
+                            (q.takes == range::scale ? "a positive finite number" : "finite") + ": " + shown(kind, a, i));
+    }
+    if (std::string(kind.name) == "unif" && p[0] >= p[1])
+        throw cli_error("A must be below B: " + shown(kind, a, 0) + " and " + shown(kind, a, 1));
     rng_ptr rng = make_generator(a.gen);
-    check(tessary_bitexact(rng.get(), a.bitexact), rng.get(), "tessary bitexact failed");
-    check(tessary_full_mantissa(rng.get(), a.full_mantissa), rng.get(), "tessary full mantissa failed");
+    check(tessary_bitexact(rng.get(), a.bitexact), rng.get(), "--bitexact");
+    check(tessary_full_mantissa(rng.get(), a.full_mantissa), rng.get(), "--full-mantissa");
     std::vector<double> x = allocate_values<double>(n, 1, a.count);
     value_writer out(a.out, n, "value");
     out.note_drawing();
     check(kind.sample(x.data(), static_cast<size_t>(n), p, rng.get()), rng.get(),
-          (std::string("tessary ") + kind.name + " failed").c_str());
+          std::string("draw ") + kind.name);
     out.write(x.data(), static_cast<size_t>(n));
     out.finish();
     finish_generator(a.gen, rng.get());

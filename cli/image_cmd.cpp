@@ -2,6 +2,7 @@
 // restores on any subcommand; the restored generator continues the stream
 // exactly where the saved one stood.
 #include "common.h"
+#include "files.h"
 #include <vector>
 
 void register_save(CLI::App &app) {
@@ -18,9 +19,9 @@ void register_save(CLI::App &app) {
         std::vector<uint64_t> words(4096);
         for (uint64_t done = 0; done < n;) {
             size_t len = n - done < words.size() ? size_t(n - done) : words.size();
-            check(tessary_uint64(words.data(), len, 0, rng.get()), rng.get(), "tessary uint64 failed");
+            check(tessary_uint64(words.data(), len, 0, rng.get()), rng.get(), "save --skip");
             done += len;
         }
-        write_image_file(file, rng.get());
+        write_image(open_output(file, "FILE", "image "), rng.get());
     });
 }

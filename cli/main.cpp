@@ -11,6 +11,10 @@
 
 namespace {
 
+// The reader of standard output went away: status 0, but the command did
+// not finish, so its files are not put in place.
+constexpr int quiet_end = -1;
+
 int report(const std::string &message) {
     std::fprintf(stderr, "tessary: %s\n", message.c_str());
     return 2;
@@ -32,12 +36,49 @@ int finish_stdout(int status) {
     return status;
 }
 
+// Parses and runs the command. Its files are put in place together, only
+// when all of it succeeded, standard output included.
+int run(CLI::App &app, int argc, char **argv) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return finish_stdout(app.exit(e));
+    } catch (const CLI::CallForAllHelp &e) {
+        return finish_stdout(app.exit(e));
+    } catch (const CLI::CallForVersion &e) {
+        return finish_stdout(app.exit(e));
+    } catch (const CLI::ParseError &e) {
+        // An unknown option, command or kind: the nearest name, not
+        // CLI11's generic text.
+        std::string hint = diagnose_command_line(app, argc, argv);
+        if (!hint.empty()) return report(hint);
+        app.exit(e);  // prints the message
+        return 2;
+    } catch (const pipe_closed &) {
+        return quiet_end;
+    } catch (const cli_error &e) {
+        return report(e.what());
+    } catch (const std::bad_alloc &) {
+        return report("out of memory");
+    } catch (const std::exception &e) {
+        return report(e.what());
+    }
+    const int status = finish_stdout(0);
+    if (status != 0) return status;
+    try {
+        commit_outputs();
+    } catch (const cli_error &e) {
+        return report(e.what());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     CLI::App app{"tessary: fast, reproducible random numbers", "tessary"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", std::string("tessary ") + tessary_version());
+    app.set_version_flag("-V,-v,--version", std::string("tessary ") + tessary_version());
     register_engines(app);
     register_words(app);
     register_stream(app);
@@ -64,28 +105,9 @@ int main(int argc, char **argv) {
     // A reader that goes away shows up as EPIPE on the next write, which
     // ends the command quietly (pipe_closed) instead of by a signal.
     std::signal(SIGPIPE, SIG_IGN);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp &e) {
-        return finish_stdout(app.exit(e));
-    } catch (const CLI::CallForAllHelp &e) {
-        return finish_stdout(app.exit(e));
-    } catch (const CLI::CallForVersion &e) {
-        return finish_stdout(app.exit(e));
-    } catch (const CLI::ParseError &e) {
-        // A mistyped command or kind: the nearest name, not CLI11's generic text.
-        std::string hint = suggest_command(app, argc, argv);
-        if (!hint.empty()) return report(hint);
-        app.exit(e);  // prints the message
-        return 2;
-    } catch (const pipe_closed &) {
-        return 0;
-    } catch (const cli_error &e) {
-        return report(e.what());
-    } catch (const std::bad_alloc &) {
-        return report("out of memory");
-    } catch (const std::exception &e) {
-        return report(e.what());
-    }
-    return finish_stdout(0);
+    remove_temporaries_on_signals();
+    const int status = run(app, argc, argv);
+    if (status == 0) return 0;
+    discard_outputs();
+    return status == quiet_end ? 0 : status;
 }

@@ -20,7 +20,7 @@ out_format parse_format(const std::string &name) {
     if (name == "text") return out_format::text;
     if (name == "csv") return out_format::csv;
     if (name == "binary") return out_format::binary;
-    throw cli_error("unknown format '" + name + "' (text, csv or binary)");
+    throw cli_error("unknown --format '" + name + "' (text, csv or binary)");
 }
 
 value_writer::value_writer(const output_options &o, uint64_t total, const std::string &csv_header)
@@ -30,7 +30,7 @@ value_writer::value_writer(const output_options &o, uint64_t total, const std::s
         if (format_ == out_format::binary && isatty(STDOUT_FILENO))
             throw cli_error("binary output to a terminal refused: use --output FILE or a pipe");
     } else {
-        file_.reset(new output_file(path_));
+        file_ = &open_output(path_, "--output");
         f_ = file_->get();
         static char buffer[1 << 16];
         std::setvbuf(f_, buffer, _IOFBF, sizeof buffer);
@@ -50,8 +50,8 @@ void value_writer::begin() {
 
 value_writer::~value_writer() {
     if (finished_) return;
-    // A failed draw leaves no partial file behind (file_ removes only its
-    // temporary file).
+    // A failed draw leaves no partial file behind (discard_outputs removes
+    // only the temporary file).
     if (progress_) std::fprintf(stderr, "\r\033[K");
 }
 
@@ -116,7 +116,7 @@ void value_writer::write(const uint8_t *x, size_t n) {
 }
 
 void value_writer::write_rows(const double *x, size_t n, size_t d, size_t row, size_t col) {
-    const char sep = format_ == out_format::csv ? ',' : text_sep_;
+    const char sep = format_ == out_format::csv ? ',' : ' ';
     size_t pending = 0;
     begin();
     for (size_t i = 0; i < n; i++) {
@@ -137,7 +137,7 @@ void value_writer::write_rows(const double *x, size_t n, size_t d, size_t row, s
 }
 
 void value_writer::write_rows(const long long *x, size_t n, size_t d) {
-    const char sep = format_ == out_format::csv ? ',' : text_sep_;
+    const char sep = format_ == out_format::csv ? ',' : ' ';
     size_t pending = 0;
     begin();
     for (size_t i = 0; i < n; i++) {
@@ -158,7 +158,7 @@ void value_writer::write_rows(const long long *x, size_t n, size_t d) {
 void value_writer::finish() {
     begin();
     if (file_) {
-        file_->commit();
+        file_->close();
     } else if (std::fflush(f_) != 0) {
         fail();
     }

@@ -3,8 +3,10 @@
 //
 //   text    one value per line (integers in decimal, doubles with 17
 //           significant digits so they read back exactly, raw bytes in hex,
-//           32 per line, a multivariate draw's components separated by blanks)
-//   csv     a header line, then one value (or one draw, comma-separated) per line
+//           32 per line); a vector (mvn, multinom, dirichlet) is one draw per
+//           line, its components separated by blanks
+//   csv     a header line, then one value per line; a vector has one named
+//           column per component (x1,x2,...), separated by commas
 //   binary  the values themselves in the machine's native layout: int32_t,
 //           uint64_t... or IEEE doubles, in the machine's byte order
 //           (big-endian on s390x, little-endian on every other supported
@@ -12,7 +14,6 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -55,13 +56,12 @@ public:
     void write_rows(const double *x, size_t n, size_t d, size_t row, size_t col);
     // n rows of d counts, x[i * d + j].
     void write_rows(const long long *x, size_t n, size_t d);
-    // What separates a row's values in text (a blank unless set; csv: ',').
-    void set_text_separator(char c) { text_sep_ = c; }
     // Small integers of 8 bits are printed as numbers, except by 'bytes'.
     void set_hex_bytes(bool on) { hex_bytes_ = on; }
     // Before a long single library call: says what is being drawn.
     void note_drawing();
-    // Flushes and closes; throws cli_error when a write failed.
+    // Flushes and closes; throws cli_error when a write failed. A file is
+    // put in place with the command's other outputs when it succeeds.
     void finish();
 
 private:
@@ -73,10 +73,9 @@ private:
 
     out_format format_;
     std::FILE *f_ = nullptr;
-    std::unique_ptr<output_file> file_;  // null: standard output
+    output_file *file_ = nullptr;  // null: standard output
     std::string path_, header_;
     bool finished_ = false, hex_bytes_ = false;
-    char text_sep_ = ' ';
     uint64_t total_, done_ = 0, bytes_in_line_ = 0;
     bool progress_;
     std::chrono::steady_clock::time_point start_, last_;

@@ -19,7 +19,7 @@ void register_stream(CLI::App &app) {
         static uint64_t block[1 << 13];
         for (;;) {
             check(tessary_uint64(block, sizeof block / sizeof block[0], 0, rng.get()), rng.get(),
-                  "tessary uint64 failed");
+                  "stream");
             const char *p = reinterpret_cast<const char *>(block);
             size_t left = sizeof block;
             while (left > 0) {

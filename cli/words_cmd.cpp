@@ -20,7 +20,7 @@ void register_words(CLI::App &app) {
         std::vector<uint64_t> words(4096);
         for (uint64_t done = 0; done < n;) {
             size_t len = n - done < words.size() ? size_t(n - done) : words.size();
-            check(tessary_uint64(words.data(), len, 0, rng.get()), rng.get(), "tessary uint64 failed");
+            check(tessary_uint64(words.data(), len, 0, rng.get()), rng.get(), "words");
             for (size_t i = 0; i < len; i++)
                 if (std::printf("0x%016llx\n", static_cast<unsigned long long>(words[i])) < 0)
                     write_failed(errno, "standard output");

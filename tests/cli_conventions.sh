@@ -12,8 +12,10 @@ has() {  # has DESCRIPTION FIXED-TEXT FILE
     grep -qF -- "$2" "$3" || { echo "FAIL ($1): lacks '$2':"; head -5 "$3"; fail=1; }
 }
 
-expect 0 "--version" -- $cli --version
-grep -qE '^tessary [0-9]+\.[0-9]+\.[0-9]+$' "$out" || { echo "FAIL: version: $(cat "$out")"; fail=1; }
+for flag in --version -V -v; do
+    expect 0 "$flag" -- $cli $flag
+    grep -qE '^tessary [0-9]+\.[0-9]+\.[0-9]+$' "$out" || { echo "FAIL: version ($flag): $(cat "$out")"; fail=1; }
+done
 
 # Mistyped names: status 2 and the nearest name.
 while IFS='|' read -r args want; do
@@ -71,9 +73,32 @@ expect 0 "completion bash" -- $cli completion bash
 complete_words() {  # complete_words WORD... : the completions of the last word
     bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _tessary; echo "${COMPREPLY[*]}"' _ "$out" "$@"
 }
+# Whether bash would add file names: the script turns its default (files)
+# off with compopt where only its own words fit.
+files_offered() {  # files_offered WORD...: yes or no
+    bash -c 'off=""; compopt() { off=1; }; . "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _tessary
+        [ -z "$off" ] && echo yes || echo no' _ "$out" "$@"
+}
 same "complete a command" "$(complete_words tessary dr)" "draw"
 same "complete a kind" "$(complete_words tessary draw no)" "norm"
 same "complete an option" "$(complete_words tessary draw norm 5 --sa)" "--save-state"
 same "complete words options" "$(complete_words tessary words 3 --spa)" "--spawn-key"
+# Values of options, and the words after help and completion: those words
+# only, never file names.
+engines=$($cli engines | awk '{ print $1 }' | tr '\n' ' ' | sed 's/ $//')
+same "complete engines" "$(complete_words tessary words 3 --engine '')" "$engines"
+same "complete an engine" "$(complete_words tessary draw norm 5 -e pcg)" "pcg64"
+same "complete formats" "$(complete_words tessary draw norm 5 --format '')" "text csv binary"
+same "complete bench formats" "$(complete_words tessary bench --format '')" "text csv"
+same "complete help" "$(complete_words tessary help dr)" "draw"
+same "complete help's kinds" "$(complete_words tessary help draw no)" "norm"
+same "complete completion" "$(complete_words tessary completion '')" "bash"
+for words in "tessary words 3 --engine zz" "tessary draw norm 5 -f x" "tessary help zz" "tessary help draw zz" \
+    "tessary completion zz" "tessary draw zz"; do
+    same "no file names: $words" "$(files_offered $words)" no
+done
+for words in "tessary draw norm 5 --output ''" "tessary save ''" "tessary words 3 --load ''"; do
+    eval "same \"file names: \$words\" \"\$(files_offered $words)\" yes"
+done
 expect 2 "completion for another shell" -- $cli completion fish
 exit $fail

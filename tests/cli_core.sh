@@ -15,7 +15,7 @@ a=$("$cli" words 3 --seed 42 --spawn-key 1,2); b=$("$cli" words 3 --seed 42 --sp
 [ "$a" != "$b" ] || { echo "FAIL: spawn key ignored"; fail=1; }
 
 expect 2 "unknown engine" -- "$cli" words 3 --engine nope --seed 1
-grep -q "unknown engine name" $err || { echo "FAIL: unknown engine message"; fail=1; }
+grep -qF "unknown --engine 'nope'" $err || { echo "FAIL: unknown engine message"; fail=1; }
 expect 2 "bad count" -- "$cli" words 3x --seed 1
 expect 2 "negative count" -- "$cli" words -3 --seed 1
 expect 2 "bad seed" -- "$cli" words 3 --seed 4294967296

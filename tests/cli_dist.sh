@@ -38,19 +38,40 @@ same "norm ignores switches" "$("$cli" draw norm 50 --seed 6 --bitexact --full-m
 [ "$("$cli" draw unif 50 --seed 6 --full-mantissa)" != "$("$cli" draw unif 50 --seed 6)" ] ||
     { echo "FAIL: --full-mantissa ignored"; fail=1; }
 
-# Refused parameters: the library's message, status 2.
-for row in "unif 3 1 1:tessary_unif" "unif 3 2 1:tessary_unif" "norm 3 0 0:tessary_normal" "exp 3 -1:tessary_exp" \
-    "lognormal 3 0 0:tessary_lognormal" "gumbel 3 0 0:tessary_gumbel" "pareto 3 0 1:tessary_pareto" \
-    "pareto 3 1 0:tessary_pareto" "weibull 3 0 1:tessary_weibull" "weibull 3 1 -1:tessary_weibull" \
-    "skew-normal 3 0 0 1:tessary_skew_normal"; do
-    args=${row%%:*}; fn=${row#*:}
+# Refused parameters: status 2 and a message naming the parameter at fault
+# in the tool's words, never the library's function.
+while IFS=: read -r args msg; do
     expect 2 "$args" -- "$cli" draw $args --seed 1
-    grep -q "invalid arguments to $fn" $err || { echo "FAIL ($args): message '$(cat $err)'"; fail=1; }
+    grep -qF -- "$msg" $err || { echo "FAIL ($args): message '$(cat $err)', want '$msg'"; fail=1; }
+    grep -q "tessary_\|invalid arguments" $err && { echo "FAIL ($args): library text '$(cat $err)'"; fail=1; }
     [ -s $out ] && { echo "FAIL ($args): output on failure"; fail=1; }
-done
+done <<'ROWS'
+unif 3 1 1:A must be below B: '1' and '1'
+unif 3 2 1:A must be below B
+unif 3 2:A must be below B: '2' and 1 (the default)
+norm 3 0 0:SIGMA must be > 0: '0'
+exp 3 -1:SCALE must be > 0: '-1'
+exp 3 --rate inf:--rate must be a positive finite number: 'inf'
+exp 3 --rate -1:--rate must be a positive finite number: '-1'
+exp 3 --rate nan:--rate must be a positive finite number
+gamma 3 2 --rate 0:--rate must be a positive finite number
+lognormal 3 0 0:SIGMA must be > 0
+gumbel 3 0 0:BETA must be > 0
+pareto 3 0 1:XM must be > 0
+pareto 3 1 0:ALPHA must be > 0
+weibull 3 0 1:K must be > 0
+weibull 3 1 -1:LAMBDA must be > 0
+skew-normal 3 0 0 1:OMEGA must be > 0
+chi2 3 0:DF must be > 0
+beta 3 1 0:B must be > 0
+t 3 -1:DF must be > 0
+f 3 0 1:D1 must be > 0
+cauchy 3 inf 1:LOCATION must be finite: 'inf'
+ROWS
 expect 2 "bad parameter" -- "$cli" draw norm 3 abc --seed 1
 expect 2 "bad count" -- "$cli" draw exp 1.5 --seed 1
 expect 2 "missing count" -- "$cli" draw weibull
 expect 2 "too many parameters" -- "$cli" draw exp 3 1 2 --seed 1
 expect 2 "unknown engine" -- "$cli" draw unif 3 --engine nope
+grep -qF "unknown --engine 'nope'" $err || { echo "FAIL: unknown engine message '$(cat $err)'"; fail=1; }
 exit $fail

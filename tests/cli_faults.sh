@@ -37,6 +37,9 @@ chmod 640 "$dir/keep.txt"
 mkfifo "$dir/fifo"
 cat "$dir/fifo" >"$dir/fifo.out" &
 expect 2 "failed draw into a fifo" -- "$cli" draw norm 5 0 -1 --seed 1 --output "$dir/fifo"
+# A refusal found before the output is opened leaves the reader waiting:
+# a writer that opens and closes ends it either way.
+exec 3<>"$dir/fifo"; exec 3>&-
 wait
 [ -p "$dir/fifo" ] || { echo "FAIL: the fifo was removed"; fail=1; }
 expect 0 "draw to /dev/null" -- "$cli" draw norm 3 --seed 1 --output /dev/null
@@ -110,7 +113,7 @@ bad_number "invalid count: '08x'" -- draw norm 08x --seed 1
 # --- draw mvn takes only covariance matrices, of any scale -----------------
 for sigma in '1,2;2,1' '1,0;0.5,1' '1,nan;nan,1' '1,0;0,inf' '1,0;0,-1' '1e-300,0;0,-1e-290'; do
     expect 2 "mvn Sigma $sigma" -- "$cli" draw mvn 3 --sigma "$sigma" --seed 1
-    grep -q "Sigma must be" "$err" || { echo "FAIL (mvn Sigma $sigma): message: $(cat "$err")"; fail=1; }
+    grep -q -- "--sigma must be" "$err" || { echo "FAIL (mvn Sigma $sigma): message: $(cat "$err")"; fail=1; }
 done
 expect 0 "mvn tiny Sigma" -- "$cli" draw mvn 20000 --sigma '1e-16,1e-16;1e-16,1e-16' --seed 1
 awk '$1 != $2 || $1 == 0 { bad++ } { s += $1 * $1 } END { v = s / NR; exit !(bad == 0 && v > 0.95e-16 && v < 1.05e-16) }' \

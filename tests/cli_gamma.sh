@@ -28,7 +28,7 @@ expect 0 "nan shape" -- "$cli" draw gamma 2 nan -s 2
 [ "$(sort -u "$out")" = "nan" ] || { echo "FAIL: NaN shape gives '$(cat "$out")'"; fail=1; }
 
 expect 2 "shape 0" -- "$cli" draw gamma 3 0 -s 1
-grep -q "invalid arguments to tessary_gamma" "$err" || { echo "FAIL: gamma message"; fail=1; }
+grep -qF "SHAPE must be > 0: '0'" "$err" || { echo "FAIL: gamma message: $(cat "$err")"; fail=1; }
 expect 2 "beta missing b" -- "$cli" draw beta 3 1 -s 1
 expect 2 "bad df" -- "$cli" draw t 3 x -s 1
 expect 2 "df 0" -- "$cli" draw chi2 3 0 -s 1

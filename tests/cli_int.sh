@@ -64,15 +64,15 @@ for row in "uint8:200" "uint16:1000" "uint8:1"; do
     [ "$(wc -l <$out)" = 500 ] || { echo "FAIL: $kind count"; fail=1; }
 done
 
-bad "int m > n" "tessary int: m must be <= n" -- "$cli" draw int 3 5 4 -s 1
-bad "long m > n" "tessary long long: m must be <= n" -- "$cli" draw long 3 5 4 -s 1
+bad "int m > n" "M1 must be at most M2: '5' and '4'" -- "$cli" draw int 3 5 4 -s 1
+bad "long m > n" "M1 must be at most M2" -- "$cli" draw long 3 5 4 -s 1
 bad "uint8 bound too big" "bound out of range" -- "$cli" draw uint8 3 -b 256 -s 1
 bad "uint16 bound too big" "bound out of range" -- "$cli" draw uint16 3 -b 65536 -s 1
-bad "int m > n, no values" "tessary int: m must be <= n" -- "$cli" draw int 0 5 4 -s 1
-bad "sample k > n" "invalid arguments to tessary_sample" -- "$cli" draw sample 3 4 -s 1
+bad "int m > n, no values" "M1 must be at most M2" -- "$cli" draw int 0 5 4 -s 1
+bad "sample k > n" "K must be at most the population size N" -- "$cli" draw sample 3 4 -s 1
 bad "sample k < 0" "sample size must not be negative" -- "$cli" draw sample 3 -1 -s 1
 bad "perm negative" "length must not be negative" -- "$cli" draw perm -5 -s 3
-bad "perm too long" "tessary perm: len must be <= 2^31 - 2" -- "$cli" draw perm 2147483647 -s 1
+bad "perm too long" "length must be at most 2147483646" -- "$cli" draw perm 2147483647 -s 1
 bad "uint32 bound too big" "bound out of range" -- "$cli" draw uint32 3 -b 4294967296 -s 1
 bad "int range too big" "out of range" -- "$cli" draw int 3 0 2147483648 -s 1
 expect 2 "negative count" -- "$cli" draw uint64 -3 -s 1

@@ -49,7 +49,7 @@ fi
 expect 2 "unwritable" -- "$cli" draw norm 3 -s 1 --output "$dir/no/such/file"
 grep -q "cannot write '$dir/no/such/file'" "$dir/err" || { echo "FAIL: unwritable message: $(cat "$dir/err")"; fail=1; }
 expect 2 "bad format" -- "$cli" draw norm 3 -s 1 --format xml
-grep -q "unknown format 'xml'" "$dir/err" || { echo "FAIL: format message: $(cat "$dir/err")"; fail=1; }
+grep -q "unknown --format 'xml'" "$dir/err" || { echo "FAIL: format message: $(cat "$dir/err")"; fail=1; }
 [ -s "$dir/out" ] && { echo "FAIL: output on a bad format"; fail=1; }
 expect 2 "refused draw to a file" -- "$cli" draw int 3 5 4 -s 1 -o "$dir/r.txt"
 [ -e "$dir/r.txt" ] && { echo "FAIL: refused draw left a file"; fail=1; }

@@ -2,15 +2,8 @@ cmake_minimum_required(VERSION 3.18)
 # One version everywhere: the header's TESSARY_VERSION_* lines, the R
 # package's DESCRIPTION, the build (VERSION, given by CMake's project
 # version) and, when CLI is given, what `tessary --version` says.
-file(STRINGS ${HEADER} lines REGEX "^#define TESSARY_VERSION_(MAJOR|MINOR|PATCH) ")
-set(parts "")
-foreach(part MAJOR MINOR PATCH)
-  if(NOT lines MATCHES "#define TESSARY_VERSION_${part} +([0-9]+)")
-    message(FATAL_ERROR "${HEADER}: no TESSARY_VERSION_${part}")
-  endif()
-  list(APPEND parts ${CMAKE_MATCH_1})
-endforeach()
-list(JOIN parts "." header)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/header_version.cmake)
+tessary_header_version(${HEADER} header)
 file(STRINGS ${DESCRIPTION} desc REGEX "^Version:")
 string(REGEX REPLACE "^Version: *" "" desc "${desc}")
 set(fail "")

@@ -353,6 +353,120 @@ TESSARY_API bool tessary_alias_draw(int32_t *x, size_t n, const tessary_alias *t
 TESSARY_API bool tessary_choice(int32_t *x, size_t n, const double *w, int32_t k, bool replace,
                                 tessary_rng *rng);
 
+/* ---- Parameters per value ------------------------------------------------
+ * tessary_<law>_v draws n values of a law whose parameters are arrays, each
+ * with its own length (at least 1): value i takes element i mod len of every
+ * array, as R recycles its vector arguments (an array of one element is one
+ * parameter for all values; arrays longer than n use their first n).
+ *
+ * The numbers depend on the request alone (n and the parameter arrays'
+ * elements and lengths), never on the front end that makes it: the library
+ * chooses the method from the data, and docs/reproducibility.md
+ * ("Parameters per value") states the rule, thresholds included:
+ *   - every value takes the same valid parameters: one call of the law's
+ *     scalar function for the n values (tessary_normal, tessary_poisson, ...),
+ *     so arrays of equal elements give exactly what one parameter gives;
+ *   - otherwise the request is made in pieces of TESSARY_V_PIECE values, in
+ *     order, and each piece by the first of these that applies to it: equal
+ *     parameters (one scalar call); for the integers and the discrete laws,
+ *     whose scalar calls use tables, a short period of recycling (one scalar
+ *     call per position of the period) and few distinct parameter sets (one
+ *     scalar call per set, in order of first appearance); else the law's
+ *     method per value (standard variates transformed value by value, the
+ *     gamma family's per-value batches, the discrete laws' cells).
+ *
+ * Refused elements. An element is refused where it is NaN or outside the
+ * law's domain (stated with each law in docs/reproducibility.md; R's rules
+ * for its r* functions). Degenerate elements are not refused: they give the
+ * law's limiting value as R does (a scale of 0 gives the location, ...).
+ *   - status NULL: a refused element other than NaN used by some value fails
+ *     the call ("tessary_<law>_v: <parameter> ..." naming the parameter),
+ *     nothing drawn, the generator unchanged; a value with a NaN element is
+ *     NaN (doubles) or TESSARY_NA_COUNT (counts) and takes no words.
+ *   - status not NULL (n bytes): on entry status[i] != 0 marks value i as not
+ *     to be drawn (a front end's own refusal, such as R's NA bounds); on
+ *     return status[i] is 0 for a value drawn and 1 for a value not drawn
+ *     (marked on entry, or with a refused element). A value not drawn is NaN,
+ *     TESSARY_NA_COUNT or TESSARY_NA_INT32 and takes no words: the values
+ *     drawn are exactly those of the request made of them alone. The call
+ *     then fails only for invalid arguments as a whole (a NULL array where n
+ *     > 0, a length of 0) or for lack of memory.
+ * Counts (the discrete laws) are int64_t; a value of the law that does not
+ * fit is refused like the scalar call refuses it. */
+#define TESSARY_V_PIECE 1048576
+#define TESSARY_NA_COUNT INT64_MIN
+#define TESSARY_NA_INT32 INT32_MIN
+
+/* Integers in the closed range [m_i, n_i]; refused where m_i > n_i. Each
+   value is the draw of a one-value tessary_int call, whatever the path. */
+TESSARY_API bool tessary_int_v(int32_t *x, size_t len, const int32_t *m, size_t m_len,
+                               const int32_t *n, size_t n_len, unsigned char *status,
+                               tessary_rng *rng);
+TESSARY_API bool tessary_unif_v(double *x, size_t n, const double *a, size_t a_len,
+                                const double *b, size_t b_len, unsigned char *status,
+                                tessary_rng *rng);
+TESSARY_API bool tessary_normal_v(double *x, size_t n, const double *mu, size_t mu_len,
+                                  const double *sigma, size_t sigma_len, unsigned char *status,
+                                  tessary_rng *rng);
+TESSARY_API bool tessary_exp_v(double *x, size_t n, const double *scale, size_t scale_len,
+                               unsigned char *status, tessary_rng *rng);
+TESSARY_API bool tessary_lognormal_v(double *x, size_t n, const double *mu, size_t mu_len,
+                                     const double *sigma, size_t sigma_len,
+                                     unsigned char *status, tessary_rng *rng);
+TESSARY_API bool tessary_gumbel_v(double *x, size_t n, const double *mu, size_t mu_len,
+                                  const double *beta, size_t beta_len, unsigned char *status,
+                                  tessary_rng *rng);
+TESSARY_API bool tessary_pareto_v(double *x, size_t n, const double *xm, size_t xm_len,
+                                  const double *alpha, size_t alpha_len, unsigned char *status,
+                                  tessary_rng *rng);
+TESSARY_API bool tessary_weibull_v(double *x, size_t n, const double *k, size_t k_len,
+                                   const double *lambda, size_t lambda_len,
+                                   unsigned char *status, tessary_rng *rng);
+TESSARY_API bool tessary_skew_normal_v(double *x, size_t n, const double *xi, size_t xi_len,
+                                       const double *omega, size_t omega_len,
+                                       const double *alpha, size_t alpha_len,
+                                       unsigned char *status, tessary_rng *rng);
+TESSARY_API bool tessary_cauchy_v(double *x, size_t n, const double *location,
+                                  size_t location_len, const double *scale, size_t scale_len,
+                                  unsigned char *status, tessary_rng *rng);
+TESSARY_API bool tessary_logistic_v(double *x, size_t n, const double *location,
+                                    size_t location_len, const double *scale, size_t scale_len,
+                                    unsigned char *status, tessary_rng *rng);
+TESSARY_API bool tessary_laplace_v(double *x, size_t n, const double *location,
+                                   size_t location_len, const double *scale, size_t scale_len,
+                                   unsigned char *status, tessary_rng *rng);
+TESSARY_API bool tessary_gamma_v(double *x, size_t n, const double *shape, size_t shape_len,
+                                 const double *scale, size_t scale_len, unsigned char *status,
+                                 tessary_rng *rng);
+TESSARY_API bool tessary_chi2_v(double *x, size_t n, const double *df, size_t df_len,
+                                unsigned char *status, tessary_rng *rng);
+TESSARY_API bool tessary_beta_v(double *x, size_t n, const double *a, size_t a_len,
+                                const double *b, size_t b_len, unsigned char *status,
+                                tessary_rng *rng);
+TESSARY_API bool tessary_t_v(double *x, size_t n, const double *df, size_t df_len,
+                             unsigned char *status, tessary_rng *rng);
+TESSARY_API bool tessary_f_v(double *x, size_t n, const double *d1, size_t d1_len,
+                             const double *d2, size_t d2_len, unsigned char *status,
+                             tessary_rng *rng);
+TESSARY_API bool tessary_poisson_v(int64_t *x, size_t n, const double *lambda, size_t lambda_len,
+                                   unsigned char *status, tessary_rng *rng);
+TESSARY_API bool tessary_geometric_v(int64_t *x, size_t n, const double *p, size_t p_len,
+                                     unsigned char *status, tessary_rng *rng);
+/* size: whole numbers in [0, 2^53] (as doubles). */
+TESSARY_API bool tessary_binomial_v(int64_t *x, size_t n, const double *size, size_t size_len,
+                                    const double *p, size_t p_len, unsigned char *status,
+                                    tessary_rng *rng);
+TESSARY_API bool tessary_nbinom_v(int64_t *x, size_t n, const double *size, size_t size_len,
+                                  const double *p, size_t p_len, unsigned char *status,
+                                  tessary_rng *rng);
+TESSARY_API bool tessary_nbinom_mu_v(int64_t *x, size_t n, const double *size, size_t size_len,
+                                     const double *mu, size_t mu_len, unsigned char *status,
+                                     tessary_rng *rng);
+/* m, nb, k: whole numbers (as doubles), m + nb <= 2^53, k <= m + nb. */
+TESSARY_API bool tessary_hyper_v(int64_t *x, size_t n, const double *m, size_t m_len,
+                                 const double *nb, size_t nb_len, const double *k, size_t k_len,
+                                 unsigned char *status, tessary_rng *rng);
+
 /* Cholesky factorisation with complete pivoting of a positive semidefinite
    matrix (the LAPACK dpstrf computation, scalars by value). */
 TESSARY_API void tessary_dpstrf(const char *uplo, int n, double *A, int lda, int *piv,

@@ -1,0 +1,351 @@
+// The planner of the requests with parameters per value (tessary_<law>_v):
+// refused elements, the choice of a path from the data, pieces, short
+// periods and few distinct parameter sets. A law is a record of static
+// functions (see `law_concept` below); run_v<Law> is the whole exported
+// function. docs/reproducibility.md ("Parameters per value") states the
+// rule that this file implements, thresholds included: they decide the
+// numbers, so a change here is a change of the streams.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <numeric>
+#include <vector>
+
+#include "core/internal.h"
+#include "tessary.h"
+
+namespace tessary_impl {
+
+// A parameter array as the request sees it: value i takes p[(at + i) % len].
+struct vparam {
+    const double *p;
+    size_t len;
+};
+
+// The law a planner runs (every member static):
+//   K             the number of parameters, 1 to 3
+//   value_type    double, int64_t or int32_t (int32_t: tessary_int_v alone)
+//   grouped       whether short periods and few distinct sets get one scalar
+//                 call each (the laws whose scalar calls build tables)
+//   na()          the value of a value not drawn
+//   refuse(a)     nullptr for a valid tuple a[0..K), else the message of the
+//                 call without status (any text for NaN, which never fails)
+//   nan(a)        whether the tuple has a NaN element
+//   fixed(x, n, a, rng)   n values of the valid tuple a: the scalar call (or
+//                 the limit of a degenerate law); false with rng->msg set
+//   varying(x, n, p, at, rng)  n values, value i with the tuple of element
+//                 (at + i) % len of each p[q], every tuple valid; the law's
+//                 method per value
+//
+// Thresholds of the paths.
+constexpr size_t v_piece = TESSARY_V_PIECE;
+constexpr size_t v_group_period = 64;  // short period: lcm of the lengths at most this
+constexpr size_t v_group_min = 16;     // ... with at least this many values per position
+constexpr size_t v_distinct_min = 256; // few distinct sets: at most one per this many values
+constexpr size_t v_distinct_max = 1024;// ... and at most this many
+static_assert(v_distinct_max <= 65536, "a value's set is a 16-bit index");
+
+inline bool v_same(double a, double b) { return a == b || (a != a && b != b); }
+
+// A parameter's key for grouping: its bits, one key for every NaN and one
+// for -0 and 0.
+inline uint64_t v_key(double x) {
+    uint64_t u;
+    std::memcpy(&u, &x, sizeof u);
+    u = x == 0.0 ? 0 : u;
+    return x != x ? 0x7ff8000000000000u : u;
+}
+
+// The number of tuples that n values use: they repeat after the least
+// common multiple of the lengths (at most n).
+template <int K>
+size_t v_tuples_used(const vparam *p, size_t n) {
+    size_t l = 1;
+    for (int q = 0; q < K; q++) {
+        const size_t len = p[q].len;
+        const size_t g = std::gcd(l, len);
+        if (l / g > n / len) return n;  // the lcm exceeds n
+        l = l / g * len;
+        if (l >= n) return n;
+    }
+    return l;
+}
+
+// Reads the tuples of a request in value order from value `at` on.
+template <int K>
+struct v_walk {
+    const double *p[K];
+    size_t len[K], j[K];
+    v_walk(const vparam *v, size_t at) {
+        for (int q = 0; q < K; q++) {
+            p[q] = v[q].p;
+            len[q] = v[q].len;
+            j[q] = at % v[q].len;
+        }
+    }
+    void next(double *a) {
+        for (int q = 0; q < K; q++) {
+            a[q] = p[q][j[q]];
+            if (++j[q] == len[q]) j[q] = 0;
+        }
+    }
+};
+
+// Whether every value of [at, at + n) takes the same tuple as value at.
+template <int K>
+bool v_constant(const vparam *p, size_t at, size_t n) {
+    for (int q = 0; q < K; q++) {
+        if (p[q].len == 1) continue;
+        const size_t m = n < p[q].len ? n : p[q].len;
+        const double first = p[q].p[at % p[q].len];
+        size_t j = at % p[q].len;
+        for (size_t i = 0; i < m; i++) {
+            if (!v_same(p[q].p[j], first)) return false;
+            if (++j == p[q].len) j = 0;
+        }
+    }
+    return true;
+}
+
+// The short period of a piece: the lcm of the lengths (at most
+// v_group_period) when it has at least v_group_min values per position,
+// else 0.
+template <int K>
+size_t v_period(const vparam *p, size_t n) {
+    size_t l = 1;
+    for (int q = 0; q < K; q++) {
+        const size_t len = p[q].len < n ? p[q].len : n;
+        if (len > v_group_period) return 0;
+        l = l / std::gcd(l, len) * len;
+        if (l > v_group_period) return 0;
+    }
+    return l > 1 && n / l >= v_group_min ? l : 0;
+}
+
+// Sorts the values of a piece into their distinct tuples: group[i] for value
+// i, tuples in order of first appearance; false past the limits.
+template <int K>
+bool v_group_distinct(const vparam *p, size_t at, size_t n, std::vector<uint16_t> &group,
+                      std::vector<double> &tuple, std::vector<size_t> &count) {
+    const size_t most = n / v_distinct_min < v_distinct_max ? n / v_distinct_min : v_distinct_max;
+    if (most < 2) return false;
+    int bits = 2;
+    while ((size_t(1) << bits) < 2 * most) bits++;
+    const size_t mask = (size_t(1) << bits) - 1;
+    struct slot {
+        uint64_t key[K];
+        int32_t set = -1;
+    };
+    std::vector<slot> table(size_t(1) << bits);
+    group.resize(n);
+    tuple.clear();
+    count.clear();
+    v_walk<K> w(p, at);
+    for (size_t i = 0; i < n; i++) {
+        double a[K];
+        uint64_t k[K];
+        w.next(a);
+        uint64_t h = 0;
+        for (int q = 0; q < K; q++) {
+            k[q] = v_key(a[q]);
+            h ^= (h >> 32 | h << 32) + k[q];
+        }
+        h = (h ^ (h >> 29)) * 0x9e3779b97f4a7c15u;
+        size_t s = static_cast<size_t>(h >> (64 - bits));
+        for (;;) {
+            slot &e = table[s];
+            if (e.set < 0) {
+                if (count.size() == most) return false;
+                for (int q = 0; q < K; q++) {
+                    e.key[q] = k[q];
+                    tuple.push_back(a[q]);
+                }
+                e.set = static_cast<int32_t>(count.size());
+                count.push_back(0);
+                break;
+            }
+            bool eq = true;
+            for (int q = 0; q < K; q++) eq &= e.key[q] == k[q];
+            if (eq) break;
+            s = (s + 1) & mask;
+        }
+        group[i] = static_cast<uint16_t>(table[s].set);
+        count[size_t(table[s].set)]++;
+    }
+    return true;
+}
+
+// One piece whose tuples are all valid: the first path that applies.
+template <class Law>
+bool v_plan_piece(typename Law::value_type *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+    using T = typename Law::value_type;
+    constexpr int K = Law::K;
+    if (n == 0) return true;
+    if (v_constant<K>(p, at, n)) {
+        double a[K];
+        v_walk<K>(p, at).next(a);
+        return Law::fixed(x, n, a, rng);
+    }
+    if (Law::grouped) {
+        if (const size_t per = v_period<K>(p, n)) {
+            // One call per position j of the period for the values j, j +
+            // per, ..., side by side in buf, then spread.
+            std::vector<T> buf(n);
+            size_t used = 0;
+            for (size_t j = 0; j < per; j++) {
+                const size_t count = (n - j + per - 1) / per;
+                double a[K];
+                v_walk<K>(p, at + j).next(a);
+                if (!Law::fixed(buf.data() + used, count, a, rng)) return false;
+                for (size_t k = 0; k < count; k++) x[j + k * per] = buf[used + k];
+                used += count;
+            }
+            return true;
+        }
+        std::vector<uint16_t> group;
+        std::vector<double> tuple;
+        std::vector<size_t> count;
+        if (v_group_distinct<K>(p, at, n, group, tuple, count)) {
+            // One call per distinct tuple in order of first appearance, then
+            // each value takes the next of its tuple's.
+            std::vector<T> buf(n);
+            std::vector<size_t> next(count.size());
+            size_t used = 0;
+            for (size_t g = 0; g < count.size(); g++) {
+                next[g] = used;
+                if (!Law::fixed(buf.data() + used, count[g], tuple.data() + g * K, rng)) return false;
+                used += count[g];
+            }
+            for (size_t i = 0; i < n; i++) x[i] = buf[next[group[i]]++];
+            return true;
+        }
+    }
+    return Law::varying(x, n, p, at, rng);
+}
+
+// The exported function of a law: arguments, refused elements, the paths.
+template <class Law>
+bool run_v(typename Law::value_type *x, size_t n, const vparam *p, unsigned char *status, const char *msg_args,
+           tessary_rng *rng) {
+    constexpr int K = Law::K;
+    bool args = n == 0 || x;
+    for (int q = 0; q < K; q++) args = args && (n == 0 || (p[q].p && p[q].len > 0));
+    if (!rng || !check_args(args && can_draw(rng), msg_args, rng)) return false;
+    if (n == 0) return true;
+
+    // The used tuples: a refusal (without status), and whether any value is
+    // not to be drawn.
+    const size_t used = v_tuples_used<K>(p, n);
+    bool skips = false;
+    {
+        v_walk<K> w(p, 0);
+        for (size_t i = 0; i < used; i++) {
+            double a[K];
+            w.next(a);
+            if (const char *why = Law::refuse(a)) {
+                if (!status && !Law::nan(a)) return check_args(false, why, rng);
+                skips = true;
+            }
+        }
+    }
+    if (status && !skips)
+        for (size_t i = 0; i < n && !skips; i++) skips = status[i] != 0;
+
+    const tessary_rng saved = *rng;
+    auto failed = [&] {
+        const char *msg = rng->msg;
+        *rng = saved;
+        rng->msg = msg ? msg : "tessary: out of memory";
+        return false;
+    };
+
+    try {
+        if (!skips) {
+            if (status) std::memset(status, 0, n);
+            if (v_constant<K>(p, 0, n)) {
+                double a[K];
+                v_walk<K>(p, 0).next(a);
+                if (!Law::fixed(x, n, a, rng)) return failed();
+            } else {
+                for (size_t at = 0; at < n; at += v_piece) {
+                    const size_t len = n - at < v_piece ? n - at : v_piece;
+                    if (!v_plan_piece<Law>(x + at, len, p, at, rng)) return failed();
+                }
+            }
+            rng->msg = nullptr;
+            return true;
+        }
+
+        // Values not drawn: the request of the others alone, their tuples
+        // gathered a piece at a time; value c of it is written to x[c] and
+        // spread to its place at the end.
+        auto drawn = [&](size_t i, const double *a) { return !(status && status[i]) && !Law::refuse(a); };
+        size_t m = 0;
+        bool constant = true;
+        double first[K] = {};
+        {
+            v_walk<K> w(p, 0);
+            for (size_t i = 0; i < n; i++) {
+                double a[K];
+                w.next(a);
+                if (!drawn(i, a)) continue;
+                if (m == 0) std::copy(a, a + K, first);
+                for (int q = 0; q < K; q++) constant = constant && v_same(a[q], first[q]);
+                m++;
+            }
+        }
+        if (m > 0 && constant) {
+            if (!Law::fixed(x, m, first, rng)) return failed();
+        } else if (m > 0) {
+            std::vector<double> gathered(size_t(K) * (m < v_piece ? m : v_piece));
+            const size_t cap = m < v_piece ? m : v_piece;
+            v_walk<K> w(p, 0);
+            size_t i = 0, c = 0;
+            while (c < m) {
+                size_t k = 0;
+                for (; i < n && k < cap; i++) {
+                    double a[K];
+                    w.next(a);
+                    if (!drawn(i, a)) continue;
+                    for (int q = 0; q < K; q++) gathered[size_t(q) * cap + k] = a[q];
+                    k++;
+                }
+                vparam g[K];
+                for (int q = 0; q < K; q++) g[q] = vparam{gathered.data() + size_t(q) * cap, k};
+                if (!v_plan_piece<Law>(x + c, k, g, 0, rng)) return failed();
+                c += k;
+            }
+        }
+        // Spread from the end: value c goes to the c-th drawn place, which is
+        // at or after c.
+        {
+            // The drawn places, read backwards: walk the tuples forwards once
+            // more into a bit per value would cost n bits; instead mark in
+            // status (when given) or recompute per value from the end.
+            size_t c = m;
+            for (size_t i = n; i-- > 0;) {
+                double a[K];
+                for (int q = 0; q < K; q++) a[q] = p[q].p[i % p[q].len];
+                if (drawn(i, a)) {
+                    x[i] = x[--c];
+                    if (status) status[i] = 0;
+                } else {
+                    x[i] = Law::na();
+                    if (status) status[i] = 1;
+                }
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        return failed();
+    }
+    rng->msg = nullptr;
+    return true;
+}
+
+}  // namespace tessary_impl

@@ -6,7 +6,10 @@
 // Hypergeometric: the table method, per value inversion for small means and
 // Stadlober's ratio of uniforms (1989) beyond, after the symmetries that
 // make the white balls and the sample each at most half the urn.
-// Multinomial: one binomial per component on what the earlier ones left.
+// Multinomial: by size against the number of cells, the counts of draws
+// from the weights' alias table, or independent Poisson counts of a total
+// mean a little below size and the rest from that table, or one binomial
+// per component on what the earlier ones left.
 // Dirichlet: gamma variates of the shapes, normalised.
 #include <cmath>
 #include <cstring>

@@ -311,7 +311,7 @@ TESSARY_API bool tessary_hyper(int64_t *x, size_t n, int64_t m, int64_t nb, int6
    - 16 k < size <= 16 k^2: independent Poisson counts of means
      lambda p_j / W, lambda = size - 2 sqrt(size), in component order (per
      value as tessary_poisson draws them: inversion below 10, one word per
-     value; two words per attempt beyond; none for a weight 0); a draw whose
+     value; two words per attempt beyond; none where the mean is 0); a draw whose
      running sum passes size starts over; then the size - S left (S the
      sum) are counted from the alias table as above, one word each;
    - beyond: one per-value binomial per component on what the earlier ones

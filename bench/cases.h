@@ -107,6 +107,13 @@ inline const double *choice_weights(size_t k) {
     return w.data();
 }
 
+// k equal weights.
+inline const double *equal_weights(size_t k) {
+    static std::vector<double> w;
+    if (w.size() < k) w.assign(k, 1.0);
+    return w.data();
+}
+
 struct fill_case {
     const char *name;      // benchmark name: fill/<name>/<n>
     const char *label;     // what is drawn
@@ -182,6 +189,11 @@ inline const std::vector<fill_case> &fill_cases() {
          BENCH_I(tessary_choice(x, 1000, choice_weights(100000), 100000, false, g))},
         {"mvn_d10", "normal d = 10 (per 10-vector)", 8, 100000, mvn_dim,
          BENCH_D(tessary_mvn("N", nullptr, mvn_sigma(), mvn_dim, 100000, x, 100000, nullptr, g))},
+        // Multinomial draws into equal cells (per draw).
+        {"multinom_100_10", "multinomial, 100 draws of size 100 into 10 equal cells (per draw)", 8, 100, 10,
+         BENCH_L(((void)n, tessary_multinomial(x, 100, 100, equal_weights(10), 10, g)))},
+        {"multinom_1e6_1e3", "multinomial, 10^4 draws of size 10^6 into 1000 equal cells (per draw)", 8, 10000, 1000,
+         BENCH_L(((void)n, tessary_multinomial(x, 10000, 1000000, equal_weights(1000), 1000, g)))},
         // The memory-write floor: the same array filled with a constant.
         {"floor", "memory-write floor (constant fill)", 8, 0, 1,
          [](void *o, size_t n, tessary_rng *) {

@@ -86,6 +86,8 @@ calls <- list(
     choice_1e3_of_1e5 = function(n) sample.int(100000L, 1000L, prob = w100000),
     norm_one = function(n) for (i in 1:1000) rnorm(1),
     sample_3_of_10 = function(n) for (i in 1:1000) sample.int(10L, 3L),
+    multinom_100_10 = function(n) rmultinom(100L, 100L, rep(0.1, 10)),
+    multinom_1e6_1e3 = function(n) rmultinom(10000L, 1000000L, rep(0.001, 1000)),
     floor = floor_fn,
     alloc_write = function(n) rep.int(1, n),
     u01_fresh = function(n) runif(n),
@@ -109,6 +111,8 @@ calls <- list(
     mvn_d10 = function(n) tess_mvnorm(g, 100000L, Sigma, mu),
     norm_one = function(n) for (i in 1:1000) tess_norm(g, 1),
     sample_3_of_10 = function(n) for (i in 1:1000) tess_sample_int(g, 10L, 3L),
+    multinom_100_10 = function(n) tess_multinom(g, 100L, 100L, rep(0.1, 10)),
+    multinom_1e6_1e3 = function(n) tess_multinom(g, 10000L, 1000000L, rep(0.001, 1000)),
     pois_4 = function(n) tess_pois(g, n, 4),
     pois_100 = function(n) tess_pois(g, n, 100),
     pois_each = function(n) {

@@ -304,11 +304,23 @@ TESSARY_API bool tessary_hyper(int64_t *x, size_t n, int64_t m, int64_t nb, int6
                                tessary_rng *rng);
 /* Multinomial: n draws of k counts summing to size (0 <= size <= 2^53),
    draw i in x[i k .. i k + k - 1]; p: k finite weights >= 0, not all 0,
-   normalised by their sum. Each draw takes one per-value binomial per
-   component on what the earlier ones left (its share p_j over the sum of
-   p_j..p_k-1), until nothing is left; the last component takes the rest.
-   Where a sum of weights overflows, the shares are those of the weights
-   times 2^-64 (the same ratios). */
+   normalised by their sum W. The method depends on size against k:
+   - size <= 16 k: each draw counts size draws from the weights' alias table
+     (one whole word each; weight j holds round(p_j 2^64 / W) of the 2^64
+     words, as tessary_choice with replacement);
+   - 16 k < size <= 16 k^2: independent Poisson counts of means
+     lambda p_j / W, lambda = size - 2 sqrt(size), in component order (per
+     value as tessary_poisson draws them: inversion below 10, one word per
+     value; two words per attempt beyond; none where the mean is 0); a draw whose
+     running sum passes size starts over; then the size - S left (S the
+     sum) are counted from the alias table as above, one word each;
+   - beyond: one per-value binomial per component on what the earlier ones
+     left (its share p_j over the sum of p_j..p_k-1), until nothing is left;
+     the last component takes the rest.
+   Exact up to the 2^-64 granularity of the alias table. Where a sum of
+   weights overflows, the shares are those of the weights times 2^-64 (the
+   same ratios). With one weight above 0 or size 0, every draw is the same
+   and takes no words. */
 TESSARY_API bool tessary_multinomial(int64_t *x, size_t n, int64_t size, const double *p,
                                      int32_t k, tessary_rng *rng);
 /* Dirichlet: n vectors of k components (draw i in x[i k ..]), every alpha

@@ -941,6 +941,68 @@ TEST(Multinomial, JointLawAndEdges) {
                    "invalid arguments to tessary_multinomial");
 }
 
+// Every method of the multinomial (counting draws from the weights' table
+// for small sizes, Poisson counts and the rest for middling ones, binomials
+// for large ones) against the exact law of a draw over three cells: outcome
+// (a, b, size - a - b) as a (size + 1) + b.
+TEST(Multinomial, JointLawOfEachMethod) {
+    const double w[] = {1, 2, 3};
+    const struct {
+        int64_t size;
+        const char *method;
+    } cases[] = {{5, "counting"}, {48, "counting"}, {49, "poisson"}, {60, "poisson"}, {144, "poisson"}, {150, "binomials"}};
+    int32_t seed = 40;
+    for (const auto &c : cases) {
+        const int64_t size = c.size, side = size + 1;
+        auto prob = [&](int64_t i) -> long double {
+            const int64_t o[3] = {i / side, i % side, size - i / side - i % side};
+            if (o[2] < 0) return 0;
+            long double lp = std::lgamma(size + 1.0L);
+            for (int j = 0; j < 3; j++) lp += o[j] * std::log(w[j] / 6.0L) - std::lgamma(o[j] + 1.0L);
+            return std::exp(lp);
+        };
+        dist_rng g = seeded_rng(seed++);
+        const size_t draws = 300000;
+        values x(draws * 3), label(draws);
+        ASSERT_TRUE(tessary_multinomial(x.data(), draws, size, w, 3, g.get()));
+        for (size_t d = 0; d < draws; d++) {
+            ASSERT_EQ(x[3 * d] + x[3 * d + 1] + x[3 * d + 2], size);
+            ASSERT_TRUE(x[3 * d] >= 0 && x[3 * d + 1] >= 0 && x[3 * d + 2] >= 0);
+            label[d] = x[3 * d] * side + x[3 * d + 1];
+        }
+        expect_fit(label, 0, side * side - 1, prob, std::string("multinomial ") + std::to_string(size) + " of 1,2,3 (" + c.method + ")");
+    }
+}
+
+// Many cells by Poisson counts: each count's marginal is binomial(size, p_j).
+TEST(Multinomial, MarginalsOverManyCells) {
+    const int32_t k = 100;
+    const int64_t size = 10000;
+    std::vector<double> w(k);
+    double total = 0;
+    for (int32_t j = 0; j < k; j++) total += w[j] = 1 + j % 7;
+    w[37] = 0;
+    total -= 1 + 37 % 7;
+    dist_rng g = seeded_rng(77);
+    const size_t draws = 40000;
+    values x(draws * k);
+    ASSERT_TRUE(tessary_multinomial(x.data(), draws, size, w.data(), k, g.get()));
+    for (size_t d = 0; d < draws; d++) {
+        int64_t sum = 0;
+        for (int32_t j = 0; j < k; j++) sum += x[d * k + j];
+        ASSERT_EQ(sum, size);
+        ASSERT_EQ(x[d * k + 37], 0);
+    }
+    for (int32_t j : {0, 6, 50, 99}) {
+        const double pj = w[j] / total, sd = std::sqrt(size * pj * (1 - pj));
+        values m(draws);
+        for (size_t d = 0; d < draws; d++) m[d] = x[d * k + j];
+        expect_fit(m, lower(size * pj, sd), upper(size * pj, sd, size),
+                   [&](int64_t v) { return binomial_prob(v, size, static_cast<long double>(pj)); },
+                   "multinomial 10^4 of 100, cell " + std::to_string(j));
+    }
+}
+
 TEST(Dirichlet, MarginalsSumsAndTinyShapes) {
     // Component 0 of Dirichlet(2, 3) is beta(2, 3): I_x(2, 3) = sum_{j=2}^{4} C(4, j) x^j (1-x)^(4-j).
     dist_rng g = seeded_rng(12);

@@ -751,6 +751,8 @@ inline std::vector<case_spec> cases() {
     for (const char *c : {"n=1000 m=50 nb=50 k=30", "n=20 m=50 nb=50 k=30", "n=20 m=1000 nb=9000 k=99",
                           "n=20 m=70 nb=30 k=80"})
         add_pcg("hyper", c);
+    // The three methods by size against the cells: counting, Poisson counts, binomials.
+    add_pcg("multinomial", "n=40 size=30 p=1,2,0,3");
     add_pcg("multinomial", "n=40 size=100 p=1,2,0,3");
     add_pcg("multinomial", "n=10 size=1000000000 p=0.2,0.3,0.5");
     for (int bx = 0; bx < 2; bx++) {

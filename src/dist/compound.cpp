@@ -6,7 +6,10 @@
 // Hypergeometric: the table method, per value inversion for small means and
 // Stadlober's ratio of uniforms (1989) beyond, after the symmetries that
 // make the white balls and the sample each at most half the urn.
-// Multinomial: one binomial per component on what the earlier ones left.
+// Multinomial: by size against the number of cells, the counts of draws
+// from the weights' alias table, or independent Poisson counts of a total
+// mean a little below size and the rest from that table, or one binomial
+// per component on what the earlier ones left.
 // Dirichlet: gamma variates of the shapes, normalised.
 #include <cmath>
 #include <cstring>
@@ -250,6 +253,130 @@ bool weights_ok(const double *p, int32_t k) {
     return ok && positive;
 }
 
+// The multinomial's methods by size against the number of cells k: up to
+// multinomial_counting k the counts of size draws from the weights' alias
+// table; up to multinomial_poisson k^2 independent Poisson counts of a total
+// mean a little below size, then that table for what they leave; beyond,
+// the chain of binomials. Each throws std::bad_alloc when memory runs out,
+// before it takes a word.
+constexpr double multinomial_counting = 16;
+constexpr double multinomial_poisson = 16;
+
+// Adds m draws from the alias table (entry, bits; only >= 0: that cell
+// every time) to row, one word each.
+void count_draws(int64_t *row, int64_t m, const uint64_t *entry, int bits, int32_t only, word_source &ws) {
+    if (only >= 0) {
+        row[only] += m;
+        return;
+    }
+    while (m > 0) {
+        size_t run = static_cast<size_t>(m);
+        const uint64_t *w = ws.cur.run(run);
+        for (size_t t = 0; t < run; t++) row[alias_pick(entry, bits, w[t])]++;
+        m -= static_cast<int64_t>(run);
+    }
+}
+
+void multinomial_by_counting(int64_t *x, size_t n, int64_t size, const double *p, int32_t k, tessary_rng *rng) {
+    std::vector<uint64_t> entry;
+    int bits = 1;
+    int32_t only = -1;
+    if (!weight_alias(p, k, entry, bits, only)) throw std::bad_alloc();
+    const size_t kk = static_cast<size_t>(k);
+    word_source ws(rng);
+    for (size_t i = 0; i < n; i++) {
+        int64_t *row = x + i * kk;
+        for (size_t j = 0; j < kk; j++) row[j] = 0;
+        count_draws(row, size, entry.data(), bits, only, ws);
+    }
+    ws.store();
+}
+
+// Independent Poisson counts of means lambda p_j / W, lambda = size -
+// 2 sqrt(size): given their sum S, the counts are multinomial(S, p). A draw
+// whose running sum passes size starts over; the size - S left are draws
+// from the weights' alias table.
+void multinomial_by_poisson(int64_t *x, size_t n, int64_t size, const double *p, int32_t k, tessary_rng *rng) {
+    std::vector<uint64_t> entry;
+    int bits = 1;
+    int32_t only = -1;
+    if (!weight_alias(p, k, entry, bits, only)) throw std::bad_alloc();
+    const size_t kk = static_cast<size_t>(k);
+    std::vector<poisson_method> cell(kk);
+    double scale;
+    const double total = weight_sum(p, k, scale);
+    const double sd = static_cast<double>(size);
+    const double per = (sd - 2.0 * std::sqrt(sd)) / total;
+    for (size_t j = 0; j < kk; j++) cell[j].setup(p[j] * scale * per);
+    word_source ws(rng);
+    for (size_t i = 0; i < n; i++) {
+        int64_t *row = x + i * kk;
+        int64_t sum;
+        for (;;) {
+            sum = 0;
+            size_t j = 0;
+            for (; j < kk; j++) {
+                const int64_t v = cell[j].lambda > 0.0 ? cell[j].draw(ws) : 0;
+                row[j] = v;
+                sum += v;
+                if (sum > size) break;
+            }
+            if (j == kk) break;
+        }
+        count_draws(row, size - sum, entry.data(), bits, only, ws);
+    }
+    ws.store();
+}
+
+// Component j a binomial of what the earlier ones left, with its share of
+// the weights from j on; the last takes the rest.
+void multinomial_by_binomials(int64_t *x, size_t n, int64_t size, const double *p, int32_t k, tessary_rng *rng) {
+    // Component j's share of what is left, p_j / (p_j + ... + p_{k-1}), and
+    // its complement from the later components' sum (no cancellation); the
+    // sums are taken from the end. Where a sum overflows, the shares of the
+    // weights times 2^-64 (exact for every weight that matters).
+    std::vector<double> share(2 * static_cast<size_t>(k)), rest(static_cast<size_t>(k) + 1);
+    rest[k] = 0.0;
+    for (int32_t j = k; j-- > 0;) rest[j] = p[j] + rest[j + 1];
+    double low = 0.0;  // the sums of the weights times 2^-64, from the end
+    for (int32_t j = k; j-- > 0;) {
+        const double sum = p[j] * 0x1p-64 + low;
+        double pj, qj;
+        if (!std::isinf(rest[j])) {
+            pj = p[j] / rest[j];
+            qj = rest[j + 1] / rest[j];
+        } else {
+            pj = p[j] * 0x1p-64 / sum;
+            qj = low / sum;
+        }
+        share[2 * j] = pj > 1.0 ? 1.0 : pj;
+        share[2 * j + 1] = qj;
+        low = sum;
+    }
+    // The first component's size is the same in every draw: its set-up once.
+    binomial_method first;
+    const bool first_drawn = share[0] > 0.0 && share[1] > 0.0;
+    if (first_drawn) first.setup(size, share[0], share[1]);
+    word_source ws(rng);
+    for (size_t i = 0; i < n; i++) {
+        int64_t *row = x + i * static_cast<size_t>(k);
+        int64_t left = size;
+        for (int32_t j = 0; j < k; j++) {
+            if (j == k - 1 || left == 0) {
+                row[j] = left;
+                left = 0;
+                continue;
+            }
+            const int64_t v = j > 0 ? binomial_one(left, share[2 * j], share[2 * j + 1], ws)
+                              : first_drawn ? first.draw(ws)
+                                            : share[0] > 0.0 ? size : 0;
+            row[j] = v;
+            left -= v;
+        }
+    }
+    ws.store();
+}
+
 }  // namespace
 
 }  // namespace tessary_impl
@@ -316,50 +443,34 @@ bool tessary_hyper(int64_t *x, size_t n, int64_t m, int64_t nb, int64_t k, tessa
 bool tessary_multinomial(int64_t *x, size_t n, int64_t size, const double *p, int32_t k, tessary_rng *rng) {
     const bool ok = size >= 0 && size <= (int64_t(1) << 53) && weights_ok(p, k);
     if (!sampler_entry(x, true, msg_multinomial, rng) || !check_args(ok, msg_multinomial_args, rng)) return false;
-    // Component j's share of what is left, p_j / (p_j + ... + p_{k-1}), and
-    // its complement from the later components' sum (no cancellation); the
-    // sums are taken from the end. Where a sum overflows, the shares of the
-    // weights times 2^-64 (exact for every weight that matters).
-    std::vector<double> share, rest;
+    const size_t kk = static_cast<size_t>(k);
+    int32_t positive = 0, last = 0;
+    for (int32_t j = 0; j < k; j++)
+        if (p[j] > 0.0) positive++, last = j;
+    if (positive == 1 || size == 0) {
+        // Every draw the same: no words (a partly used word is dropped, as
+        // by every method).
+        word_source ws(rng);
+        for (size_t i = 0; i < n; i++) {
+            int64_t *row = x + i * kk;
+            for (size_t j = 0; j < kk; j++) row[j] = 0;
+            row[last] = size;
+        }
+        ws.store();
+        return true;
+    }
+    const double sd = static_cast<double>(size), kd = static_cast<double>(k);
     try {
-        share.resize(2 * static_cast<size_t>(k));
-        rest.resize(static_cast<size_t>(k) + 1);
+        if (sd <= multinomial_counting * kd) {
+            multinomial_by_counting(x, n, size, p, k, rng);
+        } else if (sd <= multinomial_poisson * kd * kd) {
+            multinomial_by_poisson(x, n, size, p, k, rng);
+        } else {
+            multinomial_by_binomials(x, n, size, p, k, rng);
+        }
     } catch (const std::bad_alloc &) {
         return check_args(false, msg_memory, rng);
     }
-    rest[k] = 0.0;
-    for (int32_t j = k; j-- > 0;) rest[j] = p[j] + rest[j + 1];
-    double low = 0.0;  // the sums of the weights times 2^-64, from the end
-    for (int32_t j = k; j-- > 0;) {
-        const double sum = p[j] * 0x1p-64 + low;
-        double pj, qj;
-        if (!std::isinf(rest[j])) {
-            pj = p[j] / rest[j];
-            qj = rest[j + 1] / rest[j];
-        } else {
-            pj = p[j] * 0x1p-64 / sum;
-            qj = low / sum;
-        }
-        share[2 * j] = pj > 1.0 ? 1.0 : pj;
-        share[2 * j + 1] = qj;
-        low = sum;
-    }
-    word_source ws(rng);
-    for (size_t i = 0; i < n; i++) {
-        int64_t *row = x + i * static_cast<size_t>(k);
-        int64_t left = size;
-        for (int32_t j = 0; j < k; j++) {
-            if (j == k - 1 || left == 0) {
-                row[j] = left;
-                left = 0;
-                continue;
-            }
-            const int64_t v = binomial_one(left, share[2 * j], share[2 * j + 1], ws);
-            row[j] = v;
-            left -= v;
-        }
-    }
-    ws.store();
     return true;
 }
 

@@ -117,6 +117,19 @@ void draw_from_table(const law_table &t, int64_t *out, size_t n, word_source &ws
 // positive) into 2^bits columns, bits the least with 2^bits >= counts.size().
 bool build_alias(std::vector<uint64_t> &counts, std::vector<uint64_t> &entry, int &bits);
 
+// The sum W of weights w[0..k) (finite, >= 0, not all 0; weighted.cpp) in
+// index order, at scale times the weights: scale 1, or 2^-64 where the sum
+// overflows, or 2^512 where it lies below 2^-512.
+double weight_sum(const double *w, int32_t k, double &scale);
+
+// The alias table of weights w[0..k) (finite, >= 0, not all 0; weighted.cpp),
+// one whole word per value: weight i gets round(w_i 2^64 / W) of the 2^64
+// words (W their sum in index order, taken at 2^-64 or 2^512 times the
+// weights where it overflows or 2^64 / W would), the largest weight (the
+// first of equal ones) what rounding leaves. only >= 0: that weight holds
+// every word (no table). False when memory runs out.
+bool weight_alias(const double *w, int32_t k, std::vector<uint64_t> &entry, int &bits, int32_t &only);
+
 // One column pick of an alias table: the entry index the word selects.
 // Written with masks rather than a choice, which compilers turn into a
 // branch that the random comparison mispredicts half the time.

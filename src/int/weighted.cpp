@@ -44,6 +44,50 @@ struct tessary_alias {
 
 namespace tessary_impl {
 
+double weight_sum(const double *w, int32_t k, double &scale) {
+    double total = 0;
+    for (int32_t i = 0; i < k; i++) total += w[i];
+    scale = 1.0;
+    if (std::isinf(total) || total < 0x1p-512) {
+        // Weights near the top of the range, or so small that 2^64 / W would
+        // overflow: the same sums at 2^-64 or 2^512 times the weights, which
+        // is exact for every weight that matters.
+        scale = std::isinf(total) ? 0x1p-64 : 0x1p512;
+        total = 0;
+        for (int32_t i = 0; i < k; i++) total += w[i] * scale;
+    }
+    return total;
+}
+
+bool weight_alias(const double *w, int32_t k, std::vector<uint64_t> &entry, int &bits, int32_t &only) {
+    double scale;
+    const double total = weight_sum(w, k, scale);
+    const double per = 0x1p64 / total;
+    int32_t mode = 0;
+    for (int32_t i = 1; i < k; i++)
+        if (w[i] > w[mode]) mode = i;
+    only = -1;
+    try {
+        std::vector<uint64_t> counts(static_cast<size_t>(k));
+        uint64_t others = 0;
+        for (int32_t i = 0; i < k; i++) {
+            if (i == mode) continue;
+            const double x = std::floor(w[i] * scale * per + 0.5);
+            counts[i] = x >= 0x1p64 ? ~uint64_t(0) : static_cast<uint64_t>(x);
+            others += counts[i];
+        }
+        if (others == 0) {
+            // One weight holds every word.
+            only = mode;
+            return true;
+        }
+        counts[mode] = 0 - others;
+        return build_alias(counts, entry, bits);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
 namespace {
 
 const char msg_choice[] = "invalid arguments to tessary_choice";
@@ -92,41 +136,8 @@ bool weights_ok(const double *w, int32_t k, int64_t &positive) {
 
 // The alias table of the weights; false when memory runs out.
 bool make_alias(const double *w, int32_t k, tessary_alias &t) {
-    double total = 0;
-    for (int32_t i = 0; i < k; i++) total += w[i];
-    double scale = 1.0;
-    if (std::isinf(total) || total < 0x1p-512) {
-        // Weights near the top of the range, or so small that 2^64 / W would
-        // overflow: the same sums at 2^-64 or 2^512 times the weights, which
-        // is exact for every weight that matters.
-        scale = std::isinf(total) ? 0x1p-64 : 0x1p512;
-        total = 0;
-        for (int32_t i = 0; i < k; i++) total += w[i] * scale;
-    }
-    const double per = 0x1p64 / total;
-    int32_t mode = 0;
-    for (int32_t i = 1; i < k; i++)
-        if (w[i] > w[mode]) mode = i;
-    try {
-        std::vector<uint64_t> counts(static_cast<size_t>(k));
-        uint64_t others = 0;
-        for (int32_t i = 0; i < k; i++) {
-            if (i == mode) continue;
-            const double x = std::floor(w[i] * scale * per + 0.5);
-            counts[i] = x >= 0x1p64 ? ~uint64_t(0) : static_cast<uint64_t>(x);
-            others += counts[i];
-        }
-        t.k = k;
-        if (others == 0) {
-            // One weight holds every word.
-            t.only = mode;
-            return true;
-        }
-        counts[mode] = 0 - others;
-        return build_alias(counts, t.entry, t.bits);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
+    t.k = k;
+    return weight_alias(w, k, t.entry, t.bits, t.only);
 }
 
 void alias_fill(const tessary_alias &t, int32_t *x, size_t n, tessary_rng *rng) {

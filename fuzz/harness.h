@@ -433,7 +433,12 @@ inline void call_state_op(int op, tessary_rng *g, reader &r, verdict &v) {
     case 4: {
         what = "tessary_advance";
         const uint64_t delta[2] = {r.u64(), r.u8() < 128 ? 0 : r.u64()};
-        ok = tessary_advance(null ? nullptr : delta, g);
+        if (r.bit()) {
+            what = "tessary_advance_words";
+            ok = tessary_advance_words(null ? nullptr : delta, g);
+        } else {
+            ok = tessary_advance(null ? nullptr : delta, g);
+        }
         break;
     }
     case 5: {

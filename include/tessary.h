@@ -128,6 +128,21 @@ TESSARY_API bool tessary_deserialize(const unsigned char *image, int len, tessar
 /* ---- Jump and advance ---------------------------------------------------- */
 TESSARY_API bool tessary_jump(int p, tessary_rng *rng);
 TESSARY_API bool tessary_advance(const uint64_t delta[2], tessary_rng *rng);
+/* Moves the generator k = k[0] + 2^64 k[1] words ahead in its stream, to
+   exactly where drawing and discarding k whole words would leave it (k calls
+   of tessary_uint64(&w, 1, 0, rng)): same state, buffer, buffer position and
+   byte offset, the same words and images afterwards. A partly used word
+   (byte_offset != 0) is dropped first, as every sampler of whole words drops
+   it, and is not counted in k; so k = 0 only drops such a word. Takes time
+   O(log k) plus at most one refill of the buffer. Engines: the xor family
+   (x256++simd, x256**simd, x256++, x256**, x128+, xoro++), pcg64, squares,
+   philox, ranlux++ and chacha20. The counter engines wrap as their streams
+   do: squares and philox modulo 2^64 counters or blocks, chacha20 modulo
+   2^32 blocks (its nonce never changes). sfc64, sfc64simd and cwg128 are
+   refused with "tessary advance_words: engine <name> cannot advance"; a null
+   k with "tessary advance_words: k is null", an invalid generator with
+   "tessary advance_words: invalid rng"; the generator is then unchanged. */
+TESSARY_API bool tessary_advance_words(const uint64_t k[2], tessary_rng *rng);
 /* Raw pcg64 arithmetic on state words 0-1: no checks, no message. */
 TESSARY_API void pcg_jump(int p, tessary_rng *rng);
 TESSARY_API void pcg_advance(const uint64_t delta[2], tessary_rng *rng);

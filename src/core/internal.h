@@ -56,6 +56,11 @@ struct engine_row {
     // Moves the state on by a 128-bit step count, low word first; nullptr:
     // tessary_advance refuses the engine.
     void (*advance)(uint64_t *state, const uint64_t delta[2]);
+    // Moves the state on as m refills of the whole buffer would (m * 144
+    // words; m a 128-bit count below 2^121, low word first), without
+    // computing their words; nullptr: tessary_advance_words refuses the
+    // engine (one whose steps cannot be composed: sfc64, sfc64simd, cwg128).
+    void (*skip_refills)(uint64_t *state, const uint64_t m[2]);
 };
 
 // The constant engine table, in lookup and listing order.

@@ -15,4 +15,14 @@ namespace tessary_impl {
 
 void refill_chacha20(uint64_t *out, size_t count, tessary_rng *rng) { TESSARY_ISA_PICK(chacha20_blocks)(out, count, rng); }
 
+// Eight words per block: a refill of the buffer is buffer_words / 8 blocks,
+// counted in the 32-bit block counter (the high half of state word 5)
+// modulo 2^32.
+void chacha20_skip_refills(uint64_t *s, const uint64_t m[2]) {
+    static_assert(buffer_words % 8 == 0, "a refill is whole blocks");
+    const uint32_t blocks = static_cast<uint32_t>(m[0]) * static_cast<uint32_t>(buffer_words / 8);
+    const uint32_t counter = static_cast<uint32_t>(s[5] >> 32) + blocks;
+    s[5] = (s[5] & 0xffffffffULL) | static_cast<uint64_t>(counter) << 32;
+}
+
 }  // namespace tessary_impl

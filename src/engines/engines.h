@@ -150,4 +150,29 @@ extern const jump_rule ranluxpp_jumps, pcg64_jumps;
 void pcg64_jump(uint64_t *state, int p, const uint64_t *table);
 void pcg64_advance(uint64_t *state, const uint64_t delta[2]);
 
+// ---- Skipping whole refills (tessary_advance_words) -------------------------
+
+// x^n modulo the polynomial x^(64 words) + low (low: words words, least
+// significant bit first), n a 128-bit count, low word first: the table that
+// jump_by_polynomial needs to move a linear engine n steps.
+void polynomial_power(uint64_t *out, const uint64_t *low, int words, const uint64_t n[2]);
+
+// The characteristic polynomials of the linear transitions, without their
+// leading term (x^128, x^256), least significant bit first.
+extern const uint64_t x128p_polynomial[2];
+extern const uint64_t xoropp_polynomial[2];
+extern const uint64_t xoshiro256_polynomial[4];
+
+// The state moved as m refills of the whole buffer (m * buffer_words words)
+// would move it, m a 128-bit count below 2^121, low word first.
+void x128p_skip_refills(uint64_t *state, const uint64_t m[2]);
+void xoropp_skip_refills(uint64_t *state, const uint64_t m[2]);
+void xoshiro256_skip_refills(uint64_t *state, const uint64_t m[2]);
+void xoshiro_lanes_skip_refills(uint64_t *state, const uint64_t m[2]);
+void pcg64_skip_refills(uint64_t *state, const uint64_t m[2]);
+void squares_skip_refills(uint64_t *state, const uint64_t m[2]);
+void philox_skip_refills(uint64_t *state, const uint64_t m[2]);
+void chacha20_skip_refills(uint64_t *state, const uint64_t m[2]);
+void ranluxpp_skip_refills(uint64_t *state, const uint64_t m[2]);
+
 }  // namespace tessary_impl

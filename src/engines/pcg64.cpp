@@ -67,4 +67,11 @@ void pcg64_advance(uint64_t *s, const uint64_t delta[2]) {
     store_u128(s, acc_mult * make_u128(s[0], s[1]) + acc_plus);
 }
 
+// One LCG step per word.
+void pcg64_skip_refills(uint64_t *s, const uint64_t m[2]) {
+    uint64_t delta[2];
+    store_u128(delta, make_u128(m[0], m[1]) * static_cast<uint64_t>(buffer_words));
+    pcg64_advance(s, delta);
+}
+
 }  // namespace tessary_impl

@@ -71,4 +71,11 @@ void refill_philox(uint64_t *out, size_t count, tessary_rng *rng) {
     s[0] = c0;
 }
 
+// Four words per block: a refill of the buffer is buffer_words / 4 blocks,
+// counted in c0 modulo 2^64.
+void philox_skip_refills(uint64_t *s, const uint64_t m[2]) {
+    static_assert(buffer_words % 4 == 0, "a refill is whole blocks");
+    s[0] += m[0] * static_cast<uint64_t>(buffer_words / 4);
+}
+
 }  // namespace tessary_impl

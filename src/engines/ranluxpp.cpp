@@ -119,6 +119,28 @@ void ranluxpp_repair(uint64_t *s) {
     for (int i = 1; i < 9; i++) s[i] = 0;
 }
 
+// Nine words per step: a refill of the buffer is buffer_words / 9 steps, so
+// n refills multiply the state by A^(n buffer_words / 9), a power by
+// squaring. (As with the jumps, a residue r below 2^240 - 1 may come out as
+// r + m where the steps keep r, or the other way round: the same residue,
+// a chance of about 2^-336 per skip.)
+void ranluxpp_skip_refills(uint64_t *s, const uint64_t m[2]) {
+    static_assert(buffer_words % 9 == 0, "a refill is whole steps");
+    const u128 n = make_u128(m[0], m[1]) * static_cast<uint64_t>(buffer_words / 9);
+    uint64_t e[2];
+    store_u128(e, n);
+    uint64_t power[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+    bool started = false;
+    for (int bit = 127; bit >= 0; bit--) {
+        if (started) ranluxpp_mulmod(power, power, power);
+        if ((e[bit >> 6] >> (bit & 63)) & 1) {
+            ranluxpp_mulmod(power, ranluxpp_multiplier, power);
+            started = true;
+        }
+    }
+    if (started) ranluxpp_mulmod(s, power, s);
+}
+
 const jump_rule ranluxpp_jumps = {5, ranluxpp_jump_exponents, ranluxpp_jump_table[0], 9, ranluxpp_jump,
                                   msg_jump_to_192};
 

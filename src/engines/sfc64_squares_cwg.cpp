@@ -83,6 +83,9 @@ const char *squares_fault(const uint64_t *s, bool) {
 
 void squares_repair(uint64_t *s) { s[1] |= 1; }  // an odd key has the full period 2^64
 
+// One counter per word, modulo 2^64.
+void squares_skip_refills(uint64_t *s, const uint64_t m[2]) { s[0] += m[0] * static_cast<uint64_t>(buffer_words); }
+
 // ---- cwg128 ----------------------------------------------------------------
 
 // State words: 0-1 Weyl increment s, 2-3 x, 4-5 a, 6-7 Weyl sum.

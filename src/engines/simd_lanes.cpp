@@ -137,6 +137,20 @@ void xoshiro_lanes_jump(uint64_t *state, int, const uint64_t *table) {
 
 }  // namespace
 
+// A refill of the buffer is buffer_words / 8 rows: that many steps of every
+// lane.
+void xoshiro_lanes_skip_refills(uint64_t *state, const uint64_t m[2]) {
+    static_assert(buffer_words % 8 == 0, "a refill is whole rows");
+    uint64_t steps[2], table[4];
+    store_u128(steps, make_u128(m[0], m[1]) * static_cast<uint64_t>(buffer_words / 8));
+    polynomial_power(table, xoshiro256_polynomial, 4, steps);
+    for (int lane = 0; lane < 8; lane++) {
+        uint64_t s[4] = {state[lane], state[8 + lane], state[16 + lane], state[24 + lane]};
+        jump_by_polynomial(s, 4, table, 4, xoshiro256_transition);
+        for (int r = 0; r < 4; r++) state[8 * r + lane] = s[r];
+    }
+}
+
 const jump_rule xoshiro_lanes_jumps = {5, jump_exponents, xoshiro256_jump_tables[0], 4, xoshiro_lanes_jump,
                                        msg_jump_to_192};
 

@@ -140,6 +140,72 @@ const uint64_t xoshiro256_jump_tables[5][4] = {
     {0x76e15d3efefdcbbfULL, 0xc5004e441c522fb3ULL, 0x77710069854ee241ULL, 0x39109bb02acbe635ULL},  // 2^192
 };
 
+// ---- Jumps by any distance ----------------------------------------------------
+
+// The characteristic polynomials (the minimal polynomials of the output bit
+// sequences, found by Berlekamp-Massey; x^(2^p) modulo them gives the
+// tables above).
+const uint64_t x128p_polynomial[2] = {0x024f06fae9e61dafULL, 0x2844c5d42caf7db0ULL};
+const uint64_t xoropp_polynomial[2] = {0x8dae70779760b081ULL, 0x0031bcf2f855d6e5ULL};
+const uint64_t xoshiro256_polynomial[4] = {0x9d116f2bb0f0f001ULL, 0x0280002bcefd1a5eULL,
+                                           0x04b4edcf26259f85ULL, 0x0003c03c3f3ecb19ULL};
+
+namespace {
+
+// a = a * x modulo x^(64 words) + low.
+void times_x(uint64_t *a, const uint64_t *low, int words) {
+    const uint64_t top = a[words - 1] >> 63;
+    for (int i = words - 1; i > 0; i--) a[i] = (a[i] << 1) | (a[i - 1] >> 63);
+    a[0] <<= 1;
+    if (top)
+        for (int i = 0; i < words; i++) a[i] ^= low[i];
+}
+
+// out = a * b modulo the same polynomial (Horner's rule over the bits of b);
+// out may alias a or b.
+void times(uint64_t *out, const uint64_t *a, const uint64_t *b, const uint64_t *low, int words) {
+    uint64_t acc[4] = {0, 0, 0, 0};
+    for (int bit = 64 * words - 1; bit >= 0; bit--) {
+        times_x(acc, low, words);
+        if ((b[bit >> 6] >> (bit & 63)) & 1)
+            for (int i = 0; i < words; i++) acc[i] ^= a[i];
+    }
+    std::memcpy(out, acc, sizeof(uint64_t) * words);
+}
+
+}  // namespace
+
+// Square and multiply from the top bit of n down.
+void polynomial_power(uint64_t *out, const uint64_t *low, int words, const uint64_t n[2]) {
+    uint64_t r[4] = {1, 0, 0, 0};
+    for (int bit = 127; bit >= 0; bit--) {
+        times(r, r, r, low, words);
+        if ((n[bit >> 6] >> (bit & 63)) & 1) times_x(r, low, words);
+    }
+    std::memcpy(out, r, sizeof(uint64_t) * words);
+}
+
+namespace {
+
+// One step per word: a refill of the buffer is buffer_words steps.
+void skip_linear(uint64_t *s, const uint64_t m[2], const uint64_t *polynomial, int words,
+                 void (*step)(uint64_t *)) {
+    uint64_t steps[2], table[4];
+    store_u128(steps, make_u128(m[0], m[1]) * static_cast<uint64_t>(buffer_words));
+    polynomial_power(table, polynomial, words, steps);
+    jump_by_polynomial(s, words, table, words, step);
+}
+
+}  // namespace
+
+void x128p_skip_refills(uint64_t *s, const uint64_t m[2]) { skip_linear(s, m, x128p_polynomial, 2, x128p_transition); }
+void xoropp_skip_refills(uint64_t *s, const uint64_t m[2]) {
+    skip_linear(s, m, xoropp_polynomial, 2, xoropp_transition);
+}
+void xoshiro256_skip_refills(uint64_t *s, const uint64_t m[2]) {
+    skip_linear(s, m, xoshiro256_polynomial, 4, xoshiro256_transition);
+}
+
 const jump_rule x128p_jumps = {3, jump_exponents, x128p_jump_tables[0], 2, x128p_jump, msg_jump_to_96};
 const jump_rule xoropp_jumps = {3, jump_exponents, xoropp_jump_tables[0], 2, xoropp_jump, msg_jump_to_96};
 const jump_rule xoshiro256_jumps = {5, jump_exponents, xoshiro256_jump_tables[0], 4, xoshiro256_jump,

@@ -422,20 +422,23 @@ using laplace_law = loc_scale_law<tessary_laplace, msg_laplace>;
 template <int K, class Ordinary, class Each, class Degenerate>
 bool v_stretches(double *x, size_t n, const vparam *p, size_t at, Ordinary ordinary, Each each,
                  Degenerate degenerate) {
-    std::vector<double> buf[K];
     recycled whole[K];
     for (int q = 0; q < K; q++) {
         if (p[q].len == 1) {
             whole[q] = recycled{p[q].p, 1};
             continue;
         }
-        buf[q].resize(n);
         size_t j = at % p[q].len;
+        if (j + n <= p[q].len) {  // the elements themselves
+            whole[q] = recycled{p[q].p + j, n};
+            continue;
+        }
+        double *buf = static_cast<double *>(v_block(v_use_param0 + q, n * sizeof(double)));
         for (size_t i = 0; i < n; i++) {
-            buf[q][i] = p[q].p[j];
+            buf[i] = p[q].p[j];
             if (++j == p[q].len) j = 0;
         }
-        whole[q] = recycled{buf[q].data(), n};
+        whole[q] = recycled{buf, n};
     }
     auto tuple = [&](size_t i, double *a) {
         for (int q = 0; q < K; q++) a[q] = whole[q].len == 1 ? whole[q].p[0] : whole[q].p[i];

@@ -23,7 +23,6 @@ bool any_nan(const double *a) {
 
 const char nan_tuple[] = "NaN parameter";
 
-
 // ---- Location and scale: the standard variates of the values in one fill,
 // then each value's own parameters.
 

@@ -366,9 +366,14 @@ SEXP doubles_v(const v_request &r, Draw draw, const char *fallback) {
         std::fill(xp, xp + n, NA_REAL);
         na = true;
     } else {
-        bool maybe = false;
+        // NaN values come from parameters that are not finite or from
+        // elements the library refuses; the values are read for them only
+        // then, or at once when the parameters are the longer read.
+        R_xlen_t used = 0;
+        for (const param &a : r.p) used += a.len < n ? a.len : n;
+        bool maybe = used > n;
         for (const param &a : r.p)
-            if (a.p) maybe |= nonfinite_used(a, n);
+            if (a.p && !maybe) maybe |= nonfinite_used(a, n);
         maybe |= draw_v(r.rng, n, [&](unsigned char *status) { return draw(xp, status); }, fallback) != nullptr;
         if (maybe)
             for (R_xlen_t i = 0; i < n && !na; i++) na = std::isnan(xp[i]);

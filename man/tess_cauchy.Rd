@@ -39,11 +39,6 @@ or an infinite \code{location} gives \code{location}; a negative or infinite
 warning "NAs produced", and that value takes no random words. A request
 is one call, which an interrupt cannot stop.
 }
-parameter \code{NaN} (with the warning "NAs produced"); a single such
-parameter draws nothing, in a vector such a value still takes its words.
-A negative \code{scale} is an error. A request is one call, which an
-interrupt cannot stop.
-}
 \examples{
 rng <- tess_rng(seed = 1)
 tess_cauchy(rng, 3)

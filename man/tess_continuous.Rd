@@ -106,7 +106,6 @@ numbers of other vectors (pieces, paths and their thresholds) is stated
 in the package's docs/reproducibility.md, section "Parameters per
 value".
 }
-}
 
 \section{Degenerate parameters}{
 

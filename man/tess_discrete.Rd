@@ -88,10 +88,6 @@ per value". The library chooses its method per call from the number of
 values asked for (a table for long calls), so the values of a call
 depend on \code{n}: \code{tess_pois(rng, 2000, 4)} is not two calls of 1000.
 }
-The library chooses its method per call from the number of values asked
-for (a table for long calls), so the values of a call depend on \code{n}:
-\code{tess_pois(rng, 2000, 4)} is not two calls of 1000.
-}
 
 \section{Degenerate parameters}{
 

@@ -227,6 +227,28 @@ TEST(PerValuePlanner, FewDistinctSetsAreOneCallPerSet) {
     EXPECT_TRUE(same_stream(g1.get(), g2.get()));
 }
 
+// The integers' few distinct pairs of bounds: one tessary_int call per pair.
+TEST(PerValuePlanner, IntegersWithFewDistinctPairs) {
+    std::vector<int32_t> m(100), n(100);
+    for (size_t i = 0; i < m.size(); i++) {
+        m[i] = i % 3 == 0 ? -7 : 1000;
+        n[i] = i % 3 == 0 ? 7 : 2000000;
+    }
+    const size_t count = 3000;
+    rng_ptr g1 = seeded(25), g2 = seeded(25);
+    std::vector<int32_t> x(count);
+    ASSERT_TRUE(tessary_int_v(x.data(), count, m.data(), m.size(), n.data(), n.size(), nullptr, g1.get()));
+    for (size_t set = 0; set < 2; set++) {  // the order of first appearance
+        std::vector<size_t> where;
+        for (size_t i = 0; i < count; i++)
+            if ((i % 100 % 3 == 0) == (set == 0)) where.push_back(i);
+        std::vector<int32_t> y(where.size());
+        ASSERT_TRUE(tessary_int(y.data(), y.size(), set == 0 ? -7 : 1000, set == 0 ? 7 : 2000000, g2.get()));
+        for (size_t k = 0; k < y.size(); k++) ASSERT_EQ(x[where[k]], y[k]) << set << " " << k;
+    }
+    EXPECT_TRUE(same_stream(g1.get(), g2.get()));
+}
+
 // The integers per value: each value the draw of a one-value tessary_int
 // call, in value order.
 TEST(PerValuePlanner, IntegersPerValueAreOneValueCalls) {

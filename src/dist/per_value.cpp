@@ -36,6 +36,7 @@ inline double location_scale(double z, double mu, double sigma) {
 struct doubles_law {
     using value_type = double;
     static constexpr bool grouped = false;
+    static constexpr bool distinct = false;
     static double na() { return std::numeric_limits<double>::quiet_NaN(); }
 };
 
@@ -629,6 +630,7 @@ struct int_law {
     using value_type = int32_t;
     using param_type = int32_t;
     static constexpr bool grouped = true;
+    static constexpr bool distinct = false;  // one-value draws cost less than sorting the bounds
     static constexpr size_t step = 2048;
     static int32_t na() { return TESSARY_NA_INT32; }
     static bool nan(const double *) { return false; }
@@ -646,17 +648,31 @@ struct int_law {
         size_t jlo = at % llo, jhi = at % lhi;
         for (size_t done = 0; done < n; done += step) {
             const size_t part = n - done < step ? n - done : step;
-            if (jlo + part <= llo && jhi + part <= lhi) {
-                // No wrap in this block: a plain pass the compiler vectorises.
+            const bool one_lo = llo == 1, one_hi = lhi == 1;
+            if ((one_lo || jlo + part <= llo) && (one_hi || jhi + part <= lhi)) {
+                // No wrap in this block: plain passes the compiler vectorises
+                // (a bound of one element read as a constant).
                 const int32_t *a = lo + jlo, *b = hi + jhi;
-                for (size_t i = 0; i < part; i++) {
-                    m[i] = a[i];
-                    w[i] = static_cast<uint32_t>(b[i]) - static_cast<uint32_t>(a[i]) + 1u;
+                if (one_lo) {
+                    const int32_t c = lo[0];
+                    for (size_t i = 0; i < part; i++) {
+                        m[i] = c;
+                        w[i] = static_cast<uint32_t>(b[i]) - static_cast<uint32_t>(c) + 1u;
+                    }
+                } else if (one_hi) {
+                    const int32_t c = hi[0];
+                    for (size_t i = 0; i < part; i++) {
+                        m[i] = a[i];
+                        w[i] = static_cast<uint32_t>(c) - static_cast<uint32_t>(a[i]) + 1u;
+                    }
+                } else {
+                    for (size_t i = 0; i < part; i++) {
+                        m[i] = a[i];
+                        w[i] = static_cast<uint32_t>(b[i]) - static_cast<uint32_t>(a[i]) + 1u;
+                    }
                 }
-                jlo += part;
-                jhi += part;
-                if (jlo == llo) jlo = 0;
-                if (jhi == lhi) jhi = 0;
+                if (!one_lo && (jlo += part) == llo) jlo = 0;
+                if (!one_hi && (jhi += part) == lhi) jhi = 0;
             } else {
                 for (size_t i = 0; i < part; i++) {
                     m[i] = lo[jlo];

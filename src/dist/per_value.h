@@ -47,8 +47,10 @@ struct v_element<Law, std::void_t<typename Law::param_type>> {
 // The law a planner runs (every member static):
 //   K             the number of parameters, 1 to 3
 //   value_type    double, int64_t or int32_t (int32_t: tessary_int_v alone)
-//   grouped       whether short periods and few distinct sets get one scalar
-//                 call each (the laws whose scalar calls build tables)
+//   grouped       whether short periods get one scalar call per position
+//                 (the laws whose scalar calls build tables)
+//   distinct      whether few distinct sets get one scalar call each (the
+//                 discrete laws; a per-value integer costs less than sorting)
 //   na()          the value of a value not drawn
 //   refuse(a)     nullptr for a valid tuple a[0..K), else the message of the
 //                 call without status (any text for NaN, which never fails)
@@ -251,6 +253,8 @@ bool v_plan_piece(typename Law::value_type *x, size_t n, const vparam_of<typenam
             }
             return true;
         }
+    }
+    if (Law::grouped && Law::distinct) {
         uint16_t *group = static_cast<uint16_t *>(v_block(v_use_groups, n * sizeof(uint16_t)));
         std::vector<double> tuple;
         std::vector<size_t> count;

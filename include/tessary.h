@@ -397,8 +397,11 @@ TESSARY_API bool tessary_choice(int32_t *x, size_t n, const double *w, int32_t k
 #define TESSARY_NA_COUNT INT64_MIN
 #define TESSARY_NA_INT32 INT32_MIN
 
-/* Integers in the closed range [m_i, n_i]; refused where m_i > n_i. Each
-   value is the draw of a one-value tessary_int call, whatever the path. */
+/* Integers in the closed range [m_i, n_i]; refused where m_i > n_i. On the
+   path per value each value is the draw of a one-value tessary_int call, in
+   value order (so a run of equal bounds gives one call's values); a short
+   period or few distinct pairs of bounds take one tessary_int call per
+   position or per pair, as for the other grouped laws. */
 TESSARY_API bool tessary_int_v(int32_t *x, size_t len, const int32_t *m, size_t m_len,
                                const int32_t *n, size_t n_len, unsigned char *status,
                                tessary_rng *rng);

@@ -6,6 +6,7 @@
 
 #include "dist/discrete.h"
 #include "dist/dist.h"
+#include "int/int.h"
 
 namespace tessary_impl {
 
@@ -23,6 +24,7 @@ bool any_nan(const double *a) {
 
 const char nan_tuple[] = "NaN parameter";
 
+
 // ---- Location and scale: the standard variates of the values in one fill,
 // then each value's own parameters.
 
@@ -32,11 +34,18 @@ inline double location_scale(double z, double mu, double sigma) {
     return mu == 0.0 && sigma == 1.0 ? z : z * sigma + mu;
 }
 
-struct normal_law {
-    static constexpr int K = 2;
+// The members every law of doubles shares.
+struct doubles_law {
     using value_type = double;
     static constexpr bool grouped = false;
     static double na() { return std::numeric_limits<double>::quiet_NaN(); }
+};
+
+// A finite scale >= 0 (R's rule for the scale of rnorm, rcauchy, ...).
+inline bool scale_ok(double s) { return s >= 0.0 && s < v_inf; }
+
+struct normal_law : doubles_law {
+    static constexpr int K = 2;
     static bool nan(const double *a) { return any_nan<K>(a); }
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
@@ -57,6 +66,587 @@ struct normal_law {
             double a[K];
             w.next(a);
             x[i] = location_scale(x[i], a[0], a[1]);
+        }
+        return true;
+    }
+};
+
+// tessary_unif's map of a uniform u to [a, b), and a == b giving a.
+inline double unif_value(double u, double a, double b) {
+    if (a == b) return a;
+    if (a == 0.0 && b == 1.0) return u;
+    const double width = b - a;
+    double x;
+    if (!(std::isinf(width) && std::isfinite(a) && std::isfinite(b)))
+        x = u * width + a;
+    else
+        x = (u * (b * 0.5 - a * 0.5) + a * 0.5) * 2.0;
+    if (std::isfinite(b) && x >= b) x = a;
+    return x;
+}
+
+// Finite bounds a <= b (runif); a == b gives a.
+struct unif_law : doubles_law {
+    static constexpr int K = 2;
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (!(std::isfinite(a[0]) && std::isfinite(a[1])))
+            return "tessary_unif_v: every a and b must be finite";
+        if (a[1] < a[0]) return "tessary_unif_v: b must not be below a";
+        return nullptr;
+    }
+    static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
+        if (a[0] == a[1]) {
+            std::fill(x, x + n, a[0]);
+            return true;
+        }
+        return tessary_unif(x, n, a[0], a[1], rng);
+    }
+    static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        fill_u01(x, n, rng);
+        v_walk<K> w(p, at);
+        for (size_t i = 0; i < n; i++) {
+            double a[K];
+            w.next(a);
+            x[i] = unif_value(x[i], a[0], a[1]);
+        }
+        return true;
+    }
+};
+
+// A finite scale >= 0 (rexp's 1 / rate); 0 gives 0.
+struct exp_law : doubles_law {
+    static constexpr int K = 1;
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (!scale_ok(a[0])) return "tessary_exp_v: every scale must be finite and >= 0";
+        return nullptr;
+    }
+    static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
+        if (a[0] == 0.0) {
+            std::fill(x, x + n, 0.0);
+            return true;
+        }
+        return tessary_exp(x, n, a[0], rng);
+    }
+    static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        fill_exp(x, n, rng);
+        v_walk<K> w(p, at);
+        for (size_t i = 0; i < n; i++) {
+            double a[K];
+            w.next(a);
+            if (a[0] == 0.0) x[i] = 0.0;
+            else if (a[0] != 1.0) x[i] = x[i] * a[0];
+        }
+        return true;
+    }
+};
+
+// exp of the normal law's values (rlnorm): exp(mu) for sigma 0 or an
+// infinite mu.
+struct lognormal_law : doubles_law {
+    static constexpr int K = 2;
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (!scale_ok(a[1])) return "tessary_lognormal_v: every sigma must be finite and >= 0";
+        return nullptr;
+    }
+    static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
+        if (a[1] == 0.0 || std::isinf(a[0])) {
+            std::fill(x, x + n, a[0]);
+            exp_kernel(x, n, rng->bitexact);
+            return true;
+        }
+        return tessary_lognormal(x, n, a[0], a[1], rng);
+    }
+    static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        fill_norm(x, n, rng);
+        v_walk<K> w(p, at);
+        for (size_t i = 0; i < n; i++) {
+            double a[K];
+            w.next(a);
+            x[i] = location_scale(x[i], a[0], a[1]);
+        }
+        exp_kernel(x, n, rng->bitexact);
+        return true;
+    }
+};
+
+// mu - beta log(-log u); mu for beta 0 or an infinite mu.
+struct gumbel_law : doubles_law {
+    static constexpr int K = 2;
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (!scale_ok(a[1])) return "tessary_gumbel_v: every beta must be finite and >= 0";
+        return nullptr;
+    }
+    static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
+        if (a[1] == 0.0 || std::isinf(a[0])) {
+            std::fill(x, x + n, a[0]);
+            return true;
+        }
+        return tessary_gumbel(x, n, a[0], a[1], rng);
+    }
+    static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        const bool own = rng->bitexact;
+        fill_u01(x, n, rng);
+        log_kernel(x, n, own);
+        for (size_t i = 0; i < n; i++) x[i] = -x[i];
+        log_kernel(x, n, own);
+        v_walk<K> w(p, at);
+        for (size_t i = 0; i < n; i++) {
+            double a[K];
+            w.next(a);
+            x[i] = a[1] == 0.0 || std::isinf(a[0]) ? a[0] : x[i] * -a[1] + a[0];
+        }
+        return true;
+    }
+};
+
+// xm exp(E / alpha): xm finite >= 0 (0 gives 0), alpha > 0 (infinite gives
+// xm).
+struct pareto_law : doubles_law {
+    static constexpr int K = 2;
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (!scale_ok(a[0])) return "tessary_pareto_v: every xm must be finite and >= 0";
+        if (!(a[1] > 0.0)) return "tessary_pareto_v: every alpha must be > 0";
+        return nullptr;
+    }
+    static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
+        if (a[0] == 0.0) {
+            std::fill(x, x + n, 0.0);
+            return true;
+        }
+        return tessary_pareto(x, n, a[0], a[1], rng);
+    }
+    static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        fill_exp(x, n, rng);
+        {
+            v_walk<K> w(p, at);
+            for (size_t i = 0; i < n; i++) {
+                double a[K];
+                w.next(a);
+                x[i] = x[i] / a[1];
+            }
+        }
+        exp_kernel(x, n, rng->bitexact);
+        v_walk<K> w(p, at);
+        for (size_t i = 0; i < n; i++) {
+            double a[K];
+            w.next(a);
+            x[i] = a[0] == 0.0 ? 0.0 : x[i] * a[0];
+        }
+        return true;
+    }
+};
+
+// lambda E^(1 / k) (rweibull): k finite > 0 and lambda finite > 0, or
+// lambda 0, which gives 0 whatever k.
+struct weibull_law : doubles_law {
+    static constexpr int K = 2;
+    static constexpr size_t gather = 256;
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (a[1] == 0.0) return nullptr;
+        if (!(a[0] > 0.0 && a[0] < v_inf)) return "tessary_weibull_v: every k must be finite and > 0";
+        if (!scale_ok(a[1])) return "tessary_weibull_v: every lambda must be finite and >= 0";
+        return nullptr;
+    }
+    static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
+        if (a[1] == 0.0) {
+            std::fill(x, x + n, 0.0);
+            return true;
+        }
+        return tessary_weibull(x, n, a[0], a[1], rng);
+    }
+    // As tessary_weibull per shape: E for 1, sqrt(E) for 2, otherwise
+    // exp(log(E) * (1 / k)) with the array kernels, on the values of a block
+    // of 256 gathered together.
+    static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        fill_exp(x, n, rng);
+        const bool own = rng->bitexact;
+        double g[gather], r[gather];
+        size_t where[gather];
+        v_walk<K> wk(p, at), wl(p, at);
+        for (size_t i0 = 0; i0 < n; i0 += gather) {
+            const size_t m = n - i0 < gather ? n - i0 : gather;
+            size_t count = 0;
+            for (size_t i = i0; i < i0 + m; i++) {
+                double a[K];
+                wk.next(a);
+                if (a[0] == 1.0) continue;
+                if (a[0] == 2.0) {
+                    x[i] = std::sqrt(x[i]);
+                } else {
+                    g[count] = x[i];
+                    r[count] = 1.0 / a[0];
+                    where[count++] = i;
+                }
+            }
+            log_kernel(g, count, own);
+            for (size_t j = 0; j < count; j++) g[j] = g[j] * r[j];
+            exp_kernel(g, count, own);
+            for (size_t j = 0; j < count; j++) x[where[j]] = g[j];
+            for (size_t i = i0; i < i0 + m; i++) {
+                double a[K];
+                wl.next(a);
+                if (a[1] == 0.0) x[i] = 0.0;
+                else if (a[1] != 1.0) x[i] = x[i] * a[1];
+            }
+        }
+        return true;
+    }
+};
+
+// tessary_skew_normal's delta and c for alpha, and their limits where
+// alpha * alpha overflows: an infinite alpha gives the half-normal times
+// the sign of alpha (delta = +-1, c = 0), not NaN.
+struct skew_coef {
+    double delta, c;
+    explicit skew_coef(double alpha) {
+        const double d = std::sqrt(alpha * alpha + 1.0);
+        delta = alpha / d;
+        c = 1.0 / d;
+        if (std::isinf(d)) {
+            delta = alpha > 0 ? 1.0 : -1.0;
+            c = 1.0 / std::fabs(alpha);
+        }
+    }
+};
+
+// xi + omega (delta |Z1| + c Z0): omega finite >= 0, xi and alpha any
+// number (an infinite alpha the half-normal times its sign); omega 0 or an
+// infinite xi gives xi.
+struct skew_normal_law : doubles_law {
+    static constexpr int K = 3;
+    static constexpr size_t block = 128;  // tessary_skew_normal's block of Z1
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (!scale_ok(a[1])) return "tessary_skew_normal_v: every omega must be finite and >= 0";
+        return nullptr;
+    }
+    static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
+        if (a[1] == 0.0 || std::isinf(a[0])) {
+            std::fill(x, x + n, a[0]);
+            return true;
+        }
+        if (std::isinf(a[2])) {
+            // The scalar call's words, with the limits of delta and c.
+            const vparam p[K] = {{a, 1}, {a + 1, 1}, {a + 2, 1}};
+            return varying(x, n, p, 0, rng);
+        }
+        return tessary_skew_normal(x, n, a[0], a[1], a[2], rng);
+    }
+    // The scalar call's words: all Z0 first, then Z1 in blocks of 128.
+    static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        fill_norm(x, n, rng);
+        double z1[block];
+        v_walk<K> w(p, at);
+        double last = p[2].p[at % p[2].len];
+        skew_coef coef(last);
+        for (size_t done = 0; done < n; done += block) {
+            const size_t m = n - done < block ? n - done : block;
+            fill_norm(z1, m, rng);
+            for (size_t i = 0; i < m; i++) {
+                double a[K];
+                w.next(a);
+                if (std::memcmp(&a[2], &last, sizeof last) != 0) {
+                    coef = skew_coef(a[2]);
+                    last = a[2];
+                }
+                double &v = x[done + i];
+                v = a[1] == 0.0 || std::isinf(a[0]) ? a[0]
+                                                    : ((std::fabs(z1[i]) * coef.delta) + (v * coef.c)) * a[1] + a[0];
+            }
+        }
+        return true;
+    }
+};
+
+// Cauchy, logistic, Laplace (rcauchy, rlogis): location any number, scale
+// finite >= 0; scale 0 or an infinite location gives the location. The
+// library's values are z * scale + location with z from words that do not
+// depend on the parameters: the standard variates of the values in one
+// call, then each value's own parameters.
+using loc_scale_fn = bool (*)(double *, size_t, double, double, tessary_rng *);
+
+template <loc_scale_fn Fn, const char *Msg>
+struct loc_scale_law : doubles_law {
+    static constexpr int K = 2;
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (!scale_ok(a[1])) return Msg;
+        return nullptr;
+    }
+    static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
+        if (a[1] == 0.0 || std::isinf(a[0])) {
+            std::fill(x, x + n, a[0]);
+            return true;
+        }
+        return Fn(x, n, a[0], a[1], rng);
+    }
+    static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        if (!Fn(x, n, 0.0, 1.0, rng)) return false;
+        v_walk<K> w(p, at);
+        for (size_t i = 0; i < n; i++) {
+            double a[K];
+            w.next(a);
+            x[i] = a[1] == 0.0 || std::isinf(a[0]) ? a[0] : x[i] * a[1] + a[0];
+        }
+        return true;
+    }
+};
+
+const char msg_cauchy[] = "tessary_cauchy_v: every scale must be finite and >= 0";
+const char msg_logistic[] = "tessary_logistic_v: every scale must be finite and >= 0";
+const char msg_laplace[] = "tessary_laplace_v: every scale must be finite and >= 0";
+using cauchy_law = loc_scale_law<tessary_cauchy, msg_cauchy>;
+using logistic_law = loc_scale_law<tessary_logistic, msg_logistic>;
+using laplace_law = loc_scale_law<tessary_laplace, msg_laplace>;
+
+// ---- The gamma family: the per-value samplers in stretches of values
+// whose tuples are ordinary (no degenerate element), the degenerate tuples
+// a run of equal tuples at a time by the law's fixed call.
+
+// Calls each(x + i, len, views) for every stretch [i, i + len) of ordinary
+// tuples (views: each parameter recycled from value i of the stretch) and
+// degenerate(x + i, len, tuple) for every run of equal degenerate tuples.
+template <int K, class Ordinary, class Each, class Degenerate>
+bool v_stretches(double *x, size_t n, const vparam *p, size_t at, Ordinary ordinary, Each each,
+                 Degenerate degenerate) {
+    std::vector<double> buf[K];
+    recycled whole[K];
+    for (int q = 0; q < K; q++) {
+        if (p[q].len == 1) {
+            whole[q] = recycled{p[q].p, 1};
+            continue;
+        }
+        buf[q].resize(n);
+        size_t j = at % p[q].len;
+        for (size_t i = 0; i < n; i++) {
+            buf[q][i] = p[q].p[j];
+            if (++j == p[q].len) j = 0;
+        }
+        whole[q] = recycled{buf[q].data(), n};
+    }
+    auto tuple = [&](size_t i, double *a) {
+        for (int q = 0; q < K; q++) a[q] = whole[q].len == 1 ? whole[q].p[0] : whole[q].p[i];
+    };
+    for (size_t i = 0; i < n;) {
+        double a[K];
+        tuple(i, a);
+        size_t end = i + 1;
+        if (ordinary(a)) {
+            for (double b[K]; end < n; end++) {
+                tuple(end, b);
+                if (!ordinary(b)) break;
+            }
+            recycled v[K];
+            for (int q = 0; q < K; q++)
+                v[q] = whole[q].len == 1 ? whole[q] : recycled{whole[q].p + i, end - i};
+            if (!each(x + i, end - i, v)) return false;
+        } else {
+            for (double b[K]; end < n; end++) {
+                tuple(end, b);
+                bool eq = true;
+                for (int q = 0; q < K; q++) eq &= v_same(a[q], b[q]);
+                if (!eq) break;
+            }
+            if (!degenerate(x + i, end - i, a)) return false;
+        }
+        i = end;
+    }
+    return true;
+}
+
+// Shape >= 0, scale >= 0 (rgamma): shape 0 or scale 0 gives 0, an infinite
+// shape or scale +Inf.
+struct gamma_law : doubles_law {
+    static constexpr int K = 2;
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static bool ordinary(const double *a) { return !(a[0] == 0.0 || a[1] == 0.0); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (a[0] == 0.0 || a[1] == 0.0) return nullptr;
+        if (!(a[0] > 0.0)) return "tessary_gamma_v: every shape must be >= 0";
+        if (!(a[1] > 0.0)) return "tessary_gamma_v: every scale must be >= 0";
+        return nullptr;
+    }
+    static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
+        if (!ordinary(a)) {
+            std::fill(x, x + n, 0.0);
+            return true;
+        }
+        return tessary_gamma(x, n, a[0], a[1], rng);
+    }
+    static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        return v_stretches<K>(x, n, p, at, ordinary, [&](double *y, size_t len, const recycled *v) {
+            gamma_each(y, len, v[0], v[1], rng);
+            return true;
+        }, [&](double *y, size_t len, const double *a) { return fixed(y, len, a, rng); });
+    }
+};
+
+// df finite >= 0 (rchisq): 0 gives 0.
+struct chi2_law : doubles_law {
+    static constexpr int K = 1;
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static bool ordinary(const double *a) { return a[0] != 0.0; }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (!scale_ok(a[0])) return "tessary_chi2_v: every df must be finite and >= 0";
+        return nullptr;
+    }
+    static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
+        if (!ordinary(a)) {
+            std::fill(x, x + n, 0.0);
+            return true;
+        }
+        return tessary_chi2(x, n, a[0], rng);
+    }
+    static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        return v_stretches<K>(x, n, p, at, ordinary, [&](double *y, size_t len, const recycled *v) {
+            chi2_each(y, len, v[0], rng);
+            return true;
+        }, [&](double *y, size_t len, const double *a) { return fixed(y, len, a, rng); });
+    }
+};
+
+// Shapes >= 0 (rbeta): both infinite 0.5; both 0 a fair choice of 0 or 1
+// (one uniform per value); a infinite or b 0 gives 1; b infinite or a 0
+// gives 0.
+struct beta_law : doubles_law {
+    static constexpr int K = 2;
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static bool ordinary(const double *a) {
+        return a[0] != 0.0 && a[1] != 0.0 && !std::isinf(a[0]) && !std::isinf(a[1]);
+    }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (!(a[0] >= 0.0 && a[1] >= 0.0)) return "tessary_beta_v: every a and b must be >= 0";
+        return nullptr;
+    }
+    static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
+        if (std::isinf(a[0]) && std::isinf(a[1])) {
+            std::fill(x, x + n, 0.5);
+        } else if (a[0] == 0.0 && a[1] == 0.0) {
+            fill_u01(x, n, rng);
+            for (size_t i = 0; i < n; i++) x[i] = x[i] < 0.5 ? 0.0 : 1.0;
+        } else if (std::isinf(a[0]) || a[1] == 0.0) {
+            std::fill(x, x + n, 1.0);
+        } else if (std::isinf(a[1]) || a[0] == 0.0) {
+            std::fill(x, x + n, 0.0);
+        } else {
+            return tessary_beta(x, n, a[0], a[1], rng);
+        }
+        return true;
+    }
+    static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        return v_stretches<K>(x, n, p, at, ordinary, [&](double *y, size_t len, const recycled *v) {
+            beta_each(y, len, v[0], v[1], rng);
+            return true;
+        }, [&](double *y, size_t len, const double *a) { return fixed(y, len, a, rng); });
+    }
+};
+
+// df > 0 (rt): infinite df gives standard normals.
+struct t_law : doubles_law {
+    static constexpr int K = 1;
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static bool ordinary(const double *a) { return !std::isinf(a[0]); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (!(a[0] > 0.0)) return "tessary_t_v: every df must be > 0";
+        return nullptr;
+    }
+    static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
+        if (!ordinary(a)) {
+            fill_norm(x, n, rng);
+            return true;
+        }
+        return tessary_t(x, n, a[0], rng);
+    }
+    static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        return v_stretches<K>(x, n, p, at, ordinary, [&](double *y, size_t len, const recycled *v) {
+            t_each(y, len, v[0], rng);
+            return true;
+        }, [&](double *y, size_t len, const double *a) { return fixed(y, len, a, rng); });
+    }
+};
+
+// d1, d2 > 0 (rf): (X1 / d1) / (X2 / d2) with 1 for a ratio whose degrees
+// of freedom are infinite.
+struct f_law : doubles_law {
+    static constexpr int K = 2;
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static bool ordinary(const double *a) { return !std::isinf(a[0]) && !std::isinf(a[1]); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (!(a[0] > 0.0 && a[1] > 0.0)) return "tessary_f_v: every d1 and d2 must be > 0";
+        return nullptr;
+    }
+    static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
+        const double d1 = a[0], d2 = a[1];
+        const bool inf1 = std::isinf(d1), inf2 = std::isinf(d2);
+        if (inf1 && inf2) {
+            std::fill(x, x + n, 1.0);
+        } else if (inf1) {
+            if (!tessary_chi2(x, n, d2, rng)) return false;
+            for (size_t i = 0; i < n; i++) x[i] = 1.0 / (x[i] / d2);
+        } else if (inf2) {
+            if (!tessary_chi2(x, n, d1, rng)) return false;
+            for (size_t i = 0; i < n; i++) x[i] = x[i] / d1;
+        } else {
+            return tessary_f(x, n, d1, d2, rng);
+        }
+        return true;
+    }
+    static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        return v_stretches<K>(x, n, p, at, ordinary, [&](double *y, size_t len, const recycled *v) {
+            f_each(y, len, v[0], v[1], rng);
+            return true;
+        }, [&](double *y, size_t len, const double *a) { return fixed(y, len, a, rng); });
+    }
+};
+
+// ---- Integers: bounds as doubles (every int32_t is one exactly), drawn by
+// int_each a block of pairs (min, width) at a time.
+
+struct int_law {
+    static constexpr int K = 2;
+    using value_type = int32_t;
+    static constexpr bool grouped = true;
+    static constexpr size_t step = 2048;
+    static int32_t na() { return TESSARY_NA_INT32; }
+    static bool nan(const double *) { return false; }
+    static const char *refuse(const double *a) {
+        return a[1] < a[0] ? "tessary_int_v: n must not be below m" : nullptr;
+    }
+    static bool fixed(int32_t *x, size_t n, const double *a, tessary_rng *rng) {
+        return tessary_int(x, n, static_cast<int32_t>(a[0]), static_cast<int32_t>(a[1]), rng);
+    }
+    static bool varying(int32_t *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        int32_t m[step];
+        uint32_t w[step];
+        v_walk<K> wk(p, at);
+        for (size_t done = 0; done < n; done += step) {
+            const size_t part = n - done < step ? n - done : step;
+            for (size_t i = 0; i < part; i++) {
+                double a[K];
+                wk.next(a);
+                m[i] = static_cast<int32_t>(a[0]);
+                w[i] = static_cast<uint32_t>(static_cast<int32_t>(a[1])) - static_cast<uint32_t>(m[i]) + 1u;
+            }
+            int_each(x + done, part, m, w, part, 0, rng);
         }
         return true;
     }
@@ -96,6 +686,116 @@ bool tessary_normal_v(double *x, size_t n, const double *mu, size_t mu_len, cons
                       unsigned char *status, tessary_rng *rng) {
     const vparam p[] = {{mu, mu_len}, {sigma, sigma_len}};
     return run_v<normal_law>(x, n, p, status, "invalid arguments to tessary_normal_v", rng);
+}
+
+bool tessary_unif_v(double *x, size_t n, const double *a, size_t a_len, const double *b, size_t b_len, unsigned char *status,
+                  tessary_rng *rng) {
+    const vparam p[] = {{a, a_len}, {b, b_len}};
+    return run_v<unif_law>(x, n, p, status, "invalid arguments to tessary_unif_v", rng);
+}
+
+bool tessary_exp_v(double *x, size_t n, const double *scale, size_t scale_len, unsigned char *status,
+                 tessary_rng *rng) {
+    const vparam p[] = {{scale, scale_len}};
+    return run_v<exp_law>(x, n, p, status, "invalid arguments to tessary_exp_v", rng);
+}
+
+bool tessary_lognormal_v(double *x, size_t n, const double *mu, size_t mu_len, const double *sigma, size_t sigma_len, unsigned char *status,
+                       tessary_rng *rng) {
+    const vparam p[] = {{mu, mu_len}, {sigma, sigma_len}};
+    return run_v<lognormal_law>(x, n, p, status, "invalid arguments to tessary_lognormal_v", rng);
+}
+
+bool tessary_gumbel_v(double *x, size_t n, const double *mu, size_t mu_len, const double *beta, size_t beta_len, unsigned char *status,
+                    tessary_rng *rng) {
+    const vparam p[] = {{mu, mu_len}, {beta, beta_len}};
+    return run_v<gumbel_law>(x, n, p, status, "invalid arguments to tessary_gumbel_v", rng);
+}
+
+bool tessary_pareto_v(double *x, size_t n, const double *xm, size_t xm_len, const double *alpha, size_t alpha_len, unsigned char *status,
+                    tessary_rng *rng) {
+    const vparam p[] = {{xm, xm_len}, {alpha, alpha_len}};
+    return run_v<pareto_law>(x, n, p, status, "invalid arguments to tessary_pareto_v", rng);
+}
+
+bool tessary_weibull_v(double *x, size_t n, const double *k, size_t k_len, const double *lambda, size_t lambda_len, unsigned char *status,
+                     tessary_rng *rng) {
+    const vparam p[] = {{k, k_len}, {lambda, lambda_len}};
+    return run_v<weibull_law>(x, n, p, status, "invalid arguments to tessary_weibull_v", rng);
+}
+
+bool tessary_skew_normal_v(double *x, size_t n, const double *xi, size_t xi_len, const double *omega, size_t omega_len, const double *alpha, size_t alpha_len, unsigned char *status,
+                         tessary_rng *rng) {
+    const vparam p[] = {{xi, xi_len}, {omega, omega_len}, {alpha, alpha_len}};
+    return run_v<skew_normal_law>(x, n, p, status, "invalid arguments to tessary_skew_normal_v", rng);
+}
+
+bool tessary_cauchy_v(double *x, size_t n, const double *location, size_t location_len, const double *scale, size_t scale_len, unsigned char *status,
+                    tessary_rng *rng) {
+    const vparam p[] = {{location, location_len}, {scale, scale_len}};
+    return run_v<cauchy_law>(x, n, p, status, "invalid arguments to tessary_cauchy_v", rng);
+}
+
+bool tessary_logistic_v(double *x, size_t n, const double *location, size_t location_len, const double *scale, size_t scale_len, unsigned char *status,
+                      tessary_rng *rng) {
+    const vparam p[] = {{location, location_len}, {scale, scale_len}};
+    return run_v<logistic_law>(x, n, p, status, "invalid arguments to tessary_logistic_v", rng);
+}
+
+bool tessary_laplace_v(double *x, size_t n, const double *location, size_t location_len, const double *scale, size_t scale_len, unsigned char *status,
+                     tessary_rng *rng) {
+    const vparam p[] = {{location, location_len}, {scale, scale_len}};
+    return run_v<laplace_law>(x, n, p, status, "invalid arguments to tessary_laplace_v", rng);
+}
+
+bool tessary_gamma_v(double *x, size_t n, const double *shape, size_t shape_len, const double *scale, size_t scale_len, unsigned char *status,
+                   tessary_rng *rng) {
+    const vparam p[] = {{shape, shape_len}, {scale, scale_len}};
+    return run_v<gamma_law>(x, n, p, status, "invalid arguments to tessary_gamma_v", rng);
+}
+
+bool tessary_chi2_v(double *x, size_t n, const double *df, size_t df_len, unsigned char *status,
+                  tessary_rng *rng) {
+    const vparam p[] = {{df, df_len}};
+    return run_v<chi2_law>(x, n, p, status, "invalid arguments to tessary_chi2_v", rng);
+}
+
+bool tessary_beta_v(double *x, size_t n, const double *a, size_t a_len, const double *b, size_t b_len, unsigned char *status,
+                  tessary_rng *rng) {
+    const vparam p[] = {{a, a_len}, {b, b_len}};
+    return run_v<beta_law>(x, n, p, status, "invalid arguments to tessary_beta_v", rng);
+}
+
+bool tessary_t_v(double *x, size_t n, const double *df, size_t df_len, unsigned char *status,
+               tessary_rng *rng) {
+    const vparam p[] = {{df, df_len}};
+    return run_v<t_law>(x, n, p, status, "invalid arguments to tessary_t_v", rng);
+}
+
+bool tessary_f_v(double *x, size_t n, const double *d1, size_t d1_len, const double *d2, size_t d2_len, unsigned char *status,
+               tessary_rng *rng) {
+    const vparam p[] = {{d1, d1_len}, {d2, d2_len}};
+    return run_v<f_law>(x, n, p, status, "invalid arguments to tessary_f_v", rng);
+}
+
+// The bounds as doubles (the elements that n values use), then the planner.
+bool tessary_int_v(int32_t *x, size_t len, const int32_t *m, size_t m_len, const int32_t *n, size_t n_len,
+                   unsigned char *status, tessary_rng *rng) {
+    if (len == 0 || !x || !m || !n || m_len == 0 || n_len == 0) {
+        const vparam p[] = {{nullptr, m_len}, {nullptr, n_len}};
+        return run_v<int_law>(x, len, p, status, "invalid arguments to tessary_int_v", rng);
+    }
+    std::vector<double> dm, dn;
+    try {
+        dm.assign(m, m + (m_len < len ? m_len : len));
+        dn.assign(n, n + (n_len < len ? n_len : len));
+    } catch (const std::bad_alloc &) {
+        if (!rng) return false;
+        rng->msg = "tessary: out of memory";
+        return false;
+    }
+    const vparam p[] = {{dm.data(), dm.size()}, {dn.data(), dn.size()}};
+    return run_v<int_law>(x, len, p, status, "invalid arguments to tessary_int_v", rng);
 }
 
 bool tessary_poisson_v(int64_t *x, size_t n, const double *lambda, size_t lambda_len, unsigned char *status,

@@ -13,7 +13,6 @@ namespace tessary_impl {
 namespace {
 
 constexpr double v_inf = std::numeric_limits<double>::infinity();
-constexpr double two60 = 1152921504606846976.0;
 
 template <int N>
 bool any_nan(const double *a) {
@@ -652,28 +651,6 @@ struct int_law {
     }
 };
 
-// ---- Discrete laws: tables for fixed parameters, cells per value.
-
-struct poisson_law {
-    static constexpr int K = 1;
-    using value_type = int64_t;
-    static constexpr bool grouped = true;
-    static int64_t na() { return TESSARY_NA_COUNT; }
-    static bool nan(const double *a) { return any_nan<K>(a); }
-    static const char *refuse(const double *a) {
-        if (nan(a)) return nan_tuple;
-        if (!(a[0] >= 0.0 && a[0] <= two60)) return "tessary_poisson_v: every lambda must be a number in [0, 2^60]";
-        return nullptr;
-    }
-    static bool fixed(int64_t *x, size_t n, const double *a, tessary_rng *rng) {
-        return tessary_poisson(x, n, a[0], rng);
-    }
-    static bool varying(int64_t *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
-        poisson_varying(x, n, recycled{p[0].p, p[0].len}, at, rng);
-        return true;
-    }
-};
-
 }  // namespace
 
 }  // namespace tessary_impl
@@ -796,12 +773,6 @@ bool tessary_int_v(int32_t *x, size_t len, const int32_t *m, size_t m_len, const
     }
     const vparam p[] = {{dm.data(), dm.size()}, {dn.data(), dn.size()}};
     return run_v<int_law>(x, len, p, status, "invalid arguments to tessary_int_v", rng);
-}
-
-bool tessary_poisson_v(int64_t *x, size_t n, const double *lambda, size_t lambda_len, unsigned char *status,
-                       tessary_rng *rng) {
-    const vparam p[] = {{lambda, lambda_len}};
-    return run_v<poisson_law>(x, n, p, status, "invalid arguments to tessary_poisson_v", rng);
 }
 
 }  // extern "C"

@@ -1,0 +1,225 @@
+// The discrete laws with parameters per value (tessary_<law>_v): each law's
+// record for the planner (per_value.h), its exported function, and the
+// _each entry points, which are the _v functions with one parameter per
+// value. Domains and degenerate values follow the scalar samplers
+// (tessary_poisson, tessary_geometric, ...), whose tables the short
+// periods and few distinct sets use; the laws with cells (dist/discrete.h)
+// draw the other pieces by them, the others by runs of equal parameters.
+#include "dist/per_value.h"
+
+#include "dist/discrete.h"
+#include "dist/dist.h"
+
+namespace tessary_impl {
+
+namespace {
+
+constexpr double two53 = 9007199254740992.0;
+constexpr double two60 = 1152921504606846976.0;
+constexpr double least_geometric_p = 0x1p-57;
+constexpr double most_double = std::numeric_limits<double>::max();
+
+template <int N>
+bool any_nan(const double *a) {
+    bool r = false;
+    for (int q = 0; q < N; q++) r |= a[q] != a[q];
+    return r;
+}
+
+const char nan_tuple[] = "NaN parameter";
+
+inline bool whole(double x, double most) { return x >= 0.0 && x <= most && x == std::floor(x); }
+
+// The values of [at, at + n) by runs of consecutive values with equal
+// tuples, one scalar call (Law::fixed) per run.
+template <class Law>
+bool by_runs(int64_t *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+    constexpr int K = Law::K;
+    v_walk<K> w(p, at);
+    double run[K], a[K] = {};
+    size_t start = 0;
+    w.next(run);
+    for (size_t i = 1; i <= n; i++) {
+        bool same = i < n;
+        if (same) {
+            w.next(a);
+            for (int q = 0; q < K; q++) same = same && v_same(a[q], run[q]);
+        }
+        if (same) continue;
+        if (!Law::fixed(x + start, i - start, run, rng)) return false;
+        start = i;
+        std::copy(a, a + K, run);
+    }
+    return true;
+}
+
+struct poisson_law {
+    static constexpr int K = 1;
+    using value_type = int64_t;
+    static constexpr bool grouped = true;
+    static int64_t na() { return TESSARY_NA_COUNT; }
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (!(a[0] >= 0.0 && a[0] <= two60)) return "tessary_poisson_v: every lambda must be a number in [0, 2^60]";
+        return nullptr;
+    }
+    static bool fixed(int64_t *x, size_t n, const double *a, tessary_rng *rng) {
+        return tessary_poisson(x, n, a[0], rng);
+    }
+    static bool varying(int64_t *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        poisson_varying(x, n, recycled{p[0].p, p[0].len}, at, rng);
+        return true;
+    }
+};
+
+// p in [2^-57, 1] (R refuses p <= 0; below 2^-57 a value might not fit);
+// p = 1 gives 0.
+struct geometric_law {
+    static constexpr int K = 1;
+    using value_type = int64_t;
+    static constexpr bool grouped = true;
+    static int64_t na() { return TESSARY_NA_COUNT; }
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (!(a[0] >= least_geometric_p && a[0] <= 1.0)) return "tessary_geometric_v: every p must be a number in [2^-57, 1]";
+        return nullptr;
+    }
+    static bool fixed(int64_t *x, size_t n, const double *a, tessary_rng *rng) {
+        return tessary_geometric(x, n, a[0], rng);
+    }
+    static bool varying(int64_t *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        geometric_varying(x, n, recycled{p[0].p, p[0].len}, at, rng);
+        return true;
+    }
+};
+
+// size a whole number in [0, 2^53] (as R, a fraction is refused), p in
+// [0, 1]; size 0 or p 0 give 0, p 1 gives size.
+struct binomial_law {
+    static constexpr int K = 2;
+    using value_type = int64_t;
+    static constexpr bool grouped = true;
+    static int64_t na() { return TESSARY_NA_COUNT; }
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (!whole(a[0], two53)) return "tessary_binomial_v: every size must be a whole number in [0, 2^53]";
+        if (!(a[1] >= 0.0 && a[1] <= 1.0)) return "tessary_binomial_v: every p must lie in [0, 1]";
+        return nullptr;
+    }
+    static bool fixed(int64_t *x, size_t n, const double *a, tessary_rng *rng) {
+        return tessary_binomial(x, n, static_cast<int64_t>(a[0]), a[1], rng);
+    }
+    // Cells when every value of the piece has the same size (binomial_varying
+    // sees that one size alone), else per value.
+    static bool varying(int64_t *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        const double one = p[0].p[at % p[0].len];
+        const recycled size = v_constant<1>(p, at, n) ? recycled{&one, 1} : recycled{p[0].p, p[0].len};
+        binomial_varying(x, n, size, recycled{p[1].p, p[1].len}, at, rng);
+        return true;
+    }
+};
+
+// size finite and > 0, p in (0, 1] (or mu >= 0), the mean at most 2^60 (as
+// the scalar calls); p = 1 or mu = 0 give 0. By cells for one size in the
+// piece, else by runs.
+template <bool ByMu>
+struct nbinom_law {
+    static constexpr int K = 2;
+    using value_type = int64_t;
+    static constexpr bool grouped = true;
+    static int64_t na() { return TESSARY_NA_COUNT; }
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (ByMu) {
+            if (!(a[0] > 0.0 && a[0] <= most_double && a[1] >= 0.0 && a[1] <= two60))
+                return "tessary_nbinom_mu_v: every size must be finite and > 0, and every mu in [0, 2^60]";
+        } else if (!(a[0] > 0.0 && a[0] <= most_double && a[1] > 0.0 && a[1] <= 1.0 &&
+                     a[0] * (1.0 - a[1]) / a[1] <= two60)) {
+            return "tessary_nbinom_v: every size must be finite and > 0, every p in (0, 1], and every mean at most 2^60";
+        }
+        return nullptr;
+    }
+    static bool fixed(int64_t *x, size_t n, const double *a, tessary_rng *rng) {
+        return ByMu ? tessary_nbinom_mu(x, n, a[0], a[1], rng) : tessary_nbinom(x, n, a[0], a[1], rng);
+    }
+    static bool varying(int64_t *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        if (!v_constant<1>(p, at, n)) return by_runs<nbinom_law>(x, n, p, at, rng);
+        nbinom_varying(x, n, p[0].p[at % p[0].len], recycled{p[1].p, p[1].len}, ByMu, at, rng);
+        return true;
+    }
+};
+
+// m, nb, k whole numbers >= 0 (as R, fractions refused), m + nb at most
+// 2^53, k at most m + nb. By runs.
+struct hyper_law {
+    static constexpr int K = 3;
+    using value_type = int64_t;
+    static constexpr bool grouped = true;
+    static int64_t na() { return TESSARY_NA_COUNT; }
+    static bool nan(const double *a) { return any_nan<K>(a); }
+    static const char *refuse(const double *a) {
+        if (nan(a)) return nan_tuple;
+        if (!(whole(a[0], two53) && whole(a[1], two53) && whole(a[2], two53) && a[0] <= two53 - a[1] &&
+              a[2] <= a[0] + a[1]))
+            return "tessary_hyper_v: every m, nb and k must be whole numbers >= 0, m + nb at most 2^53 and k at most "
+                   "m + nb";
+        return nullptr;
+    }
+    static bool fixed(int64_t *x, size_t n, const double *a, tessary_rng *rng) {
+        return tessary_hyper(x, n, static_cast<int64_t>(a[0]), static_cast<int64_t>(a[1]), static_cast<int64_t>(a[2]),
+                             rng);
+    }
+    static bool varying(int64_t *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+        return by_runs<hyper_law>(x, n, p, at, rng);
+    }
+};
+
+}  // namespace
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
+
+extern "C" {
+
+bool tessary_poisson_v(int64_t *x, size_t n, const double *lambda, size_t lambda_len, unsigned char *status,
+                       tessary_rng *rng) {
+    const vparam p[] = {{lambda, lambda_len}};
+    return run_v<poisson_law>(x, n, p, status, "invalid arguments to tessary_poisson_v", rng);
+}
+
+bool tessary_geometric_v(int64_t *x, size_t n, const double *prob, size_t p_len, unsigned char *status,
+                         tessary_rng *rng) {
+    const vparam p[] = {{prob, p_len}};
+    return run_v<geometric_law>(x, n, p, status, "invalid arguments to tessary_geometric_v", rng);
+}
+
+bool tessary_binomial_v(int64_t *x, size_t n, const double *size, size_t size_len, const double *prob, size_t p_len,
+                        unsigned char *status, tessary_rng *rng) {
+    const vparam p[] = {{size, size_len}, {prob, p_len}};
+    return run_v<binomial_law>(x, n, p, status, "invalid arguments to tessary_binomial_v", rng);
+}
+
+bool tessary_nbinom_v(int64_t *x, size_t n, const double *size, size_t size_len, const double *prob, size_t p_len,
+                      unsigned char *status, tessary_rng *rng) {
+    const vparam p[] = {{size, size_len}, {prob, p_len}};
+    return run_v<nbinom_law<false>>(x, n, p, status, "invalid arguments to tessary_nbinom_v", rng);
+}
+
+bool tessary_nbinom_mu_v(int64_t *x, size_t n, const double *size, size_t size_len, const double *mu, size_t mu_len,
+                         unsigned char *status, tessary_rng *rng) {
+    const vparam p[] = {{size, size_len}, {mu, mu_len}};
+    return run_v<nbinom_law<true>>(x, n, p, status, "invalid arguments to tessary_nbinom_mu_v", rng);
+}
+
+bool tessary_hyper_v(int64_t *x, size_t n, const double *m, size_t m_len, const double *nb, size_t nb_len,
+                     const double *k, size_t k_len, unsigned char *status, tessary_rng *rng) {
+    const vparam p[] = {{m, m_len}, {nb, nb_len}, {k, k_len}};
+    return run_v<hyper_law>(x, n, p, status, "invalid arguments to tessary_hyper_v", rng);
+}
+
+}  // extern "C"

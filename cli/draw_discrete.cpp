@@ -92,11 +92,11 @@ void counts(const discrete_args &a, uint64_t n, const char *fallback, Draw draw)
 // The samplers with a parameter per value the library has (null: none yet,
 // and the kind takes one number per parameter).
 constexpr auto poisson_v = &tessary_poisson_v;
-constexpr auto binomial_v = static_cast<decltype(&tessary_binomial_v)>(nullptr);
-constexpr auto geometric_v = static_cast<decltype(&tessary_geometric_v)>(nullptr);
-constexpr auto nbinom_v = static_cast<decltype(&tessary_nbinom_v)>(nullptr);
-constexpr auto nbinom_mu_v = static_cast<decltype(&tessary_nbinom_mu_v)>(nullptr);
-constexpr auto hyper_v = static_cast<decltype(&tessary_hyper_v)>(nullptr);
+constexpr auto binomial_v = &tessary_binomial_v;
+constexpr auto geometric_v = &tessary_geometric_v;
+constexpr auto nbinom_v = &tessary_nbinom_v;
+constexpr auto nbinom_mu_v = &tessary_nbinom_mu_v;
+constexpr auto hyper_v = &tessary_hyper_v;
 
 template <class F>
 bool have(F f) {

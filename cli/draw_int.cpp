@@ -27,7 +27,7 @@ int32_t parse_count32(const std::string &text, const char *what) {
 
 // tessary_int_v where the library has it (null: 'draw int' takes one
 // number per parameter).
-constexpr auto int_v = static_cast<decltype(&tessary_int_v)>(nullptr);
+constexpr auto int_v = &tessary_int_v;
 
 template <class F>
 bool have(F f) {

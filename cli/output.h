@@ -58,7 +58,8 @@ public:
     void write_rows(const long long *x, size_t n, size_t d);
     // Small integers of 8 bits are printed as numbers, except by 'bytes'.
     void set_hex_bytes(bool on) { hex_bytes_ = on; }
-    // Counts of TESSARY_NA_COUNT are printed as NA in text and csv.
+    // Counts of TESSARY_NA_COUNT are printed as NA in text and csv (binary
+    // output keeps the integer, -2^63).
     void set_na_counts(bool on) { na_counts_ = on; }
     // Before a long single library call: says what is being drawn.
     void note_drawing();

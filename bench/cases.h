@@ -74,6 +74,23 @@ inline const double *own_probs(size_t n) {
     return own_params(n, 0.05, 0.95, m);
 }
 
+// The functions with parameters per value, every parameter its own:
+// normal(mu_i, sigma_i) with mu in -5..5 and sigma in 0.5..2, gamma(shape_i)
+// with shapes in 0.5..10 (own_params' fractions).
+inline const double *own_locations(size_t n) {
+    static std::vector<double> m;
+    return own_params(n, -5.0, 5.0, m);
+}
+inline const double *own_sigmas(size_t n) {
+    static std::vector<double> m;
+    return own_params(n, 0.5, 2.0, m);
+}
+inline const double *own_shapes(size_t n) {
+    static std::vector<double> m;
+    return own_params(n, 0.5, 10.0, m);
+}
+const double scale_1 = 1;
+
 // Integer bounds per value, 1..k with k all different (period 1000003),
 // the same in every system: k = 1 + floor(1000 ((7919 i) mod 1000003) / 1000003),
 // from 1 to 1000, as (min, width) pairs.
@@ -170,6 +187,10 @@ inline const std::vector<fill_case> &fill_cases() {
         // samplers by cells).
         {"pois_period3", "Poisson, means c(3, 10, 40) recycled (one request per mean)", 8, 0, 1,
          BENCH_L(poisson_period3(x, n, g))},
+        {"normal_own", "normal(mu, sigma), every pair its own (tessary_normal_v)", 8, 0, 1,
+         BENCH_D(tessary_normal_v(x, n, own_locations(n), n, own_sigmas(n), n, nullptr, g))},
+        {"gamma_own", "gamma(shape), every shape its own (tessary_gamma_v)", 8, 0, 1,
+         BENCH_D(tessary_gamma_v(x, n, own_shapes(n), n, &scale_1, 1, nullptr, g))},
         {"pois_own", "Poisson, every mean its own", 8, 0, 1, BENCH_L((poisson_varying(x, n, recycled{own_means(n), n}, 0, g), true))},
         {"binom_own", "binomial(100, p), every p its own", 8, 0, 1,
          BENCH_L((binomial_varying(x, n, recycled{&size_100, 1}, recycled{own_probs(n), n}, 0, g), true))},

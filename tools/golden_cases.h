@@ -242,10 +242,36 @@ draw_fn counts(Call call) {
     };
 }
 
+// A law with parameters per value (tessary_<law>_v): each parameter a
+// comma-separated list of reals (nan and inf as written), recycled over the
+// values; no status array, so a value with a NaN element is NaN.
+inline std::vector<double> list_of(const record &r, const char *key) {
+    std::vector<double> v = reals_of(r, key, 0);
+    if (v.empty()) throw std::runtime_error(std::string(key) + " needs at least one value");
+    return v;
+}
+
+inline draw_fn per_value1(bool (*fn)(double *, size_t, const double *, size_t, unsigned char *, tessary_rng *),
+                          const char *a) {
+    return reals([fn, a](const record &r, double *x, size_t n, tessary_rng *g) {
+        const std::vector<double> pa = list_of(r, a);
+        return fn(x, n, pa.data(), pa.size(), nullptr, g);
+    });
+}
+
+inline draw_fn per_value2(bool (*fn)(double *, size_t, const double *, size_t, const double *, size_t, unsigned char *,
+                                     tessary_rng *),
+                          const char *a, const char *b) {
+    return reals([fn, a, b](const record &r, double *x, size_t n, tessary_rng *g) {
+        const std::vector<double> pa = list_of(r, a), pb = list_of(r, b);
+        return fn(x, n, pa.data(), pa.size(), pb.data(), pb.size(), nullptr, g);
+    });
+}
+
 inline const std::vector<sampler> &samplers() {
     using R = tessary_rng;
     using rec = record;
-    constexpr param_kind real = param_kind::real, integer = param_kind::integer;
+    constexpr param_kind real = param_kind::real, integer = param_kind::integer, reals_ = param_kind::reals;
     static const std::vector<sampler> table = {
         // Engine words: what tessary_uint64 with bound 0 gives.
         {"words", "u64", {}, [](const rec &r, R *g, std::vector<uint64_t> &out) {
@@ -487,6 +513,47 @@ inline const std::vector<sampler> &samplers() {
                               nullptr, g))
                  return false;
              out = as_bits(X);
+             return true;
+         }},
+        // Parameters per value (tessary_<law>_v): every parameter a list,
+        // recycled over the n values.
+        {"unif_v", "f64", {{"a", reals_}, {"b", reals_}}, per_value2(tessary_unif_v, "a", "b")},
+        {"normal_v", "f64", {{"mu", reals_}, {"sigma", reals_}}, per_value2(tessary_normal_v, "mu", "sigma")},
+        {"exp_v", "f64", {{"scale", reals_}}, per_value1(tessary_exp_v, "scale")},
+        {"lognormal_v", "f64", {{"mu", reals_}, {"sigma", reals_}}, per_value2(tessary_lognormal_v, "mu", "sigma")},
+        {"gumbel_v", "f64", {{"mu", reals_}, {"beta", reals_}}, per_value2(tessary_gumbel_v, "mu", "beta")},
+        {"pareto_v", "f64", {{"xm", reals_}, {"alpha", reals_}}, per_value2(tessary_pareto_v, "xm", "alpha")},
+        {"weibull_v", "f64", {{"k", reals_}, {"lambda", reals_}}, per_value2(tessary_weibull_v, "k", "lambda")},
+        {"skew_normal_v", "f64", {{"xi", reals_}, {"omega", reals_}, {"alpha", reals_}},
+         reals([](const rec &r, double *x, size_t n, R *g) {
+             const std::vector<double> xi = list_of(r, "xi"), om = list_of(r, "omega"), al = list_of(r, "alpha");
+             return tessary_skew_normal_v(x, n, xi.data(), xi.size(), om.data(), om.size(), al.data(), al.size(),
+                                          nullptr, g);
+         })},
+        {"cauchy_v", "f64", {{"location", reals_}, {"scale", reals_}}, per_value2(tessary_cauchy_v, "location", "scale")},
+        {"logistic_v", "f64", {{"location", reals_}, {"scale", reals_}},
+         per_value2(tessary_logistic_v, "location", "scale")},
+        {"laplace_v", "f64", {{"location", reals_}, {"scale", reals_}}, per_value2(tessary_laplace_v, "location", "scale")},
+        {"gamma_v", "f64", {{"shape", reals_}, {"scale", reals_}}, per_value2(tessary_gamma_v, "shape", "scale")},
+        {"chi2_v", "f64", {{"df", reals_}}, per_value1(tessary_chi2_v, "df")},
+        {"beta_v", "f64", {{"a", reals_}, {"b", reals_}}, per_value2(tessary_beta_v, "a", "b")},
+        {"t_v", "f64", {{"df", reals_}}, per_value1(tessary_t_v, "df")},
+        {"f_v", "f64", {{"d1", reals_}, {"d2", reals_}}, per_value2(tessary_f_v, "d1", "d2")},
+        {"poisson_v", "i64", {{"lambda", reals_}}, counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             const std::vector<double> l = list_of(r, "lambda");
+             return tessary_poisson_v(x, n, l.data(), l.size(), nullptr, g);
+         })},
+        // min and max: lists of integers (tessary_int_v's m and n).
+        {"int_v", "i32", {{"min", param_kind::text}, {"max", param_kind::text}},
+         [](const rec &r, R *g, std::vector<uint64_t> &out) {
+             std::vector<int32_t> lo, hi;
+             for (const std::string &v : split(r.at("min"))) lo.push_back(int32_of(to_int(v), "min"));
+             for (const std::string &v : split(r.at("max"))) hi.push_back(int32_of(to_int(v), "max"));
+             if (lo.empty() || hi.empty()) throw std::runtime_error("min and max need at least one value");
+             std::vector<int32_t> x(count_of(r));
+             if (!tessary_int_v(x.data(), x.size(), lo.data(), lo.size(), hi.data(), hi.size(), nullptr, g))
+                 return false;
+             out = as_bits(x);
              return true;
          }},
     };
@@ -765,6 +832,51 @@ inline std::vector<case_spec> cases() {
         for (int i = 1; i <= 150; i++) w += (i > 1 ? "," : "") + shortest(i % 7 == 0 ? 0 : i);
         return w;
     }() + " replace=0");
+
+    // Parameters per value, every path of the planner: equal elements (one
+    // scalar call); a short period and few distinct sets (grouped laws: one
+    // scalar call per position or per set); per value; a request in two
+    // pieces (2^20 + 5 values); NaN elements (values not drawn). bitexact=1:
+    // no record depends on the platform's exp/log.
+    {
+        const std::string bx = " bitexact=1";
+        add_pcg("normal_v", "n=1000 mu=1.5,1.5,1.5 sigma=2" + bx);
+        add_pcg("int_v", "n=1000 min=1,-10 max=6,100" + bx);
+        add_pcg("poisson_v", "n=1000 lambda=4,1e+02,0.5" + bx);
+        std::string few, many_lo, many_hi;
+        for (int i = 0; i < 100; i++) {
+            few += (i ? "," : "") + shortest(i % 3 == 0 ? 20 : i % 7 == 0 ? 0.5 : 5);
+            many_lo += (i ? "," : "") + std::to_string(-i * 37);
+            many_hi += (i ? "," : "") + std::to_string(i * i);
+        }
+        add_pcg("poisson_v", "n=3000 lambda=" + few + bx);
+        add_pcg("int_v", "n=1000 min=" + many_lo + " max=" + many_hi + bx);
+        add("sampler=unif_v" + base + "n=1048581 a=0,1 b=1,3" + bx, 6, 6);
+        add_pcg("normal_v", "n=100 mu=0,nan,1e+01 sigma=1,2" + bx);
+        add_pcg("gamma_v", "n=300 shape=0.5,nan,3,0 scale=1,2,0.5" + bx);
+        // Each continuous law per value, degenerate elements among them.
+        const struct {
+            const char *name, *rest;
+        } laws[] = {
+            {"unif_v", "a=0,-5,2 b=1,5,2"},
+            {"normal_v", "mu=0,1e+01,-3 sigma=1,2,0,0.5"},
+            {"exp_v", "scale=1,0.25,0,4"},
+            {"lognormal_v", "mu=0,1,-inf sigma=1,0.5,0,2"},
+            {"gumbel_v", "mu=0,3 beta=1,2,0"},
+            {"pareto_v", "xm=1,0,2.5 alpha=3,0.5"},
+            {"weibull_v", "k=1,2,0.7,3.5 lambda=1,2,0"},
+            {"skew_normal_v", "xi=0,1,-2 omega=1,2,0,0.5 alpha=3,-0.5,inf,-inf,0"},
+            {"cauchy_v", "location=0,5,inf scale=1,0.5,0,2"},
+            {"logistic_v", "location=0,5 scale=1,3,0"},
+            {"laplace_v", "location=-1,2 scale=0.5,1,0"},
+            {"gamma_v", "shape=0.4,1,3.5,0,inf scale=1,2,0.5"},
+            {"chi2_v", "df=1,5,0,0.5"},
+            {"beta_v", "a=0.5,2,0,inf,0 b=0.7,3,0,inf,1"},
+            {"t_v", "df=1.5,5,inf,0.3"},
+            {"f_v", "d1=1.2,4,inf,inf d2=3,7,inf,2,9"},
+        };
+        for (const auto &c : laws) add_pcg(c.name, std::string("n=1000 ") + c.rest + bx);
+    }
 
     // Multivariate normal, definite and singular covariance, both layouts.
     for (const char *sigma : {"4,1,0.5,1,3,0.25,0.5,0.25,2", "1,1,2,1,1,2,2,2,4"})

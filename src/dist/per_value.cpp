@@ -23,7 +23,6 @@ bool any_nan(const double *a) {
 
 const char nan_tuple[] = "NaN parameter";
 
-
 // ---- Location and scale: the standard variates of the values in one fill,
 // then each value's own parameters.
 
@@ -617,12 +616,13 @@ struct f_law : doubles_law {
     }
 };
 
-// ---- Integers: bounds as doubles (every int32_t is one exactly), drawn by
-// int_each a block of pairs (min, width) at a time.
+// ---- Integers: the bounds read where they are, drawn by int_each a block
+// of pairs (min, width) at a time.
 
 struct int_law {
     static constexpr int K = 2;
     using value_type = int32_t;
+    using param_type = int32_t;
     static constexpr bool grouped = true;
     static constexpr size_t step = 2048;
     static int32_t na() { return TESSARY_NA_INT32; }
@@ -633,17 +633,32 @@ struct int_law {
     static bool fixed(int32_t *x, size_t n, const double *a, tessary_rng *rng) {
         return tessary_int(x, n, static_cast<int32_t>(a[0]), static_cast<int32_t>(a[1]), rng);
     }
-    static bool varying(int32_t *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+    static bool varying(int32_t *x, size_t n, const vparam_of<int32_t> *p, size_t at, tessary_rng *rng) {
         int32_t m[step];
         uint32_t w[step];
-        v_walk<K> wk(p, at);
+        const int32_t *lo = p[0].p, *hi = p[1].p;
+        const size_t llo = p[0].len, lhi = p[1].len;
+        size_t jlo = at % llo, jhi = at % lhi;
         for (size_t done = 0; done < n; done += step) {
             const size_t part = n - done < step ? n - done : step;
-            for (size_t i = 0; i < part; i++) {
-                double a[K];
-                wk.next(a);
-                m[i] = static_cast<int32_t>(a[0]);
-                w[i] = static_cast<uint32_t>(static_cast<int32_t>(a[1])) - static_cast<uint32_t>(m[i]) + 1u;
+            if (jlo + part <= llo && jhi + part <= lhi) {
+                // No wrap in this block: a plain pass the compiler vectorises.
+                const int32_t *a = lo + jlo, *b = hi + jhi;
+                for (size_t i = 0; i < part; i++) {
+                    m[i] = a[i];
+                    w[i] = static_cast<uint32_t>(b[i]) - static_cast<uint32_t>(a[i]) + 1u;
+                }
+                jlo += part;
+                jhi += part;
+                if (jlo == llo) jlo = 0;
+                if (jhi == lhi) jhi = 0;
+            } else {
+                for (size_t i = 0; i < part; i++) {
+                    m[i] = lo[jlo];
+                    w[i] = static_cast<uint32_t>(hi[jhi]) - static_cast<uint32_t>(lo[jlo]) + 1u;
+                    if (++jlo == llo) jlo = 0;
+                    if (++jhi == lhi) jhi = 0;
+                }
             }
             int_each(x + done, part, m, w, part, 0, rng);
         }
@@ -755,23 +770,9 @@ bool tessary_f_v(double *x, size_t n, const double *d1, size_t d1_len, const dou
     return run_v<f_law>(x, n, p, status, "invalid arguments to tessary_f_v", rng);
 }
 
-// The bounds as doubles (the elements that n values use), then the planner.
 bool tessary_int_v(int32_t *x, size_t len, const int32_t *m, size_t m_len, const int32_t *n, size_t n_len,
                    unsigned char *status, tessary_rng *rng) {
-    if (len == 0 || !x || !m || !n || m_len == 0 || n_len == 0) {
-        const vparam p[] = {{nullptr, m_len}, {nullptr, n_len}};
-        return run_v<int_law>(x, len, p, status, "invalid arguments to tessary_int_v", rng);
-    }
-    std::vector<double> dm, dn;
-    try {
-        dm.assign(m, m + (m_len < len ? m_len : len));
-        dn.assign(n, n + (n_len < len ? n_len : len));
-    } catch (const std::bad_alloc &) {
-        if (!rng) return false;
-        rng->msg = "tessary: out of memory";
-        return false;
-    }
-    const vparam p[] = {{dm.data(), dm.size()}, {dn.data(), dn.size()}};
+    const vparam_of<int32_t> p[] = {{m, m_len}, {n, n_len}};
     return run_v<int_law>(x, len, p, status, "invalid arguments to tessary_int_v", rng);
 }
 

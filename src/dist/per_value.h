@@ -15,6 +15,7 @@
 #include <limits>
 #include <new>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 #include "core/internal.h"
@@ -23,9 +24,24 @@
 namespace tessary_impl {
 
 // A parameter array as the request sees it: value i takes p[(at + i) % len].
-struct vparam {
-    const double *p;
+// Its elements are doubles, or int32_t for a law whose param_type says so
+// (tessary_int_v's bounds, read where they are); tuples are doubles either
+// way (every int32_t is one exactly).
+template <class E>
+struct vparam_of {
+    const E *p;
     size_t len;
+};
+using vparam = vparam_of<double>;
+
+// The element type of a law's parameter arrays: Law::param_type, else double.
+template <class Law, class = void>
+struct v_element {
+    using type = double;
+};
+template <class Law>
+struct v_element<Law, std::void_t<typename Law::param_type>> {
+    using type = typename Law::param_type;
 };
 
 // The law a planner runs (every member static):
@@ -39,6 +55,7 @@ struct vparam {
 //   nan(a)        whether the tuple has a NaN element
 //   fixed(x, n, a, rng)   n values of the valid tuple a: the scalar call (or
 //                 the limit of a degenerate law); false with rng->msg set
+//   param_type    (optional) the element type of the arrays, double if absent
 //   varying(x, n, p, at, rng)  n values, value i with the tuple of element
 //                 (at + i) % len of each p[q], every tuple valid; the law's
 //                 method per value
@@ -64,8 +81,8 @@ inline uint64_t v_key(double x) {
 
 // The number of tuples that n values use: they repeat after the least
 // common multiple of the lengths (at most n).
-template <int K>
-size_t v_tuples_used(const vparam *p, size_t n) {
+template <int K, class E>
+size_t v_tuples_used(const vparam_of<E> *p, size_t n) {
     size_t l = 1;
     for (int q = 0; q < K; q++) {
         const size_t len = p[q].len;
@@ -78,11 +95,11 @@ size_t v_tuples_used(const vparam *p, size_t n) {
 }
 
 // Reads the tuples of a request in value order from value `at` on.
-template <int K>
+template <int K, class E = double>
 struct v_walk {
-    const double *p[K];
+    const E *p[K];
     size_t len[K], j[K];
-    v_walk(const vparam *v, size_t at) {
+    v_walk(const vparam_of<E> *v, size_t at) {
         for (int q = 0; q < K; q++) {
             p[q] = v[q].p;
             len[q] = v[q].len;
@@ -91,22 +108,22 @@ struct v_walk {
     }
     void next(double *a) {
         for (int q = 0; q < K; q++) {
-            a[q] = p[q][j[q]];
+            a[q] = static_cast<double>(p[q][j[q]]);
             if (++j[q] == len[q]) j[q] = 0;
         }
     }
 };
 
 // Whether every value of [at, at + n) takes the same tuple as value at.
-template <int K>
-bool v_constant(const vparam *p, size_t at, size_t n) {
+template <int K, class E>
+bool v_constant(const vparam_of<E> *p, size_t at, size_t n) {
     for (int q = 0; q < K; q++) {
         if (p[q].len == 1) continue;
         const size_t m = n < p[q].len ? n : p[q].len;
-        const double first = p[q].p[at % p[q].len];
+        const double first = static_cast<double>(p[q].p[at % p[q].len]);
         size_t j = at % p[q].len;
         for (size_t i = 0; i < m; i++) {
-            if (!v_same(p[q].p[j], first)) return false;
+            if (!v_same(static_cast<double>(p[q].p[j]), first)) return false;
             if (++j == p[q].len) j = 0;
         }
     }
@@ -116,8 +133,8 @@ bool v_constant(const vparam *p, size_t at, size_t n) {
 // The short period of a piece: the lcm of the lengths (at most
 // v_group_period) when it has at least v_group_min values per position,
 // else 0.
-template <int K>
-size_t v_period(const vparam *p, size_t n) {
+template <int K, class E>
+size_t v_period(const vparam_of<E> *p, size_t n) {
     size_t l = 1;
     for (int q = 0; q < K; q++) {
         const size_t len = p[q].len < n ? p[q].len : n;
@@ -130,8 +147,8 @@ size_t v_period(const vparam *p, size_t n) {
 
 // Sorts the values of a piece into their distinct tuples: group[i] for value
 // i, tuples in order of first appearance; false past the limits.
-template <int K>
-bool v_group_distinct(const vparam *p, size_t at, size_t n, std::vector<uint16_t> &group,
+template <int K, class E>
+bool v_group_distinct(const vparam_of<E> *p, size_t at, size_t n, std::vector<uint16_t> &group,
                       std::vector<double> &tuple, std::vector<size_t> &count) {
     const size_t most = n / v_distinct_min < v_distinct_max ? n / v_distinct_min : v_distinct_max;
     if (most < 2) return false;
@@ -143,10 +160,10 @@ bool v_group_distinct(const vparam *p, size_t at, size_t n, std::vector<uint16_t
         int32_t set = -1;
     };
     std::vector<slot> table(size_t(1) << bits);
-    group.resize(n);
+    group.clear();  // grown as the values are read: a piece that has too many sets stops early
     tuple.clear();
     count.clear();
-    v_walk<K> w(p, at);
+    v_walk<K, E> w(p, at);
     for (size_t i = 0; i < n; i++) {
         double a[K];
         uint64_t k[K];
@@ -175,7 +192,7 @@ bool v_group_distinct(const vparam *p, size_t at, size_t n, std::vector<uint16_t
             if (eq) break;
             s = (s + 1) & mask;
         }
-        group[i] = static_cast<uint16_t>(table[s].set);
+        group.push_back(static_cast<uint16_t>(table[s].set));
         count[size_t(table[s].set)]++;
     }
     return true;
@@ -183,13 +200,15 @@ bool v_group_distinct(const vparam *p, size_t at, size_t n, std::vector<uint16_t
 
 // One piece whose tuples are all valid: the first path that applies.
 template <class Law>
-bool v_plan_piece(typename Law::value_type *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
+bool v_plan_piece(typename Law::value_type *x, size_t n, const vparam_of<typename v_element<Law>::type> *p, size_t at,
+                  tessary_rng *rng) {
     using T = typename Law::value_type;
+    using E = typename v_element<Law>::type;
     constexpr int K = Law::K;
     if (n == 0) return true;
     if (v_constant<K>(p, at, n)) {
         double a[K];
-        v_walk<K>(p, at).next(a);
+        v_walk<K, E>(p, at).next(a);
         return Law::fixed(x, n, a, rng);
     }
     if (Law::grouped) {
@@ -201,7 +220,7 @@ bool v_plan_piece(typename Law::value_type *x, size_t n, const vparam *p, size_t
             for (size_t j = 0; j < per; j++) {
                 const size_t count = (n - j + per - 1) / per;
                 double a[K];
-                v_walk<K>(p, at + j).next(a);
+                v_walk<K, E>(p, at + j).next(a);
                 if (!Law::fixed(buf.data() + used, count, a, rng)) return false;
                 for (size_t k = 0; k < count; k++) x[j + k * per] = buf[used + k];
                 used += count;
@@ -231,9 +250,10 @@ bool v_plan_piece(typename Law::value_type *x, size_t n, const vparam *p, size_t
 
 // The exported function of a law: arguments, refused elements, the paths.
 template <class Law>
-bool run_v(typename Law::value_type *x, size_t n, const vparam *p, unsigned char *status, const char *msg_args,
-           tessary_rng *rng) {
+bool run_v(typename Law::value_type *x, size_t n, const vparam_of<typename v_element<Law>::type> *p,
+           unsigned char *status, const char *msg_args, tessary_rng *rng) {
     constexpr int K = Law::K;
+    using E = typename v_element<Law>::type;
     bool args = n == 0 || x;
     for (int q = 0; q < K; q++) args = args && (n == 0 || (p[q].p && p[q].len > 0));
     if (!rng || !check_args(args && can_draw(rng), msg_args, rng)) return false;
@@ -244,7 +264,7 @@ bool run_v(typename Law::value_type *x, size_t n, const vparam *p, unsigned char
     const size_t used = v_tuples_used<K>(p, n);
     bool skips = false;
     {
-        v_walk<K> w(p, 0);
+        v_walk<K, E> w(p, 0);
         for (size_t i = 0; i < used; i++) {
             double a[K];
             w.next(a);
@@ -270,7 +290,7 @@ bool run_v(typename Law::value_type *x, size_t n, const vparam *p, unsigned char
             if (status) std::memset(status, 0, n);
             if (v_constant<K>(p, 0, n)) {
                 double a[K];
-                v_walk<K>(p, 0).next(a);
+                v_walk<K, E>(p, 0).next(a);
                 if (!Law::fixed(x, n, a, rng)) return failed();
             } else {
                 for (size_t at = 0; at < n; at += v_piece) {
@@ -290,7 +310,7 @@ bool run_v(typename Law::value_type *x, size_t n, const vparam *p, unsigned char
         bool constant = true;
         double first[K] = {};
         {
-            v_walk<K> w(p, 0);
+            v_walk<K, E> w(p, 0);
             for (size_t i = 0; i < n; i++) {
                 double a[K];
                 w.next(a);
@@ -303,9 +323,9 @@ bool run_v(typename Law::value_type *x, size_t n, const vparam *p, unsigned char
         if (m > 0 && constant) {
             if (!Law::fixed(x, m, first, rng)) return failed();
         } else if (m > 0) {
-            std::vector<double> gathered(size_t(K) * (m < v_piece ? m : v_piece));
+            std::vector<E> gathered(size_t(K) * (m < v_piece ? m : v_piece));
             const size_t cap = m < v_piece ? m : v_piece;
-            v_walk<K> w(p, 0);
+            v_walk<K, E> w(p, 0);
             size_t i = 0, c = 0;
             while (c < m) {
                 size_t k = 0;
@@ -313,11 +333,11 @@ bool run_v(typename Law::value_type *x, size_t n, const vparam *p, unsigned char
                     double a[K];
                     w.next(a);
                     if (!drawn(i, a)) continue;
-                    for (int q = 0; q < K; q++) gathered[size_t(q) * cap + k] = a[q];
+                    for (int q = 0; q < K; q++) gathered[size_t(q) * cap + k] = static_cast<E>(a[q]);
                     k++;
                 }
-                vparam g[K];
-                for (int q = 0; q < K; q++) g[q] = vparam{gathered.data() + size_t(q) * cap, k};
+                vparam_of<E> g[K];
+                for (int q = 0; q < K; q++) g[q] = vparam_of<E>{gathered.data() + size_t(q) * cap, k};
                 if (!v_plan_piece<Law>(x + c, k, g, 0, rng)) return failed();
                 c += k;
             }
@@ -331,7 +351,7 @@ bool run_v(typename Law::value_type *x, size_t n, const vparam *p, unsigned char
             size_t c = m;
             for (size_t i = n; i-- > 0;) {
                 double a[K];
-                for (int q = 0; q < K; q++) a[q] = p[q].p[i % p[q].len];
+                for (int q = 0; q < K; q++) a[q] = static_cast<double>(p[q].p[i % p[q].len]);
                 if (drawn(i, a)) {
                     x[i] = x[--c];
                     if (status) status[i] = 0;

@@ -107,7 +107,25 @@ not_in_r <- c(
   uint64 = "R has no 64-bit integers",
   long_long = "R has no 64-bit integers",
   mixed = "a sequence of C calls, most without an R function",
-  sample = "tess_sample puts the set in uniform order (tessary_sample, then tessary_perm), as the CLI does"
+  sample = "tess_sample puts the set in uniform order (tessary_sample, then tessary_perm), as the CLI does",
+  beta_v = "replayed once the front end calls the per-value functions",
+  cauchy_v = "replayed once the front end calls the per-value functions",
+  chi2_v = "replayed once the front end calls the per-value functions",
+  exp_v = "replayed once the front end calls the per-value functions",
+  f_v = "replayed once the front end calls the per-value functions",
+  gamma_v = "replayed once the front end calls the per-value functions",
+  gumbel_v = "replayed once the front end calls the per-value functions",
+  int_v = "replayed once the front end calls the per-value functions",
+  laplace_v = "replayed once the front end calls the per-value functions",
+  logistic_v = "replayed once the front end calls the per-value functions",
+  lognormal_v = "replayed once the front end calls the per-value functions",
+  normal_v = "replayed once the front end calls the per-value functions",
+  pareto_v = "replayed once the front end calls the per-value functions",
+  poisson_v = "replayed once the front end calls the per-value functions",
+  skew_normal_v = "replayed once the front end calls the per-value functions",
+  t_v = "replayed once the front end calls the per-value functions",
+  unif_v = "replayed once the front end calls the per-value functions",
+  weibull_v = "replayed once the front end calls the per-value functions"
 )
 
 # Values that depend on the platform's exp/log are exact where the file was

@@ -266,8 +266,10 @@ TESSARY_API bool tessary_mvn(const char *transp, const double *mu, const double 
 
 /* Poisson(lambda), 0 <= lambda <= 2^60. Per value: inversion by sequential
    search for lambda < 10 (one word per value), transformed rejection (PTRS)
-   from 10 on (two words per attempt). _each: value i with lambda[i], always
-   per value. */
+   from 10 on (two words per attempt). _each: value i with lambda[i], as
+   tessary_poisson_v with lambda_len = n draws it (equal lambdas are one
+   tessary_poisson call, ...), a NaN lambda refused like any other outside
+   [0, 2^60]. */
 TESSARY_API bool tessary_poisson(int64_t *x, size_t n, double lambda, tessary_rng *rng);
 TESSARY_API bool tessary_poisson_each(int64_t *x, size_t n, const double *lambda,
                                       tessary_rng *rng);
@@ -279,7 +281,8 @@ TESSARY_API bool tessary_geometric(int64_t *x, size_t n, double p, tessary_rng *
    size minus a draw with 1 - p. Per value: inversion for size min(p, 1-p)
    < 10 (one word per value), BTRD beyond (one word per attempt, two for an
    attempt outside its immediate-acceptance band). _each: value i with
-   size[i] and p[i], always per value. */
+   size[i] and p[i], as tessary_binomial_v with size_len = p_len = n draws
+   it, a NaN p refused like any other outside [0, 1]. */
 TESSARY_API bool tessary_binomial(int64_t *x, size_t n, int64_t size, double p, tessary_rng *rng);
 TESSARY_API bool tessary_binomial_each(int64_t *x, size_t n, const int64_t *size, const double *p,
                                        tessary_rng *rng);

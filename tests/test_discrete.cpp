@@ -64,12 +64,14 @@ values poisson_values(size_t n, double lambda, int32_t seed) {
     return x;
 }
 
-// Per-value draws of one parameter through the _each call.
+// Per-value draws of one parameter: calls of 32 values, too few for the
+// table.
 values poisson_each_values(size_t n, double lambda, int32_t seed) {
     dist_rng g = seeded_rng(seed);
     values x(n);
-    std::vector<double> l(n, lambda);
-    EXPECT_TRUE(tessary_poisson_each(x.data(), n, l.data(), g.get())) << tessary_last_error(g.get());
+    for (size_t i = 0; i < n; i += 32)
+        EXPECT_TRUE(tessary_poisson(x.data() + i, std::min<size_t>(32, n - i), lambda, g.get()))
+            << tessary_last_error(g.get());
     return x;
 }
 
@@ -188,11 +190,11 @@ TEST(Poisson, DegenerateAndRefused) {
 TEST(Poisson, WordsTaken) {
     EXPECT_EQ(words_taken([](tessary_rng *g) { values x(5000); tessary_poisson(x.data(), 5000, 30.0, g); }), 5000u);
     EXPECT_EQ(words_taken([](tessary_rng *g) { values x(20); tessary_poisson(x.data(), 20, 3.0, g); }), 20u);
-    const uint64_t ptrs = words_taken([](tessary_rng *g) { values x(1000); std::vector<double> l(1000, 50.0);
-                                                          tessary_poisson_each(x.data(), 1000, l.data(), g); });
+    // 100 values of lambda 50: too few for the table (64 + 8 sqrt(50)).
+    const uint64_t ptrs = words_taken([](tessary_rng *g) { values x(100); tessary_poisson(x.data(), 100, 50.0, g); });
     EXPECT_EQ(ptrs % 2, 0u);
-    EXPECT_GE(ptrs, 2000u);
-    EXPECT_LT(ptrs, 2600u);
+    EXPECT_GE(ptrs, 200u);
+    EXPECT_LT(ptrs, 260u);
     EXPECT_EQ(words_taken([](tessary_rng *g) { uint8_t b; tessary_uint8(&b, 1, 0, g);
                                                values x(3); tessary_poisson(x.data(), 3, 2.0, g); }), 4u);
 }
@@ -410,10 +412,10 @@ namespace {
 values binomial_values(size_t n, int64_t size, double p, int32_t seed, bool each) {
     dist_rng g = seeded_rng(seed);
     values x(n);
-    if (each) {
-        std::vector<int64_t> s(n, size);
-        std::vector<double> pp(n, p);
-        EXPECT_TRUE(tessary_binomial_each(x.data(), n, s.data(), pp.data(), g.get())) << tessary_last_error(g.get());
+    if (each) {  // per value: calls of 32 values, too few for the table
+        for (size_t i = 0; i < n; i += 32)
+            EXPECT_TRUE(tessary_binomial(x.data() + i, std::min<size_t>(32, n - i), size, p, g.get()))
+                << tessary_last_error(g.get());
     } else {
         EXPECT_TRUE(tessary_binomial(x.data(), n, size, p, g.get())) << tessary_last_error(g.get());
     }

@@ -381,3 +381,45 @@ TEST(PerValueDiscrete, RefusedAndDegenerate) {
         }
     }
 }
+
+// The _each entry points are the _v functions with one element per value
+// (equal elements one scalar call; pieces of TESSARY_V_PIECE values), a NaN
+// refused with their own message.
+TEST(PerValueDiscrete, EachIsTheVCall) {
+    {
+        const size_t n = 3000;
+        const std::vector<double> l(n, 30.0);
+        values x(n), y(n);
+        dist_rng a = seeded_rng(61), b = seeded_rng(61);
+        ASSERT_TRUE(tessary_poisson_each(x.data(), n, l.data(), a.get()));
+        ASSERT_TRUE(tessary_poisson(y.data(), n, 30.0, b.get()));
+        EXPECT_EQ(x, y);
+    }
+    const size_t n = TESSARY_V_PIECE + 3000;
+    for (bool constant : {true, false}) {
+        std::vector<int64_t> size(n);
+        std::vector<double> dsize(n), p(n);
+        for (size_t i = 0; i < n; i++) {
+            const size_t j = constant ? 0 : scattered(i, 4);
+            size[i] = j % 2 ? 40 : 7;
+            dsize[i] = double(size[i]);
+            p[i] = j < 2 ? 0.3 : 0.65;
+        }
+        values x(n), y(n);
+        dist_rng a = seeded_rng(62), b = seeded_rng(62);
+        ASSERT_TRUE(tessary_binomial_each(x.data(), n, size.data(), p.data(), a.get()));
+        ASSERT_TRUE(tessary_binomial_v(y.data(), n, dsize.data(), n, p.data(), n, nullptr, b.get()));
+        EXPECT_EQ(x, y) << (constant ? "constant" : "pieces");
+        EXPECT_EQ(std::memcmp(a->state, b->state, sizeof a->state), 0);
+        EXPECT_EQ(a->pos, b->pos);
+    }
+    dist_rng g = seeded_rng(63);
+    int64_t v[2];
+    const double l[] = {1.0, nan_};
+    EXPECT_FALSE(tessary_poisson_each(v, 2, l, g.get()));
+    EXPECT_STREQ(tessary_last_error(g.get()), "tessary_poisson_each: every lambda must be a number in [0, 2^60]");
+    const int64_t s[] = {3, 3};
+    EXPECT_FALSE(tessary_binomial_each(v, 2, s, l, g.get()));
+    EXPECT_STREQ(tessary_last_error(g.get()),
+                 "tessary_binomial_each: every size must lie in [0, 2^53] and every p in [0, 1]");
+}

@@ -152,15 +152,15 @@ TEST(Varying, SpreadParametersKeepTheirMoments) {
     }
 }
 
-// Too few values for any table: the per-value method of the _each entry
-// points, value for value and word for word.
+// Too few values for any table: the per-value method, as one-value calls
+// draw it, value for value and word for word.
 TEST(Varying, WithoutTablesTheValuesArePerValueCalls) {
     std::vector<double> l = {0.5, 3, 12.5, 100, 4, 1e6, 0.001, 9.99};
     for (int r = 0; r < 5; r++) l.insert(l.end(), l.begin(), l.begin() + 8);
     dist_rng a = seeded_rng(3), b = seeded_rng(3);
     values x(l.size()), y(l.size());
     poisson_varying(x.data(), x.size(), recycled{l.data(), l.size()}, 0, a.get());
-    ASSERT_TRUE(tessary_poisson_each(y.data(), y.size(), l.data(), b.get()));
+    for (size_t i = 0; i < l.size(); i++) ASSERT_TRUE(tessary_poisson(&y[i], 1, l[i], b.get()));
     EXPECT_EQ(x, y);
     EXPECT_EQ(next_word(a.get()), next_word(b.get()));
 }

@@ -556,6 +556,28 @@ inline const std::vector<sampler> &samplers() {
              out = as_bits(x);
              return true;
          }},
+        // The discrete laws per value: counts, a NaN element's value TESSARY_NA_COUNT.
+        {"geometric_v", "i64", {{"p", reals_}}, counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             const std::vector<double> p = list_of(r, "p");
+             return tessary_geometric_v(x, n, p.data(), p.size(), nullptr, g);
+         })},
+        {"binomial_v", "i64", {{"size", reals_}, {"p", reals_}}, counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             const std::vector<double> s = list_of(r, "size"), p = list_of(r, "p");
+             return tessary_binomial_v(x, n, s.data(), s.size(), p.data(), p.size(), nullptr, g);
+         })},
+        {"nbinom_v", "i64", {{"size", reals_}, {"p", reals_}}, counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             const std::vector<double> s = list_of(r, "size"), p = list_of(r, "p");
+             return tessary_nbinom_v(x, n, s.data(), s.size(), p.data(), p.size(), nullptr, g);
+         })},
+        {"nbinom_mu_v", "i64", {{"size", reals_}, {"mu", reals_}}, counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             const std::vector<double> s = list_of(r, "size"), mu = list_of(r, "mu");
+             return tessary_nbinom_mu_v(x, n, s.data(), s.size(), mu.data(), mu.size(), nullptr, g);
+         })},
+        {"hyper_v", "i64", {{"m", reals_}, {"nb", reals_}, {"k", reals_}},
+         counts([](const rec &r, int64_t *x, size_t n, R *g) {
+             const std::vector<double> m = list_of(r, "m"), nb = list_of(r, "nb"), k = list_of(r, "k");
+             return tessary_hyper_v(x, n, m.data(), m.size(), nb.data(), nb.size(), k.data(), k.size(), nullptr, g);
+         })},
     };
     return table;
 }
@@ -909,6 +931,60 @@ inline std::vector<case_spec> cases() {
         {"sample engine=x256++simd seed=2 key=- n=1000000 k=20", 20},
     };
     for (const auto &c : listed) add(std::string("sampler=") + c.inputs, c.values);
+
+    // The discrete laws per value, each path: equal elements (one scalar
+    // call), a period of 3 (one call per position), few distinct sets among
+    // 100 elements (one call per set), many distinct elements (the cells,
+    // or runs of equal parameters for the negative binomial with sizes per
+    // value and the hypergeometric law), degenerate and NaN elements; and
+    // the _each calls with equal parameters (one scalar call).
+    {
+        const std::string bx = " bitexact=1";
+        auto list = [](int len, const std::function<double(int)> &f) {
+            std::string s;
+            for (int i = 0; i < len; i++) s += (i ? "," : "") + shortest(f(i));
+            return s;
+        };
+        auto few = [&](double a, double b, double c) {
+            return list(100, [=](int i) { return i % 3 == 0 ? a : i % 7 == 0 ? b : c; });
+        };
+        auto spread = [&](double lo, double step) { return list(100, [=](int i) { return lo + step * i; }); };
+        auto runs = [&](double lo, double step) { return list(100, [=](int i) { return lo + step * (i / 4); }); };
+        const struct {
+            const char *name, *constant, *period, *degenerate;
+            std::string distinct, many;
+        } laws[] = {
+            {"poisson_v", "lambda=3,3", "lambda=3,4e+01,0.7", "lambda=0,2,nan,5", "lambda=" + few(30, 0.2, 7),
+             "lambda=" + spread(3, 0.01)},
+            {"geometric_v", "p=0.2,0.2", "p=0.5,0.05,1", "p=1,0.3,nan", "p=" + few(0.2, 0.9, 0.05),
+             "p=" + spread(0.2, 0.0004)},
+            {"binomial_v", "size=2e+01 p=0.3", "size=1e+01,1e+03 p=0.5,0.3,0.9", "size=0,8,8,nan,8 p=0.5,0,1,0.5",
+             "size=4e+01 p=" + few(0.5, 0.1, 0.97), "size=5e+01 p=" + spread(0.1, 0.0002)},
+            {"nbinom_v", "size=2.5 p=0.4", "size=2.5,0.5 p=0.4,0.9,0.05", "size=3 p=1,0.5,nan",
+             "size=2 p=" + few(0.3, 0.8, 0.5), "size=2 p=" + spread(0.5, 0.0001)},
+            {"nbinom_mu_v", "size=0.8 mu=3e+01", "size=0.8,1e+01 mu=3e+01,1,4e+02", "size=3 mu=0,5,nan",
+             "size=4 mu=" + few(10, 0.5, 90),
+             "size=" + list(100, [](int i) { return (i / 4) % 2 ? 5.0 : 0.8; }) + " mu=" + runs(2, 0.5)},
+            {"hyper_v", "m=2e+01 nb=3e+01 k=1e+01", "m=2e+01,5e+02 nb=3e+01,2e+02 k=1e+01,3e+01,5",
+             "m=0,5,5,nan nb=5,0,5,5 k=3,3,1e+01,1",
+             "m=" + few(20, 5, 300) + " nb=4e+01 k=12", "m=" + runs(10, 1) + " nb=3e+01 k=8"},
+        };
+        for (const auto &c : laws) {
+            add_pcg(c.name, std::string("n=1000 ") + c.constant + bx);
+            add_pcg(c.name, std::string("n=1000 ") + c.period + bx);
+            add_pcg(c.name, std::string("n=12 ") + c.degenerate + bx);
+            add_pcg(c.name, "n=3000 " + c.distinct + bx);
+            add_pcg(c.name, "n=1000 " + c.many + bx);
+        }
+        // The binomial law with sizes per value: few distinct sizes, then
+        // sizes of their own (per value).
+        add_pcg("binomial_v", "n=3000 size=" + few(5, 60, 200) + " p=0.4" + bx);
+        add_pcg("binomial_v", "n=1000 size=" + spread(5, 1) + " p=0.3,0.6" + bx);
+        add_pcg("poisson_each", "n=200 lambda=" + list(200, [](int) { return 2.0; }) + bx);
+        std::string sizes;
+        for (int i = 0; i < 200; i++) sizes += i ? ",30" : "30";
+        add_pcg("binomial_each", "n=200 size=" + sizes + " p=" + list(200, [](int) { return 0.4; }) + bx);
+    }
     return out;
 }
 

@@ -18,8 +18,6 @@ namespace {
 
 const char msg_binomial[] = "invalid arguments to tessary_binomial";
 const char msg_binomial_args[] = "tessary_binomial: size must lie in [0, 2^53] and p in [0, 1]";
-const char msg_binomial_each[] = "invalid arguments to tessary_binomial_each";
-const char msg_binomial_each_args[] = "tessary_binomial_each: every size must lie in [0, 2^53] and every p in [0, 1]";
 
 constexpr int64_t max_size = int64_t(1) << 53;
 
@@ -180,17 +178,6 @@ bool tessary_binomial(int64_t *x, size_t n, int64_t size, double p, tessary_rng 
     return true;
 }
 
-bool tessary_binomial_each(int64_t *x, size_t n, const int64_t *size, const double *p, tessary_rng *rng) {
-    if (!sampler_entry(x, (size && p) || n == 0, msg_binomial_each, rng)) return false;
-    bool ok = true;
-    for (size_t i = 0; i < n; i++) ok = ok && args_ok(size[i], p[i]);
-    if (!check_args(ok, msg_binomial_each_args, rng)) return false;
-    word_source ws(rng);
-    for (size_t i = 0; i < n; i++) x[i] = binomial_one(size[i], p[i], 1.0 - p[i], ws);
-    ws.store();
-    return true;
-}
-
 }  // extern "C"
 
 namespace tessary_impl {
@@ -273,7 +260,7 @@ void binomial_varying(int64_t *x, uint64_t n, recycled size, recycled prob, uint
     const bool one_size = size.len == 1 || std::all_of(size.p + 1, size.p + size.len, [&](double v) { return v == size.p[0]; });
     const int64_t m = static_cast<int64_t>(size.p[0]);
     const int s = one_size && n >= 64 ? binomial_cell_bits(m) : 21;  // fewer values: no cell could pay
-    if (s > 20) {  // per value, as tessary_binomial_each
+    if (s > 20) {  // per value, as one-value tessary_binomial calls
         cycle cs(size, at), cp(prob, at);
         for (uint64_t i = 0; i < n; i++) {
             const double k = cs.next(), p = cp.next();
@@ -320,7 +307,7 @@ void binomial_varying(int64_t *x, uint64_t n, recycled size, recycled prob, uint
     // base law binomial(m, edge) at the cell's upper edge), then in order
     // each such value's thinning (thin_one, keep p' / edge; m minus it for
     // p above 1/2), then the values without a table, in order, by the
-    // per-value method of tessary_binomial_each.
+    // per-value method of one-value tessary_binomial calls.
     for (uint64_t b = 0; b < n; b += pool.block) {
         const size_t len = static_cast<size_t>(n - b < pool.block ? n - b : pool.block);
         pool.any_none = false;

@@ -340,8 +340,8 @@ std::vector<thin_cell> thin_cells(const cell_tables<Params> &cells, Floor floor)
 // values (cell_pool) in three streams of words: the block's values in cells
 // with a table, from the tables; the corrections in the values' order; the
 // values without a table, in order, by the law's per-value method (that of
-// the _each entry points or of one-value calls, word for word), so a
-// request with no cell that pays is theirs.
+// one-value calls, word for word), so a request with no cell that pays is
+// theirs.
 
 // Poisson: cells of the means' integer parts below 2^16. A mean c + d in a
 // cell with a table: the table of Poisson(c) (none for c = 0), and for d > 0
@@ -365,7 +365,7 @@ void geometric_varying(int64_t *x, uint64_t n, recycled prob, uint64_t at, tessa
 // on with 2^s >= 2m; the base law is binomial(m, edge) at the cell's upper
 // edge, thinned to p' (thin_one, keep p' / edge, the cell's floor its
 // lower edge over its upper) and taken from m for p above 1/2. Other sizes, and the values without a table, take
-// tessary_binomial_each's per-value method. Size 0, p 0 or 1 take no words;
+// the per-value method of one-value tessary_binomial calls. Size 0, p 0 or 1 take no words;
 // a NaN p gives 0 and takes none.
 void binomial_varying(int64_t *x, uint64_t n, recycled size, recycled prob, uint64_t at, tessary_rng *rng);
 

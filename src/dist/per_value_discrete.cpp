@@ -178,6 +178,11 @@ struct hyper_law {
     }
 };
 
+const char msg_poisson_each[] = "invalid arguments to tessary_poisson_each";
+const char msg_lambda_each[] = "tessary_poisson_each: every lambda must be a number in [0, 2^60]";
+const char msg_binomial_each[] = "invalid arguments to tessary_binomial_each";
+const char msg_binomial_each_args[] = "tessary_binomial_each: every size must lie in [0, 2^53] and every p in [0, 1]";
+
 }  // namespace
 
 }  // namespace tessary_impl
@@ -220,6 +225,60 @@ bool tessary_hyper_v(int64_t *x, size_t n, const double *m, size_t m_len, const 
                      const double *k, size_t k_len, unsigned char *status, tessary_rng *rng) {
     const vparam p[] = {{m, m_len}, {nb, nb_len}, {k, k_len}};
     return run_v<hyper_law>(x, n, p, status, "invalid arguments to tessary_hyper_v", rng);
+}
+
+// tessary_poisson_v with a lambda per value, after the checks of its own
+// (a NaN lambda refused).
+bool tessary_poisson_each(int64_t *x, size_t n, const double *lambda, tessary_rng *rng) {
+    if (!sampler_entry(x, lambda || n == 0, msg_poisson_each, rng)) return false;
+    bool ok = true;
+    for (size_t i = 0; i < n; i++) ok = ok && lambda[i] >= 0.0 && lambda[i] <= two60;
+    if (!check_args(ok, msg_lambda_each, rng)) return false;
+    if (n == 0) return true;
+    const vparam p[] = {{lambda, n}};
+    return run_v<poisson_law>(x, n, p, nullptr, msg_poisson_each, rng);
+}
+
+// tessary_binomial_v with a size and a p per value, after the checks of its
+// own (a NaN p refused). The sizes go to the planner as doubles (exact: at
+// most 2^53) a piece at a time: every tuple is valid, so the request is
+// run_v's, the constant request one call and the others piece by piece.
+bool tessary_binomial_each(int64_t *x, size_t n, const int64_t *size, const double *p, tessary_rng *rng) {
+    if (!sampler_entry(x, (size && p) || n == 0, msg_binomial_each, rng)) return false;
+    bool ok = true;
+    for (size_t i = 0; i < n; i++) ok = ok && size[i] >= 0 && size[i] <= (int64_t(1) << 53) && p[i] >= 0.0 && p[i] <= 1.0;
+    if (!check_args(ok, msg_binomial_each_args, rng)) return false;
+    if (n == 0) return true;
+    const tessary_rng saved = *rng;
+    try {
+        bool constant = true;
+        for (size_t i = 1; i < n && constant; i++) constant = size[i] == size[0] && v_same(p[i], p[0]);
+        std::vector<double> sizes(n < v_piece ? n : v_piece);
+        bool drawn = true;
+        if (constant) {
+            const double a[] = {static_cast<double>(size[0]), p[0]};
+            drawn = binomial_law::fixed(x, n, a, rng);
+        } else {
+            for (size_t at = 0; at < n && drawn; at += v_piece) {
+                const size_t len = n - at < v_piece ? n - at : v_piece;
+                for (size_t i = 0; i < len; i++) sizes[i] = static_cast<double>(size[at + i]);
+                const vparam g[] = {{sizes.data(), len}, {p + at, len}};
+                drawn = v_plan_piece<binomial_law>(x + at, len, g, 0, rng);
+            }
+        }
+        if (!drawn) {
+            const char *msg = rng->msg;
+            *rng = saved;
+            rng->msg = msg ? msg : "tessary: out of memory";
+            return false;
+        }
+    } catch (const std::bad_alloc &) {
+        *rng = saved;
+        rng->msg = "tessary: out of memory";
+        return false;
+    }
+    rng->msg = nullptr;
+    return true;
 }
 
 }  // extern "C"

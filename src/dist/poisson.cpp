@@ -22,9 +22,7 @@ namespace tessary_impl {
 namespace {
 
 const char msg_poisson[] = "invalid arguments to tessary_poisson";
-const char msg_poisson_each[] = "invalid arguments to tessary_poisson_each";
 const char msg_lambda[] = "tessary_poisson: lambda must be a number in [0, 2^60]";
-const char msg_lambda_each[] = "tessary_poisson_each: every lambda must be a number in [0, 2^60]";
 const char msg_geometric[] = "invalid arguments to tessary_geometric";
 const char msg_geometric_p[] = "tessary_geometric: p must be a number in [2^-57, 1]";
 
@@ -129,25 +127,6 @@ bool tessary_poisson(int64_t *x, size_t n, double lambda, tessary_rng *rng) {
     poisson_method m;
     m.setup(lambda);
     for (size_t i = 0; i < n; i++) x[i] = m.draw(ws);
-    ws.store();
-    return true;
-}
-
-bool tessary_poisson_each(int64_t *x, size_t n, const double *lambda, tessary_rng *rng) {
-    if (!sampler_entry(x, lambda || n == 0, msg_poisson_each, rng)) return false;
-    bool ok = true;
-    for (size_t i = 0; i < n; i++) ok = ok && lambda_ok(lambda[i]);
-    if (!check_args(ok, msg_lambda_each, rng)) return false;
-    word_source ws(rng);
-    poisson_method m;
-    for (size_t i = 0; i < n; i++) {
-        if (lambda[i] == 0.0) {
-            x[i] = 0;
-            continue;
-        }
-        m.setup(lambda[i]);
-        x[i] = m.draw(ws);
-    }
     ws.store();
     return true;
 }

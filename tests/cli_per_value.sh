@@ -62,6 +62,8 @@ ROWS
 # longer than N (their first N entries).
 same "recycled" "$("$cli" draw unif 5 1,2,3 1,2,3 --seed 1 | tr '\n' ' ')" "1 2 3 1 2 "
 same "longer than N" "$("$cli" draw int 2 7,8,9 7,8,9 --seed 1 | tr '\n' ' ')" "7 8 "
+# --rate takes a list of R's rates, each the scale 1/rate.
+same "rates" "$("$cli" draw gamma 5 1,2 --rate 2,4 --seed 1)" "$("$cli" draw gamma 5 1,2 0.5,0.25 --seed 1)"
 # nan entries: the value is nan (NA for counts, also in csv); the others are drawn.
 same "nan double" "$("$cli" draw norm 3 0,nan 0.5 --seed 1 | sed -n 2p)" "nan"
 same "nan count" "$("$cli" draw pois 3 nan,2 --seed 1 -f csv | tr '\n' ' ' | cut -d' ' -f1,2,4)" "value NA NA"

@@ -89,24 +89,6 @@ void counts(const discrete_args &a, uint64_t n, const char *fallback, Draw draw)
     finish_generator(a.gen, rng.get());
 }
 
-// The samplers with a parameter per value the library has (null: none yet,
-// and the kind takes one number per parameter).
-constexpr auto poisson_v = &tessary_poisson_v;
-constexpr auto binomial_v = &tessary_binomial_v;
-constexpr auto geometric_v = &tessary_geometric_v;
-constexpr auto nbinom_v = &tessary_nbinom_v;
-constexpr auto nbinom_mu_v = &tessary_nbinom_mu_v;
-constexpr auto hyper_v = &tessary_hyper_v;
-
-template <class F>
-bool have(F f) {
-    return f != nullptr;
-}
-
-void need_per_value(bool have, const char *kind) {
-    if (!have) throw cli_error(std::string("draw ") + kind + " takes one number per parameter, not a list");
-}
-
 // A whole-number parameter: one, read by parse_i64 and checked by the
 // caller, or a list of numbers (entries checked by the library).
 struct whole_param {
@@ -144,7 +126,7 @@ void register_draw_discrete(CLI::App &draw) {
     auto *c = add_kind(draw, "pois", "N Poisson counts of mean LAMBDA", pois);
     c->add_option("LAMBDA", pois.a, "mean, 0 <= LAMBDA <= 2^60")->required()->type_name("REAL|LIST");
     finish_kind(c, pois);
-    if (have(poisson_v)) c->footer(per_value_help);
+    c->footer(per_value_help);
     c->callback([]() {
         const uint64_t n = parse_u64(pois.count, "count");
         const std::vector<double> lambda = parse_param(pois.a, "LAMBDA");
@@ -154,9 +136,8 @@ void register_draw_discrete(CLI::App &draw) {
             return counts(pois, n, "draw pois", [&](int64_t *x, size_t len, tessary_rng *g) {
                 return tessary_poisson(x, len, lambda[0], g);
             });
-        need_per_value(have(poisson_v), "pois");
         counts(pois, n, "draw pois", [&](int64_t *x, size_t len, tessary_rng *g) {
-            return poisson_v(x, len, lambda.data(), lambda.size(), nullptr, g);
+            return tessary_poisson_v(x, len, lambda.data(), lambda.size(), nullptr, g);
         });
     });
 
@@ -164,7 +145,7 @@ void register_draw_discrete(CLI::App &draw) {
     c->add_option("SIZE", binom.a, "trials, 0..2^53")->required()->type_name("INT|LIST");
     c->add_option("PROB", binom.b, "success probability")->required()->type_name("REAL|LIST");
     finish_kind(c, binom);
-    if (have(binomial_v)) c->footer(per_value_help);
+    c->footer(per_value_help);
     c->callback([]() {
         const uint64_t n = parse_u64(binom.count, "count");
         const whole_param size = parse_whole(binom.a, "SIZE");
@@ -181,16 +162,16 @@ void register_draw_discrete(CLI::App &draw) {
                 return tessary_binomial(x, len, s, p[0], g);
             });
         }
-        need_per_value(have(binomial_v), "binom");
         counts(binom, n, "draw binom", [&](int64_t *x, size_t len, tessary_rng *g) {
-            return binomial_v(x, len, size.values.data(), size.values.size(), p.data(), p.size(), nullptr, g);
+            return tessary_binomial_v(x, len, size.values.data(), size.values.size(), p.data(), p.size(), nullptr,
+                                      g);
         });
     });
 
     c = add_kind(draw, "geom", "N geometric counts: failures before the first success (R's rgeom)", geom);
     c->add_option("PROB", geom.a, "success probability, 2^-57..1")->required()->type_name("REAL|LIST");
     finish_kind(c, geom);
-    if (have(geometric_v)) c->footer(per_value_help);
+    c->footer(per_value_help);
     c->callback([]() {
         const uint64_t n = parse_u64(geom.count, "count");
         const std::vector<double> p = parse_param(geom.a, "PROB");
@@ -200,9 +181,8 @@ void register_draw_discrete(CLI::App &draw) {
             return counts(geom, n, "draw geom",
                           [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_geometric(x, len, p[0], g); });
         }
-        need_per_value(have(geometric_v), "geom");
         counts(geom, n, "draw geom", [&](int64_t *x, size_t len, tessary_rng *g) {
-            return geometric_v(x, len, p.data(), p.size(), nullptr, g);
+            return tessary_geometric_v(x, len, p.data(), p.size(), nullptr, g);
         });
     });
 
@@ -211,7 +191,7 @@ void register_draw_discrete(CLI::App &draw) {
     nbinom.b_given = c->add_option("PROB", nbinom.b, "success probability (or give --mu)")->type_name("REAL|LIST");
     c->add_option("--mu", nbinom.mu, "the mean instead of PROB")->type_name("REAL|LIST");
     finish_kind(c, nbinom);
-    if (have(nbinom_v) && have(nbinom_mu_v)) c->footer(per_value_help);
+    c->footer(per_value_help);
     c->callback([]() {
         const uint64_t n = parse_u64(nbinom.count, "count");
         const std::vector<double> size = parse_param(nbinom.a, "SIZE");
@@ -232,9 +212,9 @@ void register_draw_discrete(CLI::App &draw) {
                 return by_mean ? tessary_nbinom_mu(x, len, size[0], v[0], g) : tessary_nbinom(x, len, size[0], v[0], g);
             });
         }
-        need_per_value(by_mean ? have(nbinom_mu_v) : have(nbinom_v), "nbinom");
         counts(nbinom, n, "draw nbinom", [&](int64_t *x, size_t len, tessary_rng *g) {
-            return (by_mean ? nbinom_mu_v : nbinom_v)(x, len, size.data(), size.size(), v.data(), v.size(), nullptr, g);
+            return (by_mean ? tessary_nbinom_mu_v : tessary_nbinom_v)(x, len, size.data(), size.size(), v.data(),
+                                                                      v.size(), nullptr, g);
         });
     });
 
@@ -244,7 +224,7 @@ void register_draw_discrete(CLI::App &draw) {
     c->add_option("NB", hyper.b, "black balls")->required()->type_name("INT|LIST");
     c->add_option("K", hyper.c, "balls drawn")->required()->type_name("INT|LIST");
     finish_kind(c, hyper);
-    if (have(hyper_v)) c->footer(per_value_help);
+    c->footer(per_value_help);
     c->callback([]() {
         const uint64_t n = parse_u64(hyper.count, "count");
         const whole_param wm = parse_whole(hyper.a, "M"), wnb = parse_whole(hyper.b, "NB"),
@@ -262,9 +242,8 @@ void register_draw_discrete(CLI::App &draw) {
             return counts(hyper, n, "draw hyper",
                           [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_hyper(x, len, m, nb, k, g); });
         }
-        need_per_value(have(hyper_v), "hyper");
         counts(hyper, n, "draw hyper", [&](int64_t *x, size_t len, tessary_rng *g) {
-            return hyper_v(x, len, wm.values.data(), wm.values.size(), wnb.values.data(), wnb.values.size(),
+            return tessary_hyper_v(x, len, wm.values.data(), wm.values.size(), wnb.values.data(), wnb.values.size(),
                            wk.values.data(), wk.values.size(), nullptr, g);
         });
     });

@@ -25,15 +25,6 @@ int32_t parse_count32(const std::string &text, const char *what) {
     return static_cast<int32_t>(v);
 }
 
-// tessary_int_v where the library has it (null: 'draw int' takes one
-// number per parameter).
-constexpr auto int_v = &tessary_int_v;
-
-template <class F>
-bool have(F f) {
-    return f != nullptr;
-}
-
 // M1 or M2 of 'draw int': one number, or a list of them (one per value).
 std::vector<int32_t> parse_i32_param(const std::string &text, const char *what) {
     if (!is_param_list(text)) return {parse_i32(text, what)};
@@ -104,7 +95,7 @@ void register_draw_int(CLI::App &draw) {
     c->add_option("M1", i32.a, "smallest value")->required()->type_name("INT|LIST");
     c->add_option("M2", i32.b, "largest value")->required()->type_name("INT|LIST");
     finish_kind(c, i32);
-    if (have(int_v)) c->footer(per_value_help);
+    c->footer(per_value_help);
     c->callback([]() {
         uint64_t n = parse_u64(i32.count, "count");
         const std::vector<int32_t> lo = parse_i32_param(i32.a, "M1"), hi = parse_i32_param(i32.b, "M2");
@@ -117,14 +108,14 @@ void register_draw_int(CLI::App &draw) {
                 [&](int32_t *p, size_t len) { return tessary_int(p, len, lo[0], hi[0], rng.get()); }, out, i32.gen);
             return;
         }
-        if (!have(int_v)) throw cli_error("draw int takes one number per parameter, not a list");
         // One call: value i takes entries i mod the lists' lengths, so the
         // values are not drawn in chunks.
         rng_ptr rng = make_generator(i32.gen);
         std::vector<int32_t> x = allocate_values<int32_t>(n, 1, i32.count);
         value_writer out(i32.out, n, "value");
         out.note_drawing();
-        check(int_v(x.data(), static_cast<size_t>(n), lo.data(), lo.size(), hi.data(), hi.size(), nullptr, rng.get()),
+        check(tessary_int_v(x.data(), static_cast<size_t>(n), lo.data(), lo.size(), hi.data(), hi.size(), nullptr,
+                            rng.get()),
               rng.get(), "draw int");
         out.write(x.data(), static_cast<size_t>(n));
         out.finish();

@@ -40,8 +40,7 @@ struct real_kind {
     int nparams;
     real_param params[max_params];
     bool (*sample)(double *x, size_t n, const double *p, tessary_rng *rng);
-    // With a parameter per value: the law's tessary_<law>_v, null where the
-    // library has none.
+    // With a parameter per value: the law's tessary_<law>_v.
     bool (*sample_v)(double *x, size_t n, const std::vector<double> *p, tessary_rng *rng);
 };
 
@@ -199,8 +198,6 @@ void run(const real_kind &kind, const real_args &a) {
     }
     if (single && std::string(kind.name) == "unif" && p[0][0] >= p[1][0])
         throw cli_error("A must be below B: " + shown(kind, a, 0) + " and " + shown(kind, a, 1));
-    if (!single && !kind.sample_v)
-        throw cli_error(std::string("draw ") + kind.name + " takes one number per parameter, not a list");
     rng_ptr rng = make_generator(a.gen);
     check(tessary_bitexact(rng.get(), a.bitexact), rng.get(), "--bitexact");
     check(tessary_full_mantissa(rng.get(), a.full_mantissa), rng.get(), "--full-mantissa");
@@ -249,7 +246,7 @@ void register_draw_real(CLI::App &draw) {
         cmd->add_flag("--full-mantissa", a.full_mantissa, "53-bit instead of 52-bit uniform doubles");
         add_output_options(cmd, a.out);
         add_generator_options(cmd, a.gen, false);
-        if (kind.sample_v) cmd->footer(per_value_help);
+        cmd->footer(per_value_help);
         cmd->callback([k]() { run(kinds[k], args[k]); });
     }
 }

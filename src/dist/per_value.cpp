@@ -113,7 +113,8 @@ struct unif_law : doubles_law {
     }
 };
 
-// A finite scale >= 0 (rexp's 1 / rate); 0 gives 0.
+// A finite scale >= 0 (rexp's 1 / rate); 0 gives 0. An infinite scale (R's
+// rate 0) is refused as rexp has it, though tessary_exp takes it.
 struct exp_law : doubles_law {
     static constexpr int K = 1;
     static bool nan(const double *a) { return any_nan<K>(a); }
@@ -494,7 +495,8 @@ struct gamma_law : doubles_law {
     }
 };
 
-// df finite >= 0 (rchisq): 0 gives 0.
+// df finite >= 0 (rchisq): 0 gives 0. An infinite df is refused as rchisq
+// has it, though tessary_chi2 takes it.
 struct chi2_law : doubles_law {
     static constexpr int K = 1;
     static bool nan(const double *a) { return any_nan<K>(a); }

@@ -14,15 +14,6 @@ namespace {
 
 constexpr double v_inf = std::numeric_limits<double>::infinity();
 
-template <int N>
-bool any_nan(const double *a) {
-    bool r = false;
-    for (int q = 0; q < N; q++) r |= a[q] != a[q];
-    return r;
-}
-
-const char nan_tuple[] = "NaN parameter";
-
 // ---- Location and scale: the standard variates of the values in one fill,
 // then each value's own parameters.
 

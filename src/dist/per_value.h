@@ -95,6 +95,16 @@ inline void *v_block(int use, size_t bytes) {
     return b.p[use];
 }
 
+// Whether a tuple of N parameters has a NaN element, and the text of such
+// a refusal (never a message: a NaN element is never a failure).
+template <int N>
+bool any_nan(const double *a) {
+    bool r = false;
+    for (int q = 0; q < N; q++) r |= a[q] != a[q];
+    return r;
+}
+constexpr char nan_tuple[] = "NaN parameter";
+
 inline bool v_same(double a, double b) { return a == b || (a != a && b != b); }
 
 // A parameter's key for grouping: its bits, one key for every NaN and one

@@ -19,15 +19,6 @@ constexpr double two60 = 1152921504606846976.0;
 constexpr double least_geometric_p = 0x1p-57;
 constexpr double most_double = std::numeric_limits<double>::max();
 
-template <int N>
-bool any_nan(const double *a) {
-    bool r = false;
-    for (int q = 0; q < N; q++) r |= a[q] != a[q];
-    return r;
-}
-
-const char nan_tuple[] = "NaN parameter";
-
 inline bool whole(double x, double most) { return x >= 0.0 && x <= most && x == std::floor(x); }
 
 // The values of [at, at + n) by runs of consecutive values with equal

@@ -120,6 +120,6 @@ void ranluxpp_repair(uint64_t *s) {
 }
 
 const jump_rule ranluxpp_jumps = {5, ranluxpp_jump_exponents, ranluxpp_jump_table[0], 9, ranluxpp_jump,
-                                  msg_jump_to_192};
+                                  msg_jump_to_192, nullptr};
 
 }  // namespace tessary_impl

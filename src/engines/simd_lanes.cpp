@@ -138,6 +138,6 @@ void xoshiro_lanes_jump(uint64_t *state, int, const uint64_t *table) {
 }  // namespace
 
 const jump_rule xoshiro_lanes_jumps = {5, jump_exponents, xoshiro256_jump_tables[0], 4, xoshiro_lanes_jump,
-                                       msg_jump_to_192};
+                                       msg_jump_to_192, xor_family};
 
 }  // namespace tessary_impl

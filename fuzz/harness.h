@@ -278,8 +278,7 @@ inline bool weights_valid(const std::vector<double> &w, int32_t k) {
     return some;
 }
 
-// An exported function's row, for rows whose function is called alone (no
-// generator: the check is the row's own).
+// The head of a row: the function's name, its kind and the row's code.
 #define FUZZ_ROW(fn, kind) {#fn, call_kind::kind, [](const char *what, tessary_rng *&g, reader &r, verdict &v)
 
 #if defined(TESSARY_HAVE_V)
@@ -984,6 +983,11 @@ inline const std::vector<call_row> &call_table() {
     return rows;
 }
 #undef FUZZ_ROW
+#if defined(TESSARY_HAVE_V)
+#undef FUZZ_V1
+#undef FUZZ_V2
+#undef FUZZ_V3
+#endif
 
 // The rows of one kind, in table order.
 inline std::vector<const call_row *> rows_of(call_kind kind) {

@@ -1,5 +1,7 @@
 // Fuzz harnesses: each turns arbitrary bytes into calls of the exported
-// functions and checks the generator's invariants after every call. They are
+// functions, picking rows of one table (call_table: a row per exported
+// function, which makes its arguments from the bytes and checks the call),
+// and checks the generator's invariants after every call. They are
 // shared by the libFuzzer targets in this directory and by the regression test
 // that replays committed inputs (tests/test_fuzz_regressions.cpp). A harness
 // returns an empty string when every check held, else what went wrong.
@@ -17,9 +19,12 @@
 //     distinct, uniforms lie in [0, 1), beta values in [2^-1022, 1 - 2^-52].
 // Counts are capped so that one input runs in milliseconds; outputs are
 // allocated with their exact size, so the address sanitizer sees any write
-// past the end.
+// past the end. The rows of the samplers with parameters per value
+// (tessary_<law>_v) are built where the library has them (TESSARY_HAVE_V,
+// set by the build).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +33,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/internal.h"
@@ -180,89 +186,266 @@ inline void check_bounded(const std::vector<T> &x, T bound, verdict &v, const ch
 
 inline const char *engine_name(int i) { return i < engine_count ? engine_table[i].name : "no-such-engine"; }
 
-// ---- One sampler call with arguments from the input ----------------------
+// ---- The calls: one row per exported function ------------------------------
+//
+// A row names the exported function it calls and makes one call of it from
+// the input: its arguments (counts, null pointers, edge values), the call,
+// the check of the call (check_call) and checks of the values it gave. The
+// harnesses below only pick rows. tests/test_fuzz_regressions.cpp checks
+// that every function of tests/data/exported_symbols.txt has a row or is in
+// not_fuzzed with its reason.
 
-constexpr int sampler_ops = 25;
+enum class call_kind {
+    draw,   // a sampler: run once per row on a copy of an image's generator
+    state,  // seeding, state, parameters, jumps, modes, images
+    other,  // the rest: copies, listing, creation, version, pivoted Cholesky
+};
 
-// Calls sampler op (0..sampler_ops-1) on g and checks the call.
-inline void call_sampler(int op, tessary_rng *g, reader &r, verdict &v) {
-    const snapshot before(g);
+struct call_row {
+    const char *name;
+    call_kind kind;
+    // One call on g with arguments from r; may replace g by another
+    // generator (of the same engine).
+    void (*run)(const char *what, tessary_rng *&g, reader &r, verdict &v);
+};
+
+struct not_fuzzed_row {
+    const char *name;
+    const char *reason;
+};
+
+inline const not_fuzzed_row not_fuzzed[] = {
+    {"tessary_free", "takes only the generator it ends; every harness frees each generator it makes"},
+    {"tessary_alias_free", "takes only the table it ends; the alias rows free each table they make"},
+    {"tessary_last_error", "read after every call by check_generator"},
+};
+
+// A sampler's output: a null output (with a count up to SIZE_MAX, which
+// must be refused before it is used) about once in 16, else a count from
+// the input. Read before the call's own arguments.
+struct out_size {
+    bool null;
+    size_t n;
+};
+inline out_size read_out_size(reader &r) {
     const bool null = (r.u8() & 15) == 0;
-    // A refused null output must be refused before the count is used.
-    const size_t n = null ? (r.bit() ? SIZE_MAX : r.count()) : r.count();
-    bool ok = false;
-    const char *what = "?";
-    switch (op) {
-    case 0: {
-        what = "tessary_raw";
-        out_array<unsigned char> o(n, null);
-        ok = tessary_raw(o.ptr, n, g);
-        break;
+    return {null, null ? (r.bit() ? SIZE_MAX : r.count()) : r.count()};
+}
+
+template <class T>
+struct drawn {
+    bool ok;
+    std::vector<T> x;
+};
+
+// The common sampler row: an output of T, the call (which reads its own
+// arguments), its check; the values when it succeeded.
+template <class T, class Call>
+inline drawn<T> draw_into(const char *what, tessary_rng *g, reader &r, verdict &v, Call call) {
+    const snapshot before(g);
+    const out_size s = read_out_size(r);
+    out_array<T> o(s.n, s.null);
+    const bool ok = call(o.ptr, s.n);
+    check_call(ok, before, g, v, what);
+    return {ok, std::move(o.v)};
+}
+
+// Counts of the discrete laws: never negative.
+inline void check_counts(const std::vector<int64_t> &x, int64_t most, verdict &v, const char *what) {
+    for (int64_t a : x)
+        if (a < 0 || a > most) {
+            v.fail(std::string(what) + " count outside 0.." + std::to_string(most));
+            return;
+        }
+}
+
+// Weights for the weighted samplers: arbitrary doubles, or small whole
+// numbers (0 included) that usually make a valid set.
+inline std::vector<double> read_weights(reader &r, size_t k) {
+    std::vector<double> w(k ? k : 1);
+    const bool raw = r.bit();
+    for (double &a : w) a = raw ? r.real() : static_cast<double>(r.u8() % 4);
+    return w;
+}
+inline bool weights_valid(const std::vector<double> &w, int32_t k) {
+    if (k < 1) return false;
+    bool some = false;
+    for (int32_t i = 0; i < k; i++) {
+        const double a = w[static_cast<size_t>(i)];
+        if (!(a >= 0) || !std::isfinite(a)) return false;
+        some = some || a > 0;
     }
-    case 1: {
-        what = "tessary_uint8";
-        out_array<uint8_t> o(n, null);
-        const uint8_t b = r.u8();
-        ok = tessary_uint8(o.ptr, n, b, g);
-        if (ok) check_bounded<uint8_t>(o.v, b, v, what);
-        break;
+    return some;
+}
+
+// The head of a row: the function's name, its kind and the row's code.
+#define FUZZ_ROW(fn, kind) {#fn, call_kind::kind, [](const char *what, tessary_rng *&g, reader &r, verdict &v)
+
+#if defined(TESSARY_HAVE_V)
+// ---- Parameters per value (tessary_<law>_v) ----
+// n values, each parameter an array of 1..8 elements of its own (rarely
+// none, or a null array), status null or n arbitrary bytes. A value not
+// drawn must be marked 1 and hold the missing value; a call with status
+// fails only for invalid arguments as a whole.
+struct v_array {
+    std::vector<double> d;
+    std::vector<int32_t> i;
+    size_t len;
+    bool null;
+};
+inline v_array read_v_array(reader &r, bool ints) {
+    v_array a{};
+    const uint8_t c = r.u8();
+    a.null = c == 0;
+    a.len = c == 1 ? 0 : 1 + c % 8;
+    for (size_t k = 0; k < a.len; k++) {
+        if (ints) a.i.push_back(r.i32());
+        else a.d.push_back(r.real());
     }
-    case 2: {
-        what = "tessary_uint16";
-        out_array<uint16_t> o(n, null);
-        const uint16_t b = r.bit() ? r.u16() : static_cast<uint16_t>(r.u8());
-        ok = tessary_uint16(o.ptr, n, b, g);
-        if (ok) check_bounded<uint16_t>(o.v, b, v, what);
-        break;
+    if (a.len == 0) {
+        a.d.push_back(0);
+        a.i.push_back(0);
     }
-    case 3: {
-        what = "tessary_uint32";
-        out_array<uint32_t> o(n, null);
-        const uint32_t b = r.bit() ? r.u32() : static_cast<uint32_t>(r.u16());
-        ok = tessary_uint32(o.ptr, n, b, g);
-        if (ok) check_bounded<uint32_t>(o.v, b, v, what);
-        break;
+    return a;
+}
+inline const double *dptr(const v_array &a) { return a.null ? nullptr : a.d.data(); }
+inline const int32_t *iptr(const v_array &a) { return a.null ? nullptr : a.i.data(); }
+
+template <class T>
+inline bool is_missing(T x) {
+    if constexpr (std::is_same<T, double>::value) return std::isnan(x);
+    else if constexpr (std::is_same<T, int64_t>::value) return x == TESSARY_NA_COUNT;
+    else return x == TESSARY_NA_INT32;
+}
+
+// Call: bool(T *x, size_t n, const v_array *params, unsigned char *status).
+template <class T, class Call>
+inline drawn<T> draw_v(const char *what, tessary_rng *g, reader &r, verdict &v, int params, bool ints,
+                       Call call) {
+    const snapshot before(g);
+    const out_size s = read_out_size(r);
+    const size_t n = s.n;
+    out_array<T> o(n, s.null);
+    v_array p[3];
+    bool whole = true;  // every array present and not empty
+    for (int k = 0; k < params; k++) {
+        p[k] = read_v_array(r, ints);
+        whole = whole && !p[k].null && p[k].len > 0;
     }
-    case 4: {
-        what = "tessary_uint64";
-        out_array<uint64_t> o(n, null);
-        const uint64_t b = r.bit() ? r.u64() : static_cast<uint64_t>(r.u16());
-        ok = tessary_uint64(o.ptr, n, b, g);
-        if (ok) check_bounded<uint64_t>(o.v, b, v, what);
-        break;
-    }
-    case 5: {
-        what = "tessary_int";
-        out_array<int32_t> o(n, null);
-        const int32_t lo = r.i32(), hi = r.i32();
-        ok = tessary_int(o.ptr, n, lo, hi, g);
-        if (ok && lo > hi) v.fail("tessary_int accepted m > n");
-        if (ok)
-            for (int32_t a : o.v)
+    const bool with_status = !s.null && r.bit();
+    std::vector<unsigned char> status(with_status ? (n ? n : 1) : 0);
+    for (unsigned char &b : status) b = r.u8() < 32 ? static_cast<unsigned char>(1 + r.u8() % 255) : 0;
+    const std::vector<unsigned char> marked = status;
+    const bool ok = call(o.ptr, n, p, with_status ? status.data() : nullptr);
+    check_call(ok, before, g, v, what);
+    if (with_status && whole && g->engine_id != 0 && !ok && g->msg)
+        v.fail(std::string(what) + " with status failed for valid arrays: " + g->msg);
+    if (ok && with_status)
+        for (size_t i = 0; i < n; i++) {
+            if (status[i] > 1) { v.fail(std::string(what) + " left a status other than 0 or 1"); break; }
+            if (marked[i] && !status[i]) { v.fail(std::string(what) + " drew a value marked on entry"); break; }
+            if (status[i] && !is_missing(o.v[i])) {
+                v.fail(std::string(what) + " value not drawn without the missing value");
+                break;
+            }
+        }
+    return {ok, std::move(o.v)};
+}
+
+#define FUZZ_V1(law, T)                                                                              \
+    FUZZ_ROW(tessary_##law##_v, draw) {                                                               \
+        draw_v<T>(what, g, r, v, 1, false, [&](T *x, size_t n, const v_array *p, unsigned char *st) { \
+            return tessary_##law##_v(x, n, dptr(p[0]), p[0].len, st, g);                             \
+        });                                                                                          \
+    }}
+#define FUZZ_V2(law, T)                                                                              \
+    FUZZ_ROW(tessary_##law##_v, draw) {                                                               \
+        draw_v<T>(what, g, r, v, 2, false, [&](T *x, size_t n, const v_array *p, unsigned char *st) { \
+            return tessary_##law##_v(x, n, dptr(p[0]), p[0].len, dptr(p[1]), p[1].len, st, g);      \
+        });                                                                                          \
+    }}
+#define FUZZ_V3(law, T)                                                                              \
+    FUZZ_ROW(tessary_##law##_v, draw) {                                                               \
+        draw_v<T>(what, g, r, v, 3, false, [&](T *x, size_t n, const v_array *p, unsigned char *st) { \
+            return tessary_##law##_v(x, n, dptr(p[0]), p[0].len, dptr(p[1]), p[1].len, dptr(p[2]),   \
+                                     p[2].len, st, g);                                               \
+        });                                                                                          \
+    }}
+#endif
+
+inline const std::vector<call_row> &call_table() {
+    static const std::vector<call_row> rows = {
+    // ---- Samplers ----
+    FUZZ_ROW(tessary_raw, draw) {
+        draw_into<unsigned char>(what, g, r, v, [&](unsigned char *x, size_t n) { return tessary_raw(x, n, g); });
+    }},
+    FUZZ_ROW(tessary_uint8, draw) {
+        uint8_t b = 0;
+        auto d = draw_into<uint8_t>(what, g, r, v, [&](uint8_t *x, size_t n) {
+            b = r.u8();
+            return tessary_uint8(x, n, b, g);
+        });
+        if (d.ok) check_bounded<uint8_t>(d.x, b, v, what);
+    }},
+    FUZZ_ROW(tessary_uint16, draw) {
+        uint16_t b = 0;
+        auto d = draw_into<uint16_t>(what, g, r, v, [&](uint16_t *x, size_t n) {
+            b = r.bit() ? r.u16() : static_cast<uint16_t>(r.u8());
+            return tessary_uint16(x, n, b, g);
+        });
+        if (d.ok) check_bounded<uint16_t>(d.x, b, v, what);
+    }},
+    FUZZ_ROW(tessary_uint32, draw) {
+        uint32_t b = 0;
+        auto d = draw_into<uint32_t>(what, g, r, v, [&](uint32_t *x, size_t n) {
+            b = r.bit() ? r.u32() : static_cast<uint32_t>(r.u16());
+            return tessary_uint32(x, n, b, g);
+        });
+        if (d.ok) check_bounded<uint32_t>(d.x, b, v, what);
+    }},
+    FUZZ_ROW(tessary_uint64, draw) {
+        uint64_t b = 0;
+        auto d = draw_into<uint64_t>(what, g, r, v, [&](uint64_t *x, size_t n) {
+            b = r.bit() ? r.u64() : static_cast<uint64_t>(r.u16());
+            return tessary_uint64(x, n, b, g);
+        });
+        if (d.ok) check_bounded<uint64_t>(d.x, b, v, what);
+    }},
+    FUZZ_ROW(tessary_int, draw) {
+        int32_t lo = 0, hi = 0;
+        auto d = draw_into<int32_t>(what, g, r, v, [&](int32_t *x, size_t n) {
+            lo = r.i32();
+            hi = r.i32();
+            return tessary_int(x, n, lo, hi, g);
+        });
+        if (d.ok && lo > hi) v.fail("tessary_int accepted m > n");
+        if (d.ok)
+            for (int32_t a : d.x)
                 if (a < lo || a > hi) { v.fail("tessary_int value outside m..n"); break; }
-        break;
-    }
-    case 6: {
-        what = "tessary_long_long";
-        out_array<long long> o(n, null);
-        const long long lo = r.i64(), hi = r.i64();
-        ok = tessary_long_long(o.ptr, n, lo, hi, g);
-        if (ok && lo > hi) v.fail("tessary_long_long accepted m > n");
-        if (ok)
-            for (long long a : o.v)
+    }},
+    FUZZ_ROW(tessary_long_long, draw) {
+        long long lo = 0, hi = 0;
+        auto d = draw_into<long long>(what, g, r, v, [&](long long *x, size_t n) {
+            lo = r.i64();
+            hi = r.i64();
+            return tessary_long_long(x, n, lo, hi, g);
+        });
+        if (d.ok && lo > hi) v.fail("tessary_long_long accepted m > n");
+        if (d.ok)
+            for (long long a : d.x)
                 if (a < lo || a > hi) { v.fail("tessary_long_long value outside m..n"); break; }
-        break;
-    }
-    case 7: {
-        what = "tessary_perm";
+    }},
+    FUZZ_ROW(tessary_perm, draw) {
+        const snapshot before(g);
+        const bool null = read_out_size(r).null;
         int32_t len = r.bit() ? r.i32() : static_cast<int32_t>(r.u16() % 3000);
         const int32_t refused = std::numeric_limits<int32_t>::max();
         if (len > 3007 && len != refused) len = 3000 + len % 8;
         // Lengths the call must refuse or ignore get a one-element array.
         out_array<int32_t> o(len > 0 && len != refused ? static_cast<size_t>(len) : 1, null);
         int32_t *out = o.ptr;
-        ok = tessary_perm(out, len, g);
-        if (ok && len == std::numeric_limits<int32_t>::max()) v.fail("tessary_perm accepted 2^31 - 1");
+        const bool ok = tessary_perm(out, len, g);
+        if (ok && len == refused) v.fail("tessary_perm accepted 2^31 - 1");
         if (ok && len > 0 && out) {
             std::vector<char> seen(static_cast<size_t>(len), 0);
             for (int32_t i = 0; i < len; i++) {
@@ -273,10 +456,11 @@ inline void call_sampler(int op, tessary_rng *g, reader &r, verdict &v) {
                 }
             }
         }
-        break;
-    }
-    case 8: {
-        what = "tessary_sample";
+        check_call(ok, before, g, v, what);
+    }},
+    FUZZ_ROW(tessary_sample, draw) {
+        const snapshot before(g);
+        const bool null = read_out_size(r).null;
         int32_t pop = r.bit() ? r.i32() : static_cast<int32_t>(r.u16() % 3000);
         int32_t k = r.bit() ? r.i32() : static_cast<int32_t>(r.u16() % 3000);
         // The reservoir method walks the whole population: keep it small.
@@ -284,7 +468,7 @@ inline void call_sampler(int op, tessary_rng *g, reader &r, verdict &v) {
         if (k > 3000 && k <= pop) k = k % 3000;
         const bool fits = k >= 0 && k <= pop;
         out_array<int32_t> o(fits ? static_cast<size_t>(k) : 1, null);
-        ok = tessary_sample(o.ptr, pop, k, g);
+        const bool ok = tessary_sample(o.ptr, pop, k, g);
         if (ok && !fits) v.fail("tessary_sample accepted k outside 0..n");
         if (ok && fits) {
             std::set<int32_t> seen;
@@ -296,197 +480,408 @@ inline void call_sampler(int op, tessary_rng *g, reader &r, verdict &v) {
                 }
             }
         }
-        break;
-    }
-    default: {
-        out_array<double> o(n, null);
-        double *x = o.ptr;
-        const double a = r.real(), b = r.real(), c = r.real();
-        switch (op) {
-        case 9:
-            what = "tessary_u01";
-            ok = tessary_u01(x, n, g);
-            if (ok)
-                for (double u : o.v)
-                    if (!(u >= 0.0 && u < 1.0)) { v.fail("tessary_u01 value outside [0,1)"); break; }
-            break;
-        case 10: what = "tessary_unif"; ok = tessary_unif(x, n, a, b, g); break;
-        case 11: what = "tessary_norm"; ok = tessary_norm(x, n, g); break;
-        case 12: what = "tessary_normal"; ok = tessary_normal(x, n, a, b, g); break;
-        case 13: what = "tessary_exp"; ok = tessary_exp(x, n, a, g); break;
-        case 14: what = "tessary_lognormal"; ok = tessary_lognormal(x, n, a, b, g); break;
-        case 15: what = "tessary_gumbel"; ok = tessary_gumbel(x, n, a, b, g); break;
-        case 16: what = "tessary_pareto"; ok = tessary_pareto(x, n, a, b, g); break;
-        case 17: what = "tessary_weibull"; ok = tessary_weibull(x, n, a, b, g); break;
-        case 18: what = "tessary_skew_normal"; ok = tessary_skew_normal(x, n, a, b, c, g); break;
-        case 19: what = "tessary_gamma"; ok = tessary_gamma(x, n, a, b, g); break;
-        case 20: what = "tessary_chi2"; ok = tessary_chi2(x, n, a, g); break;
-        case 21:
-            what = "tessary_beta";
-            ok = tessary_beta(x, n, a, b, g);
-            if (ok)
-                for (double y : o.v)
-                    if (!std::isnan(y) && !(y >= 0x1p-1022 && y <= 1.0 - 0x1p-52)) {
-                        v.fail("tessary_beta value outside [2^-1022, 1 - 2^-52]");
-                        break;
-                    }
-            break;
-        case 22: what = "tessary_t"; ok = tessary_t(x, n, a, g); break;
-        case 23: what = "tessary_f"; ok = tessary_f(x, n, a, b, g); break;
-        default: {
-            what = "tessary_mvn";
-            static const char *const transp[] = {"N", "T", "n", "X", nullptr, "Tail"};
-            const char *t = transp[r.u8() % 6];
-            const int d = r.bit() ? static_cast<int>(r.u8() % 6) : (r.bit() ? -1 : 0);
-            const int dd = d > 0 ? d : 1;
-            const size_t draws = n % 41;
-            const int ld_choice = r.u8() % 6;
-            const long base = t && *t == 'T' ? dd : static_cast<long>(draws);
-            const int ldX = ld_choice == 0 ? static_cast<int>(base) + 1
-                            : ld_choice == 1 ? static_cast<int>(base) - 1
-                            : ld_choice == 2 ? 0
-                            : ld_choice == 3 ? -1
-                                             : static_cast<int>(base);
-            const size_t cols = t && *t == 'T' ? draws : static_cast<size_t>(dd);
-            out_array<double> X(ldX > 0 ? static_cast<size_t>(ldX) * cols : 1, null);
-            std::vector<double> sigma(static_cast<size_t>(dd) * dd), mu(static_cast<size_t>(dd)),
-                L(static_cast<size_t>(dd) * dd);
-            const int shape = r.u8() % 4;  // 0 identity-like, 1 singular, 2 raw, 3 zero
-            for (int j = 0; j < dd; j++)
-                for (int i = 0; i < dd; i++)
-                    sigma[static_cast<size_t>(i + j * dd)] =
-                        shape == 0 ? (i == j ? 1.0 + i : 0.3)
-                        : shape == 1 ? 1.0
-                        : shape == 2 ? r.real()
-                                     : 0.0;
-            for (double &m : mu) m = r.real();
-            for (double &l : L) l = r.real();
-            const uint8_t which = r.u8();
-            const double *S = (which & 1) ? sigma.data() : nullptr;
-            const double *M = (which & 2) ? mu.data() : nullptr;
-            double *Lp = (which & 4) ? L.data() : nullptr;
-            ok = tessary_mvn(t, M, S, d, draws, X.ptr, ldX, Lp, g);
-            break;
+        check_call(ok, before, g, v, what);
+    }},
+    FUZZ_ROW(tessary_sample_long, draw) {
+        const snapshot before(g);
+        const bool null = read_out_size(r).null;
+        long long pop = r.bit() ? r.i64() : static_cast<long long>(r.u16() % 5000);
+        long long k = r.bit() ? r.i64() : static_cast<long long>(r.u16() % 3000);
+        // Candidates: about n ln(n / (n - k)); keep k small or far below n.
+        if (k > 3000 && k <= pop) k = k % 3000;
+        if (k > 0 && k <= pop && pop > 100000 && k > pop / 2) k = k % 64;
+        const bool fits = k >= 0 && k <= pop;
+        out_array<long long> o(fits ? static_cast<size_t>(k) : 1, null);
+        const bool ok = tessary_sample_long(o.ptr, pop, k, g);
+        if (ok && !fits) v.fail("tessary_sample_long accepted k outside 0..n");
+        if (ok && fits) {
+            std::set<long long> seen;
+            for (long long a : o.v)
+                if (a < 0 || a >= pop || !seen.insert(a).second) {
+                    v.fail("tessary_sample_long values not distinct in 0..n-1");
+                    break;
+                }
         }
+        check_call(ok, before, g, v, what);
+    }},
+    FUZZ_ROW(tessary_u01, draw) {
+        auto d = draw_into<double>(what, g, r, v, [&](double *x, size_t n) {
+            r.real(), r.real(), r.real();  // as the other continuous rows read
+            return tessary_u01(x, n, g);
+        });
+        if (d.ok)
+            for (double u : d.x)
+                if (!(u >= 0.0 && u < 1.0)) { v.fail("tessary_u01 value outside [0,1)"); break; }
+    }},
+#define FUZZ_REALS(fn, ...)                                                              \
+    FUZZ_ROW(fn, draw) {                                                                 \
+        draw_into<double>(what, g, r, v, [&](double *x, size_t n) {                      \
+            const double a = r.real(), b = r.real(), c = r.real();                      \
+            (void)a, (void)b, (void)c;                                                   \
+            return fn(x, n, __VA_ARGS__ g);                                              \
+        });                                                                              \
+    }}
+    FUZZ_REALS(tessary_unif, a, b,),
+    FUZZ_REALS(tessary_norm, ),
+    FUZZ_REALS(tessary_normal, a, b,),
+    FUZZ_REALS(tessary_exp, a,),
+    FUZZ_REALS(tessary_lognormal, a, b,),
+    FUZZ_REALS(tessary_gumbel, a, b,),
+    FUZZ_REALS(tessary_pareto, a, b,),
+    FUZZ_REALS(tessary_weibull, a, b,),
+    FUZZ_REALS(tessary_skew_normal, a, b, c,),
+    FUZZ_REALS(tessary_gamma, a, b,),
+    FUZZ_REALS(tessary_chi2, a,),
+    FUZZ_ROW(tessary_beta, draw) {
+        auto d = draw_into<double>(what, g, r, v, [&](double *x, size_t n) {
+            const double a = r.real(), b = r.real();
+            r.real();
+            return tessary_beta(x, n, a, b, g);
+        });
+        if (d.ok)
+            for (double y : d.x)
+                if (!std::isnan(y) && !(y >= 0x1p-1022 && y <= 1.0 - 0x1p-52)) {
+                    v.fail("tessary_beta value outside [2^-1022, 1 - 2^-52]");
+                    break;
+                }
+    }},
+    FUZZ_REALS(tessary_t, a,),
+    FUZZ_REALS(tessary_f, a, b,),
+    FUZZ_ROW(tessary_mvn, draw) {
+        const snapshot before(g);
+        const out_size s = read_out_size(r);
+        const bool null = s.null;
+        r.real(), r.real(), r.real();
+        static const char *const transp[] = {"N", "T", "n", "X", nullptr, "Tail"};
+        const char *t = transp[r.u8() % 6];
+        const int d = r.bit() ? static_cast<int>(r.u8() % 6) : (r.bit() ? -1 : 0);
+        const int dd = d > 0 ? d : 1;
+        const size_t draws = s.n % 41;
+        const int ld_choice = r.u8() % 6;
+        const long base = t && *t == 'T' ? dd : static_cast<long>(draws);
+        const int ldX = ld_choice == 0 ? static_cast<int>(base) + 1
+                        : ld_choice == 1 ? static_cast<int>(base) - 1
+                        : ld_choice == 2 ? 0
+                        : ld_choice == 3 ? -1
+                                         : static_cast<int>(base);
+        const size_t cols = t && *t == 'T' ? draws : static_cast<size_t>(dd);
+        out_array<double> X(ldX > 0 ? static_cast<size_t>(ldX) * cols : 1, null);
+        std::vector<double> sigma(static_cast<size_t>(dd) * dd), mu(static_cast<size_t>(dd)),
+            L(static_cast<size_t>(dd) * dd);
+        const int shape = r.u8() % 4;  // 0 identity-like, 1 singular, 2 raw, 3 zero
+        for (int j = 0; j < dd; j++)
+            for (int i = 0; i < dd; i++)
+                sigma[static_cast<size_t>(i + j * dd)] = shape == 0 ? (i == j ? 1.0 + i : 0.3)
+                                                         : shape == 1 ? 1.0
+                                                         : shape == 2 ? r.real()
+                                                                      : 0.0;
+        for (double &m : mu) m = r.real();
+        for (double &l : L) l = r.real();
+        const uint8_t which = r.u8();
+        const double *S = (which & 1) ? sigma.data() : nullptr;
+        const double *M = (which & 2) ? mu.data() : nullptr;
+        double *Lp = (which & 4) ? L.data() : nullptr;
+        const bool ok = tessary_mvn(t, M, S, d, draws, X.ptr, ldX, Lp, g);
+        check_call(ok, before, g, v, what);
+    }},
+    FUZZ_REALS(tessary_cauchy, a, b,),
+    FUZZ_REALS(tessary_logistic, a, b,),
+    FUZZ_REALS(tessary_laplace, a, b,),
+#undef FUZZ_REALS
+    // Discrete laws: counts are never negative, nor above a bound the law has.
+    FUZZ_ROW(tessary_poisson, draw) {
+        auto d = draw_into<int64_t>(what, g, r, v, [&](int64_t *x, size_t n) { return tessary_poisson(x, n, r.real(), g); });
+        if (d.ok) check_counts(d.x, INT64_MAX, v, what);
+    }},
+    FUZZ_ROW(tessary_poisson_each, draw) {
+        auto d = draw_into<int64_t>(what, g, r, v, [&](int64_t *x, size_t n) {
+            // As many rates as values (a count the call must refuse first
+            // gets a few).
+            std::vector<double> lambda(n < 701 ? (n ? n : 1) : 8);
+            for (double &l : lambda) l = r.real();
+            return tessary_poisson_each(x, n, r.u8() < 8 ? nullptr : lambda.data(), g);
+        });
+        if (d.ok) check_counts(d.x, INT64_MAX, v, what);
+    }},
+    FUZZ_ROW(tessary_geometric, draw) {
+        auto d = draw_into<int64_t>(what, g, r, v, [&](int64_t *x, size_t n) { return tessary_geometric(x, n, r.real(), g); });
+        if (d.ok) check_counts(d.x, INT64_MAX, v, what);
+    }},
+    FUZZ_ROW(tessary_binomial, draw) {
+        int64_t size = 0;
+        auto d = draw_into<int64_t>(what, g, r, v, [&](int64_t *x, size_t n) {
+            size = r.bit() ? r.i64() : static_cast<int64_t>(r.u16());
+            return tessary_binomial(x, n, size, r.real(), g);
+        });
+        if (d.ok) check_counts(d.x, size, v, what);
+    }},
+    FUZZ_ROW(tessary_binomial_each, draw) {
+        std::vector<int64_t> size;
+        auto d = draw_into<int64_t>(what, g, r, v, [&](int64_t *x, size_t n) {
+            const size_t m = n < 701 ? (n ? n : 1) : 8;
+            size.resize(m);
+            std::vector<double> p(m);
+            for (size_t i = 0; i < m; i++) {
+                size[i] = r.bit() ? r.i64() : static_cast<int64_t>(r.u16());
+                p[i] = r.real();
+            }
+            const uint8_t nulls = r.u8();
+            return tessary_binomial_each(x, n, nulls == 1 ? nullptr : size.data(), nulls == 2 ? nullptr : p.data(), g);
+        });
+        if (d.ok)
+            for (size_t i = 0; i < d.x.size(); i++)
+                if (d.x[i] < 0 || d.x[i] > size[i]) { v.fail("tessary_binomial_each count outside 0..size"); break; }
+    }},
+    FUZZ_ROW(tessary_nbinom, draw) {
+        auto d = draw_into<int64_t>(what, g, r, v, [&](int64_t *x, size_t n) {
+            const double size = r.real();
+            return tessary_nbinom(x, n, size, r.real(), g);
+        });
+        if (d.ok) check_counts(d.x, INT64_MAX, v, what);
+    }},
+    FUZZ_ROW(tessary_nbinom_mu, draw) {
+        auto d = draw_into<int64_t>(what, g, r, v, [&](int64_t *x, size_t n) {
+            const double size = r.real();
+            return tessary_nbinom_mu(x, n, size, r.real(), g);
+        });
+        if (d.ok) check_counts(d.x, INT64_MAX, v, what);
+    }},
+    FUZZ_ROW(tessary_hyper, draw) {
+        int64_t m = 0, nb = 0, k = 0;
+        auto d = draw_into<int64_t>(what, g, r, v, [&](int64_t *x, size_t n) {
+            m = r.bit() ? r.i64() : static_cast<int64_t>(r.u16());
+            nb = r.bit() ? r.i64() : static_cast<int64_t>(r.u16());
+            k = r.bit() ? r.i64() : static_cast<int64_t>(r.u16());
+            return tessary_hyper(x, n, m, nb, k, g);
+        });
+        if (d.ok)
+            for (int64_t a : d.x)
+                if (a < 0 || a > m || a > k || k - a > nb) { v.fail("tessary_hyper count impossible for its urn"); break; }
+    }},
+    FUZZ_ROW(tessary_multinomial, draw) {
+        const snapshot before(g);
+        const out_size s = read_out_size(r);
+        const size_t n = s.n % 64;
+        const int64_t size = r.bit() ? r.i64() : static_cast<int64_t>(r.u16());
+        const int32_t k = static_cast<int32_t>(r.u8() % 24) - 2;
+        const std::vector<double> p = read_weights(r, k > 0 ? static_cast<size_t>(k) : 0);
+        out_array<int64_t> o(n * static_cast<size_t>(k > 0 ? k : 1), s.null);
+        const bool ok = tessary_multinomial(o.ptr, n, size, r.u8() < 8 ? nullptr : p.data(), k, g);
+        check_call(ok, before, g, v, what);
+        if (ok)
+            for (size_t i = 0; i < n; i++) {
+                int64_t sum = 0;
+                for (int32_t j = 0; j < k; j++) sum += o.v[i * static_cast<size_t>(k) + static_cast<size_t>(j)];
+                if (sum != size) { v.fail("tessary_multinomial counts do not sum to size"); break; }
+            }
+    }},
+    FUZZ_ROW(tessary_dirichlet, draw) {
+        const snapshot before(g);
+        const out_size s = read_out_size(r);
+        const size_t n = s.n % 300;
+        const int32_t k = static_cast<int32_t>(r.u8() % 24) - 2;
+        std::vector<double> alpha(k > 0 ? static_cast<size_t>(k) : 1);
+        for (double &a : alpha) a = r.real();
+        out_array<double> o(n * static_cast<size_t>(k > 0 ? k : 1), s.null);
+        const bool ok = tessary_dirichlet(o.ptr, n, r.u8() < 8 ? nullptr : alpha.data(), k, g);
+        check_call(ok, before, g, v, what);
+        if (ok)
+            for (double a : o.v)
+                if (!(a >= 0.0 && a <= 1.0)) { v.fail("tessary_dirichlet component outside [0, 1]"); break; }
+    }},
+    FUZZ_ROW(tessary_choice, draw) {
+        const snapshot before(g);
+        const out_size s = read_out_size(r);
+        const int32_t k = r.bit() ? static_cast<int32_t>(r.u16() % 300) : static_cast<int32_t>(r.u8() % 8) - 1;
+        const std::vector<double> w = read_weights(r, k > 0 ? static_cast<size_t>(k) : 0);
+        const bool replace = r.bit();
+        const size_t n = s.null ? s.n : (replace ? s.n : s.n % 301);
+        out_array<int32_t> o(n, s.null);
+        const bool wnull = r.u8() < 8;
+        const bool ok = tessary_choice(o.ptr, n, wnull ? nullptr : w.data(), k, replace, g);
+        check_call(ok, before, g, v, what);
+        if (ok && n > 0 && (wnull || !weights_valid(w, k))) v.fail("tessary_choice accepted invalid weights");
+        if (ok) {
+            std::set<int32_t> seen;
+            for (int32_t a : o.v)
+                if (a < 0 || a >= k || !(w[static_cast<size_t>(a)] > 0) || (!replace && !seen.insert(a).second)) {
+                    v.fail("tessary_choice value outside the positive weights, or repeated");
+                    break;
+                }
         }
-        break;
-    }
-    }
-    check_call(ok, before, g, v, what);
-}
+    }},
+    FUZZ_ROW(tessary_alias_draw, draw) {
+        // From a table of usable weights, exactly what tessary_choice with
+        // replace draws on a copy.
+        const int32_t k = 1 + r.u8() % 64;
+        std::vector<double> w(static_cast<size_t>(k));
+        for (double &a : w) a = r.bit() ? static_cast<double>(r.u8() % 4) : std::fabs(r.real());
+        if (!weights_valid(w, k)) w[0] = 1.0;
+        if (!weights_valid(w, k)) return;  // an infinite weight
+        tessary_alias *table = tessary_alias_create(w.data(), k, nullptr);
+        if (!table) { v.fail("tessary_alias_create refused usable weights"); return; }
+        tessary_rng *twin = tessary_duplicate(g);
+        auto d = draw_into<int32_t>(what, g, r, v, [&](int32_t *x, size_t n) {
+            return tessary_alias_draw(x, n, r.u8() < 8 ? nullptr : table, g);
+        });
+        if (d.ok && twin) {
+            std::vector<int32_t> y(d.x.size() + 1);
+            if (!tessary_choice(y.data(), d.x.size(), w.data(), k, true, twin) ||
+                !std::equal(d.x.begin(), d.x.end(), y.begin()) || !snapshot(twin).same(g))
+                v.fail("tessary_alias_draw differs from tessary_choice with replacement");
+        }
+        tessary_free(twin);
+        tessary_alias_free(table);
+    }},
+#if defined(TESSARY_HAVE_V)
+    FUZZ_ROW(tessary_int_v, draw) {
+        draw_v<int32_t>(what, g, r, v, 2, true, [&](int32_t *x, size_t n, const v_array *p, unsigned char *st) {
+            const bool ok = tessary_int_v(x, n, iptr(p[0]), p[0].len, iptr(p[1]), p[1].len, st, g);
+            if (ok && n > 0)
+                for (size_t i = 0; i < n; i++) {
+                    if (st && st[i]) continue;
+                    const int32_t lo = p[0].i[i % p[0].len], hi = p[1].i[i % p[1].len];
+                    if (x[i] < lo || x[i] > hi) { v.fail("tessary_int_v value outside [m_i, n_i]"); break; }
+                }
+            return ok;
+        });
+    }},
+    FUZZ_V2(unif, double),      FUZZ_V2(normal, double),   FUZZ_V1(exp, double),
+    FUZZ_V2(lognormal, double), FUZZ_V2(gumbel, double),   FUZZ_V2(pareto, double),
+    FUZZ_V2(weibull, double),   FUZZ_V3(skew_normal, double), FUZZ_V2(cauchy, double),
+    FUZZ_V2(logistic, double),  FUZZ_V2(laplace, double),  FUZZ_V2(gamma, double),
+    FUZZ_V1(chi2, double),      FUZZ_V2(beta, double),     FUZZ_V1(t, double),
+    FUZZ_V2(f, double),         FUZZ_V1(poisson, int64_t), FUZZ_V1(geometric, int64_t),
+    FUZZ_V2(binomial, int64_t), FUZZ_V2(nbinom, int64_t),  FUZZ_V2(nbinom_mu, int64_t),
+    FUZZ_V3(hyper, int64_t),
+#endif
 
-// ---- State operations with arguments from the input ----------------------
-
-constexpr int state_ops = 9;
-
-// Seeding, state, parameters, jumps, modes; op 0..state_ops-1.
-inline void call_state_op(int op, tessary_rng *g, reader &r, verdict &v) {
-    const snapshot before(g);
-    bool ok = false;
-    const char *what = "?";
-    const bool null = (r.u8() & 7) == 0;
-    switch (op) {
-    case 0: {
-        what = "tessary_seed";
+    // ---- Seeding, state, parameters, jumps, modes, images ----
+    FUZZ_ROW(tessary_seed, state) {
+        const snapshot before(g);
+        const bool null = (r.u8() & 7) == 0;
         int len = static_cast<int>(r.u8() % 20) - 2;
         std::vector<uint32_t> key(len > 0 ? static_cast<size_t>(len) : 0);
         for (uint32_t &w : key) w = r.u32();
-        ok = tessary_seed(static_cast<int32_t>(r.u32()), null ? nullptr : key.data(), len, g);
-        break;
-    }
-    case 1: {
-        what = "tessary_set_state";
+        const bool ok = tessary_seed(static_cast<int32_t>(r.u32()), null ? nullptr : key.data(), len, g);
+        check_call(ok, before, g, v, what);
+    }},
+    FUZZ_ROW(tessary_randomize, state) {
+        // On a copy: entropy would make the rest of the input's run differ
+        // from one replay to the next.
+        (void)r;
+        tessary_rng *copy = tessary_duplicate(g);
+        if (!copy) return;
+        const snapshot before(copy);
+        const bool ok = tessary_randomize(copy);
+        check_call(ok, before, copy, v, what);
+        if (ok != (g->engine_id != 0)) v.fail("tessary_randomize: success differs from validity");
+        tessary_free(copy);
+    }},
+    FUZZ_ROW(tessary_set_state, state) {
+        const snapshot before(g);
+        const bool null = (r.u8() & 7) == 0;
         int words = static_cast<int>(r.u8() % 36) - 1;
         std::vector<uint64_t> w(words > 0 ? static_cast<size_t>(words) : 0);
         const uint8_t fill = r.u8();
         for (uint64_t &x : w) x = fill < 64 ? 0 : fill < 96 ? 1 : r.u64();
-        ok = tessary_set_state(null ? nullptr : w.data(), words, g);
-        break;
-    }
-    case 2: {
-        uint64_t w[3] = {r.u64(), r.u64(), r.u64()};
-        if (r.u8() < 64) w[0] &= ~1ULL;
-        switch (r.u8() % 6) {
-        case 0: what = "tessary_pcg64_set_inc"; ok = tessary_pcg64_set_inc(null ? nullptr : w, g); break;
-        case 1: what = "tessary_cwg128_set_weyl"; ok = tessary_cwg128_set_weyl(null ? nullptr : w, g); break;
-        case 2: {
-            what = "tessary_chacha_set_nonce";
-            const uint32_t nonce[3] = {static_cast<uint32_t>(w[0]), static_cast<uint32_t>(w[1]),
-                                       static_cast<uint32_t>(w[2])};
-            ok = tessary_chacha_set_nonce(null ? nullptr : nonce, g);
-            break;
-        }
-        case 3: what = "tessary_philox_set_key"; ok = tessary_philox_set_key(null ? nullptr : w, g); break;
-        case 4: what = "tessary_squares_set_key"; ok = tessary_squares_set_key(null ? 0 : w[1], g); break;
-        default: what = "tessary_sfc64_set_abc"; ok = tessary_sfc64_set_abc(null ? nullptr : w, g); break;
-        }
-        break;
-    }
-    case 3: {
-        what = "tessary_jump";
+        const bool ok = tessary_set_state(null ? nullptr : w.data(), words, g);
+        check_call(ok, before, g, v, what);
+    }},
+#define FUZZ_SETTER(fn, T, count)                                                         \
+    FUZZ_ROW(fn, state) {                                                                \
+        const snapshot before(g);                                                        \
+        const bool null = (r.u8() & 7) == 0;                                             \
+        T w[count];                                                                      \
+        for (T &x : w) x = static_cast<T>(r.u64());                                      \
+        if (r.u8() < 64) w[0] = static_cast<T>(w[0] & ~static_cast<T>(1));               \
+        check_call(fn(null ? nullptr : w, g), before, g, v, what);                       \
+    }}
+    FUZZ_SETTER(tessary_pcg64_set_inc, uint64_t, 2),
+    FUZZ_SETTER(tessary_cwg128_set_weyl, uint64_t, 2),
+    FUZZ_SETTER(tessary_chacha_set_nonce, uint32_t, 3),
+    FUZZ_SETTER(tessary_philox_set_key, uint64_t, 2),
+    FUZZ_SETTER(tessary_sfc64_set_abc, uint64_t, 3),
+#undef FUZZ_SETTER
+    FUZZ_ROW(tessary_squares_set_key, state) {
+        const snapshot before(g);
+        static const uint64_t keys[] = {0, 1, 2, 1ULL << 57, 1ULL << 63, 3ULL << 57, ~0ULL};
+        const uint8_t c = r.u8();
+        const uint64_t key = c < 128 ? keys[c % 7] : r.u64();
+        check_call(tessary_squares_set_key(key, g), before, g, v, what);
+    }},
+    FUZZ_ROW(tessary_jump, state) {
+        const snapshot before(g);
         static const int ps[] = {0, 1, 32, 48, 64, 96, 127, 128, 192, -1, 256, 2147483647};
         const uint8_t c = r.u8();
         const int p = c < 200 ? ps[c % 12] : static_cast<int>(r.u32());
-        ok = tessary_jump(p, g);
-        break;
-    }
-    case 4: {
-        what = "tessary_advance";
+        check_call(tessary_jump(p, g), before, g, v, what);
+    }},
+    FUZZ_ROW(tessary_advance, state) {
+        const snapshot before(g);
+        const bool null = (r.u8() & 7) == 0;
         const uint64_t delta[2] = {r.u64(), r.u8() < 128 ? 0 : r.u64()};
-        if (r.bit()) {
-            what = "tessary_advance_words";
-            ok = tessary_advance_words(null ? nullptr : delta, g);
-        } else {
-            ok = tessary_advance(null ? nullptr : delta, g);
-        }
-        break;
-    }
-    case 5: {
+        check_call(tessary_advance(null ? nullptr : delta, g), before, g, v, what);
+    }},
+    FUZZ_ROW(tessary_advance_words, state) {
+        const snapshot before(g);
+        const bool null = (r.u8() & 7) == 0;
+        const uint64_t k[2] = {r.u64(), r.u8() < 128 ? 0 : r.u64()};
+        check_call(tessary_advance_words(null ? nullptr : k, g), before, g, v, what);
+    }},
+    // pcg_jump and pcg_advance are unchecked arithmetic for valid pcg64
+    // generators; p is kept small (the loop runs p times).
+    FUZZ_ROW(pcg_jump, state) {
+        const int p = static_cast<int>(r.u8()) - 8;
+        if (g->engine_id != eng_pcg64) return;
+        pcg_jump(p, g);
+        check_generator(g, v, what);
+    }},
+    FUZZ_ROW(pcg_advance, state) {
+        const uint64_t delta[2] = {r.u64(), r.u64()};
+        if (g->engine_id != eng_pcg64) return;
+        pcg_advance(delta, g);
+        check_generator(g, v, what);
+    }},
+    FUZZ_ROW(tessary_full_mantissa, state) {
+        const snapshot before(g);
         const bool enable = r.bit();
-        if (r.bit()) {
-            what = "tessary_full_mantissa";
-            ok = tessary_full_mantissa(g, enable);
-            if (ok && g->full_mantissa != enable) v.fail("full_mantissa not stored");
-        } else {
-            what = "tessary_bitexact";
-            ok = tessary_bitexact(g, enable);
-            if (ok && g->bitexact != enable) v.fail("bitexact not stored");
-        }
+        const bool ok = tessary_full_mantissa(g, enable);
+        if (ok && g->full_mantissa != enable) v.fail("full_mantissa not stored");
         // The mode switches keep the buffer.
         if (ok && (g->pos != before.pos || g->byte_offset != before.byte_offset ||
                    std::memcmp(g->buf, before.buf, sizeof before.buf) != 0))
-            v.fail(std::string(what) + " touched the buffer");
-        break;
-    }
-    case 6: {
-        // pcg_jump and pcg_advance are unchecked arithmetic for valid pcg64
-        // generators; p is kept small (the loop runs p times).
-        if (g->engine_id != eng_pcg64) return;
-        what = "pcg_jump/pcg_advance";
-        if (r.bit()) pcg_jump(static_cast<int>(r.u8()) - 8, g);
-        else {
-            const uint64_t delta[2] = {r.u64(), r.u64()};
-            pcg_advance(delta, g);
-        }
-        check_generator(g, v, what);
-        return;
-    }
-    case 7: {
-        what = "tessary_serialize";
+            v.fail("tessary_full_mantissa touched the buffer");
+        check_call(ok, before, g, v, what);
+    }},
+    FUZZ_ROW(tessary_bitexact, state) {
+        const snapshot before(g);
+        const bool enable = r.bit();
+        const bool ok = tessary_bitexact(g, enable);
+        if (ok && g->bitexact != enable) v.fail("bitexact not stored");
+        if (ok && (g->pos != before.pos || g->byte_offset != before.byte_offset ||
+                   std::memcmp(g->buf, before.buf, sizeof before.buf) != 0))
+            v.fail("tessary_bitexact touched the buffer");
+        check_call(ok, before, g, v, what);
+    }},
+    FUZZ_ROW(tessary_serialize, state) {
+        const snapshot before(g);
         static const int sizes[] = {0, 1, 1431, 1432, 1433, 2000, -5};
         int len = sizes[r.u8() % 7];
         std::vector<unsigned char> buf(len > 0 ? static_cast<size_t>(len) : 1);
         const uint8_t how = r.u8() % 4;
+        bool ok;
         if (how == 0) ok = tessary_serialize(nullptr, &len, g);
         else if (how == 1) ok = tessary_serialize(buf.data(), nullptr, g);
         else ok = tessary_serialize(buf.data(), &len, g);
         if (how == 0 && ok && len != TESSARY_IMAGE_BYTES) v.fail("size query not 1432");
         if (ok && !before.same(g)) v.fail("tessary_serialize changed the generator");
-        break;
-    }
-    default: {
+        check_call(ok, before, g, v, what);
+    }},
+    FUZZ_ROW(tessary_deserialize, state) {
         // An own image with a few bytes changed, at a chosen length.
-        what = "tessary_deserialize";
+        const snapshot before(g);
+        const bool null = (r.u8() & 7) == 0;
         std::vector<unsigned char> img(TESSARY_IMAGE_BYTES + 8, 0);
         int len = TESSARY_IMAGE_BYTES;
         tessary_serialize(img.data(), &len, g);
@@ -495,7 +890,7 @@ inline void call_state_op(int op, tessary_rng *g, reader &r, verdict &v) {
         static const int lens[] = {1432, 1431, 1440, 0, -1, 8};
         len = lens[r.u8() % 6];
         const snapshot fresh(g);
-        ok = tessary_deserialize(null ? nullptr : img.data(), len, g);
+        const bool ok = tessary_deserialize(null ? nullptr : img.data(), len, g);
         if (!ok && !fresh.same(g)) v.fail("tessary_deserialize failed but changed the generator");
         if (ok && before.engine_id != 0 && g->engine_id != before.engine_id)
             v.fail("tessary_deserialize changed the engine of a valid generator");
@@ -505,16 +900,113 @@ inline void call_state_op(int op, tessary_rng *g, reader &r, verdict &v) {
         } else if (!g->msg) {
             v.fail("tessary_deserialize failed without a message");
         }
-        return;  // the engine may legitimately change: checked above
-    }
-    }
-    check_call(ok, before, g, v, what);
+    }},
+
+    // ---- The rest ----
+    FUZZ_ROW(tessary_duplicate, other) {
+        // Continue with a copy: it must equal the source.
+        (void)r, (void)what;
+        tessary_rng *copy = tessary_duplicate(g);
+        if (!copy) return;
+        if (copy->msg) v.fail("copy has a message");
+        copy->msg = g->msg;
+        if (!snapshot(g).same(copy)) v.fail("copy differs from its source");
+        copy->msg = nullptr;
+        tessary_free(g);
+        g = copy;
+    }},
+    FUZZ_ROW(tessary_create, other) {
+        // A name from the table in mixed case, arbitrary bytes, or none (the
+        // default engine); freed at once, since it is seeded from entropy.
+        (void)g;
+        std::string name;
+        const uint8_t c = r.u8();
+        if (c < 128) {
+            name = engine_name(r.u8() % engine_count);
+            for (char &ch : name)
+                if (r.bit() && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+            if (c < 16) name += static_cast<char>(1 + r.u8() % 255);
+        } else {
+            const size_t len = r.u8() % 72;
+            for (size_t i = 0; i < len; i++) name += static_cast<char>(1 + r.u8() % 255);
+        }
+        const bool none = c == 255;
+        tessary_rng *made = tessary_create(none ? nullptr : name.c_str());
+        if (!made) { v.fail("tessary_create gave no generator"); return; }
+        std::string folded = name.substr(0, 63);
+        for (char &ch : folded)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        const engine_row *row = none ? &engine_table[0] : nullptr;
+        for (int i = 0; i < engine_count && !row; i++)
+            if (folded == engine_table[i].name) row = &engine_table[i];
+        if (row ? (made->engine_id != row->engine_id || made->msg) : (made->engine_id != 0 || !made->msg))
+            v.fail("tessary_create chose another row than the name's");
+        check_generator(made, v, what);
+        tessary_free(made);
+    }},
+    FUZZ_ROW(tessary_engines, other) {
+        (void)g, (void)what;
+        int count = -1, nw = -1, dw = -1;
+        const bool sized = tessary_engines(nullptr, nullptr, &count, &nw, &dw);
+        if (!sized || count != engine_count || nw <= 0 || dw <= 0) v.fail("tessary_engines size query");
+        std::vector<char> names(static_cast<size_t>(count * nw)), desc(static_cast<size_t>(count * dw));
+        const uint8_t how = r.u8() % 3;
+        const bool ok = tessary_engines(names.data(), how ? desc.data() : nullptr, how == 2 ? nullptr : &count, &nw, &dw);
+        if (ok != (how == 1)) v.fail("tessary_engines result");
+    }},
+    FUZZ_ROW(tessary_version, other) {
+        (void)g, (void)r, (void)what;
+        const std::string want = std::to_string(TESSARY_VERSION_MAJOR) + "." + std::to_string(TESSARY_VERSION_MINOR) +
+                                 "." + std::to_string(TESSARY_VERSION_PATCH);
+        if (!tessary_version() || want != tessary_version()) v.fail("tessary_version differs from the header");
+    }},
+    FUZZ_ROW(tessary_alias_create, other) {
+        (void)g;
+        const int32_t k = r.bit() ? static_cast<int32_t>(r.u16() % 300) : static_cast<int32_t>(r.u8() % 8) - 1;
+        const std::vector<double> w = read_weights(r, k > 0 ? static_cast<size_t>(k) : 0);
+        const bool null = r.u8() < 8;
+        const char *error = nullptr;
+        tessary_alias *table = tessary_alias_create(null ? nullptr : w.data(), k, r.bit() ? &error : nullptr);
+        if ((table != nullptr) != (!null && weights_valid(w, k)))
+            v.fail(std::string(what) + (table ? " accepted invalid weights" : " refused valid weights"));
+        if (table && error) v.fail(std::string(what) + " made a table and an error");
+        tessary_alias_free(table);
+    }},
+    FUZZ_ROW(tessary_dpstrf, other) {
+        // The exported pivoted Cholesky routine, on arbitrary small input.
+        (void)g, (void)what;
+        static const char *const uplo[] = {"U", "u", "L", "x"};
+        const int n = r.u8() % 7, lda = (n ? n : 1) + r.u8() % 3;
+        std::vector<double> A(static_cast<size_t>(lda) * (n ? n : 1)), work(2 * static_cast<size_t>(n) + 1);
+        for (double &a : A) a = r.real();
+        std::vector<int> piv(static_cast<size_t>(n) + 1);
+        int rank = -7, info = -7;
+        tessary_dpstrf(uplo[r.u8() % 4], n, A.data(), lda, piv.data(), &rank, r.real(), work.data(), &info);
+        if (info != 0 && info != 1) v.fail("tessary_dpstrf info not 0 or 1");
+        if (n > 0 && (rank < 0 || rank > n)) v.fail("tessary_dpstrf rank out of range");
+    }},
+    };
+    return rows;
+}
+#undef FUZZ_ROW
+#if defined(TESSARY_HAVE_V)
+#undef FUZZ_V1
+#undef FUZZ_V2
+#undef FUZZ_V3
+#endif
+
+// The rows of one kind, in table order.
+inline std::vector<const call_row *> rows_of(call_kind kind) {
+    std::vector<const call_row *> out;
+    for (const call_row &row : call_table())
+        if (row.kind == kind) out.push_back(&row);
+    return out;
 }
 
 // ---- The three harnesses ---------------------------------------------------
 
-// (a) An arbitrary image, loaded into an invalid generator, then a draw from
-// every sampler on a copy of it.
+// (a) An arbitrary image, loaded into an invalid generator, then one call of
+// every sampler row on a copy of it.
 inline std::string run_image(const uint8_t *data, size_t size) {
     verdict v;
     tessary_rng *g = tessary_create("no-such-engine");
@@ -560,12 +1052,15 @@ inline std::string run_image(const uint8_t *data, size_t size) {
     }
     // Arguments for the samplers come from the bytes after the image.
     reader r{data, size, static_cast<size_t>(TESSARY_IMAGE_BYTES)};
-    for (int op = 0; op < sampler_ops && v.ok(); op++) {
+    int i = 0;
+    for (const call_row *s : rows_of(call_kind::draw)) {
+        if (!v.ok()) break;
         tessary_rng *copy = tessary_duplicate(g);
         if (!copy) break;
-        copy->full_mantissa = (op & 1) != 0;
-        copy->bitexact = (op & 2) != 0;
-        call_sampler(op, copy, r, v);
+        copy->full_mantissa = (i & 1) != 0;
+        copy->bitexact = (i & 2) != 0;
+        i++;
+        s->run(s->name, copy, r, v);
         tessary_free(copy);
     }
     tessary_free(g);
@@ -578,11 +1073,12 @@ inline tessary_rng *seeded(int engine, reader &r) {
     return g;
 }
 
-// (b) State setting, parameter setters, jumps and advances with arbitrary
-// words, run on every engine (and an invalid generator), each followed by
-// a draw of words.
+// (b) The state rows (state setting, parameter setters, jumps, advances,
+// modes, seeding, images) with arbitrary words, run on every engine (and an
+// invalid generator), each followed by a draw of words.
 inline std::string run_setters(const uint8_t *data, size_t size) {
     verdict v;
+    const std::vector<const call_row *> ops = rows_of(call_kind::state);
     for (int engine = 0; engine <= engine_count && v.ok(); engine++) {
         reader r{data, size};
         tessary_rng *g = seeded(engine, r);
@@ -590,9 +1086,9 @@ inline std::string run_setters(const uint8_t *data, size_t size) {
         const int32_t id = g->engine_id;
         for (int step = 0; step < 16 && !r.empty() && v.ok(); step++) {
             const uint8_t op = r.u8();
-            static const int ops[] = {1, 1, 2, 2, 3, 4, 5, 6, 0};
-            call_state_op(ops[op % 9], g, r, v);
-            if (g->engine_id != id) v.fail("the engine changed");
+            const call_row *s = ops[op % ops.size()];
+            s->run(s->name, g, r, v);
+            if (g->engine_id != id && id != 0) v.fail(std::string("the engine changed after ") + s->name);
             uint64_t w[20];
             const snapshot before(g);
             const bool ok = tessary_uint64(w, 1 + op % 20, 0, g);
@@ -603,52 +1099,18 @@ inline std::string run_setters(const uint8_t *data, size_t size) {
     return v.error;
 }
 
-// (c) A sequence of arbitrary calls on one generator.
+// (c) A sequence of arbitrary calls of any row on one generator.
 inline std::string run_calls(const uint8_t *data, size_t size) {
     verdict v;
     reader r{data, size};
     tessary_rng *g = seeded(r.u8() % (engine_count + 1), r);
     if (!g) return "allocation failed";
+    const std::vector<call_row> &rows = call_table();
     for (int step = 0; step < 64 && !r.empty() && v.ok(); step++) {
-        const uint8_t op = r.u8() % (sampler_ops + state_ops + 3);
+        const call_row &s = rows[r.u8() % rows.size()];
         const int32_t id = g->engine_id;
-        if (op < sampler_ops) {
-            call_sampler(op, g, r, v);
-        } else if (op < sampler_ops + state_ops) {
-            call_state_op(op - sampler_ops, g, r, v);
-            if (id != 0 && g->engine_id != id) v.fail("a valid generator changed its engine");
-        } else if (op == sampler_ops + state_ops) {
-            // Continue with a copy: it must equal the source.
-            tessary_rng *copy = tessary_duplicate(g);
-            if (!copy) break;
-            if (copy->msg) v.fail("copy has a message");
-            copy->msg = g->msg;
-            if (!snapshot(g).same(copy)) v.fail("copy differs from its source");
-            copy->msg = nullptr;
-            tessary_free(g);
-            g = copy;
-        } else if (op == sampler_ops + state_ops + 1) {
-            int count = -1, nw = -1, dw = -1;
-            const bool sized = tessary_engines(nullptr, nullptr, &count, &nw, &dw);
-            if (!sized || count != engine_count || nw <= 0 || dw <= 0) v.fail("tessary_engines size query");
-            std::vector<char> names(static_cast<size_t>(count * nw)), desc(static_cast<size_t>(count * dw));
-            const uint8_t how = r.u8() % 3;
-            const bool ok = tessary_engines(names.data(), how ? desc.data() : nullptr,
-                                            how == 2 ? nullptr : &count, &nw, &dw);
-            if (ok != (how == 1)) v.fail("tessary_engines result");
-        } else {
-            // The exported pivoted Cholesky routine, on arbitrary small input.
-            static const char *const uplo[] = {"U", "u", "L", "x"};
-            const int n = r.u8() % 7, lda = (n ? n : 1) + r.u8() % 3;
-            std::vector<double> A(static_cast<size_t>(lda) * (n ? n : 1)), work(2 * static_cast<size_t>(n) + 1);
-            for (double &a : A) a = r.real();
-            std::vector<int> piv(static_cast<size_t>(n) + 1);
-            int rank = -7, info = -7;
-            tessary_dpstrf(uplo[r.u8() % 4], n, A.data(), lda, piv.data(), &rank, r.real(), work.data(),
-                           &info);
-            if (info != 0 && info != 1) v.fail("tessary_dpstrf info not 0 or 1");
-            if (n > 0 && (rank < 0 || rank > n)) v.fail("tessary_dpstrf rank out of range");
-        }
+        s.run(s.name, g, r, v);
+        if (id != 0 && g->engine_id != id) v.fail(std::string("a valid generator changed its engine in ") + s.name);
     }
     tessary_free(g);
     return v.error;

@@ -1,10 +1,11 @@
 /*
  * tessary: fast, reproducible random numbers.
  *
- * One generator object, tessary_rng, drives fourteen bit-generator engines and
- * every sampler. The same generator state yields the same numbers on every
- * platform: samplers consume the engine's 64-bit words in a fixed order and
- * compute with separately rounded double operations.
+ * One generator object, tessary_rng, drives every bit-generator engine
+ * (tessary_engines() lists them) and every sampler. The same generator
+ * state yields the same numbers on every platform: samplers consume the
+ * engine's 64-bit words in a fixed order and compute with separately
+ * rounded double operations.
  *
  * Conventions
  *   - Every operation on a generator returns true on success. On failure it
@@ -66,7 +67,7 @@ typedef void (*tessary_refill_fn)(uint64_t *out, size_t count, tessary_rng *rng)
    the block copies the generator. Treat the fields as read-only. */
 struct tessary_rng {
     uint64_t state[TESSARY_STATE_WORDS]; /* engine state; layout per engine   */
-    int32_t engine_id;                   /* 1..14; 0 marks an invalid rng    */
+    int32_t engine_id;                   /* engine code; 0: an invalid rng   */
     int32_t pos;                         /* next unread buffer word, 0..144  */
     int32_t byte_offset;                 /* bytes used of word pos, 0..7     */
     const char *msg;                     /* last failure text, or NULL       */
@@ -77,18 +78,18 @@ struct tessary_rng {
 };
 
 /* ---- Life cycle and engine listing --------------------------------------
- * Engine names (case-insensitive; at most 63 characters are compared):
- *   x256++simd (default), x256**simd, sfc64simd, x256++, x256**, x128+,
- *   xoro++, pcg64, sfc64, squares, philox, cwg128, ranlux++, chacha20.
- * tessary_create(NULL) gives the default engine. The new generator is seeded
- * from operating-system entropy. NULL is returned only when memory runs out;
- * an unknown name yields an invalid generator (check tessary_last_error). */
+ * Engine names are those tessary_engines() lists (case-insensitive; at most
+ * 63 characters are compared); tessary_create(NULL) gives the default
+ * engine, the first listed. The new generator is seeded from
+ * operating-system entropy. NULL is returned only when memory runs out; an
+ * unknown name yields an invalid generator (check tessary_last_error). */
 TESSARY_API tessary_rng *tessary_create(const char *engine);
 TESSARY_API void tessary_free(tessary_rng *rng);
 TESSARY_API tessary_rng *tessary_duplicate(const tessary_rng *rng);
-/* Size query with names == NULL: stores count (14) and the field widths.
-   Otherwise writes each name and description NUL-terminated into fields of
-   name_width and desc_width bytes (14 fields each). */
+/* Size query with names == NULL: stores the number of engines in count and
+   the field widths. Otherwise writes each name and description
+   NUL-terminated into fields of name_width and desc_width bytes (count
+   fields each), in listing order, the default engine first. */
 TESSARY_API bool tessary_engines(char *names, char *descriptions, int *count,
                                  int *name_width, int *desc_width);
 TESSARY_API const char *tessary_last_error(const tessary_rng *rng);

@@ -23,16 +23,6 @@ namespace {
 
 const std::set<std::string> cannot_advance = {"sfc64", "sfc64simd", "cwg128"};
 
-std::vector<std::string> engine_names() {
-    int count, nw, dw;
-    EXPECT_TRUE(tessary_engines(nullptr, nullptr, &count, &nw, &dw));
-    std::vector<char> names(static_cast<size_t>(count) * nw), descs(static_cast<size_t>(count) * dw);
-    EXPECT_TRUE(tessary_engines(names.data(), descs.data(), &count, &nw, &dw));
-    std::vector<std::string> out;
-    for (int i = 0; i < count; i++) out.emplace_back(&names[static_cast<size_t>(i) * nw]);
-    return out;
-}
-
 std::vector<unsigned char> image(tessary_rng *g) {
     std::vector<unsigned char> out(TESSARY_IMAGE_BYTES);
     int len = TESSARY_IMAGE_BYTES;

@@ -88,40 +88,45 @@ TEST(Duplicate, CopyContinuesTheSameStreamAndHasNoMessage) {
 }
 
 TEST(Engines, SizeQueryListingAndNullArguments) {
+    // The listing, known answers in table order: a new engine is added here.
+    const char *expected_names[] = {"x256++simd", "x256**simd", "sfc64simd", "x256++", "x256**",
+                                    "x128+",      "xoro++",     "pcg64",     "sfc64",  "squares",
+                                    "philox",     "cwg128",     "ranlux++",  "chacha20"};
+    const int expected_ids[] = {14, 5, 13, 4, 3, 1, 2, 9, 8, 7, 10, 12, 6, 11};
+    constexpr int engines = static_cast<int>(sizeof expected_names / sizeof expected_names[0]);
+    static_assert(sizeof expected_ids / sizeof expected_ids[0] == engines, "one code per name");
+
     int count = -1, nw = -1, dw = -1;
     EXPECT_TRUE(tessary_engines(nullptr, nullptr, &count, &nw, &dw));
-    EXPECT_EQ(count, 14);
+    ASSERT_EQ(count, engines);
+    EXPECT_EQ(count, engine_count);
     EXPECT_EQ(nw, 11);
     size_t longest = 0;
     for (const engine_row &r : engine_table) longest = std::max(longest, strlen(r.description));
     EXPECT_EQ(dw, static_cast<int>(longest) + 1);
 
-    std::vector<char> names(14 * nw, '?');
+    std::vector<char> names(static_cast<size_t>(engines) * nw, '?');
     count = nw = dw = 0;
     EXPECT_FALSE(tessary_engines(names.data(), nullptr, &count, &nw, &dw));
-    EXPECT_EQ(count, 14);  // sizes are stored even so
+    EXPECT_EQ(count, engines);  // sizes are stored even so
     EXPECT_EQ(nw, 11);
-    std::vector<char> descs(14 * dw);
+    std::vector<char> descs(static_cast<size_t>(engines) * dw);
     EXPECT_TRUE(tessary_engines(names.data(), descs.data(), &count, &nw, &dw));
-    const char *expected_names[14] = {"x256++simd", "x256**simd", "sfc64simd", "x256++", "x256**",
-                                      "x128+",      "xoro++",     "pcg64",     "sfc64",  "squares",
-                                      "philox",     "cwg128",     "ranlux++",  "chacha20"};
-    const int expected_ids[14] = {14, 5, 13, 4, 3, 1, 2, 9, 8, 7, 10, 12, 6, 11};
-    for (int i = 0; i < 14; i++) {
+    for (int i = 0; i < engines; i++) {
         EXPECT_STREQ(&names[i * nw], expected_names[i]);
         EXPECT_EQ(engine_table[i].engine_id, expected_ids[i]);
     }
     EXPECT_STREQ(&descs[0], "xoshiro256++, SIMD accelerated (8x4x64)");
     EXPECT_STREQ(&descs[2 * dw], "sfc64, SIMD accelerated (8x4x64)");
     // Algorithm, authors, year and size.
-    const char *prefix[14] = {nullptr, nullptr, nullptr, "xoshiro256++, ", "xoshiro256**, ",
+    const char *prefix[engines] = {nullptr, nullptr, nullptr, "xoshiro256++, ", "xoshiro256**, ",
                               "xorshift128+, ", "xoroshiro128++, ", "PCG64-DXSM, ", "sfc64, ",
                               "squares64, ", "Philox-4x64, ", "cwg128, ", "ranlux++, ", "ChaCha20, "};
-    const char *suffix[14] = {nullptr, nullptr, nullptr, ", 2019 (4x64)", ", 2019 (4x64)",
+    const char *suffix[engines] = {nullptr, nullptr, nullptr, ", 2019 (4x64)", ", 2019 (4x64)",
                               ", 2014 (2x64)", ", 2016 (2x64)", ", 2014 (4x64)", ", 2013 (4x64)",
                               ", 2021 (2x64)", ", 2011 (6x64)", ", 2022 (8x64)", ", 2017 (9x64)",
                               ", 2008 (6x64)"};
-    for (int i = 3; i < 14; i++) {
+    for (int i = 3; i < engines; i++) {
         std::string d = &descs[i * dw];
         EXPECT_EQ(d.rfind(prefix[i], 0), 0u) << d;
         EXPECT_EQ(d.substr(d.size() - strlen(suffix[i])), suffix[i]) << d;

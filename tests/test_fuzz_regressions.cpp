@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,27 @@ TEST(FuzzRegressions, CommittedInputsKeepEveryInvariant) {
             EXPECT_EQ(t.run(bytes.data(), bytes.size()), "") << f;
         }
     }
+}
+
+// Every exported function is fuzzed: it has a row in the harness' table, or
+// is listed with the reason why not; and every row calls an exported function.
+TEST(FuzzRegressions, EveryExportedFunctionHasARow) {
+    std::ifstream in(fs::path(TESSARY_TEST_DATA) / "exported_symbols.txt");
+    ASSERT_TRUE(in) << "exported_symbols.txt";
+    std::set<std::string> exported;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') exported.insert(line);
+    std::set<std::string> rows;
+    for (const fuzz::call_row &row : fuzz::call_table()) {
+        EXPECT_TRUE(rows.insert(row.name).second) << "two rows for " << row.name;
+        EXPECT_EQ(exported.count(row.name), 1u) << "a row for a function not exported: " << row.name;
+    }
+    for (const fuzz::not_fuzzed_row &skip : fuzz::not_fuzzed) {
+        EXPECT_EQ(exported.count(skip.name), 1u) << skip.name;
+        EXPECT_EQ(rows.count(skip.name), 0u) << skip.name << " has a row and is listed as not fuzzed";
+        rows.insert(skip.name);
+    }
+    for (const std::string &name : exported) EXPECT_EQ(rows.count(name), 1u) << "no fuzz row for " << name;
 }
 
 // Squares key 0 makes every word 0, on which a bounded draw rejects for

@@ -9,12 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "kat.h"
 #include "tessary.h"
 
 namespace {
 
 struct job {
-    const char *engine;
+    std::string engine;
     int32_t seed;
     std::string sampler;
 };
@@ -28,7 +29,7 @@ uint64_t bits(double d) {
 // Creates, seeds and draws; every value as a 64-bit pattern.
 std::vector<uint64_t> run(const job &j) {
     std::vector<uint64_t> out;
-    tessary_rng *g = tessary_create(j.engine);
+    tessary_rng *g = tessary_create(j.engine.c_str());
     tessary_randomize(g);  // the entropy source, from several threads at once
     const uint32_t key[2] = {static_cast<uint32_t>(j.seed), 3};
     tessary_seed(j.seed, key, 2, g);
@@ -70,11 +71,13 @@ std::vector<uint64_t> run(const job &j) {
 }  // namespace
 
 TEST(Threads, DistinctGeneratorsMatchTheirSingleThreadedOutput) {
-    const char *engines[] = {"x256++simd", "sfc64simd", "x256**simd", "pcg64", "chacha20", "philox",
-                             "ranlux++", "cwg128", "squares", "xoro++", "x128+", "sfc64", "x256++", "x256**"};
+    const std::vector<std::string> engines = engine_names();
     const char *samplers[] = {"u01", "norm", "gamma", "beta", "gumbel", "mvn", "int", "perm", "sample"};
     std::vector<job> jobs;
-    for (int i = 0; i < 16; i++) jobs.push_back({engines[i % 14], 100 + i, samplers[i % 9]});
+    // Every engine at least once, on at least 16 threads.
+    const size_t threads_wanted = engines.size() > 16 ? engines.size() : 16;
+    for (size_t i = 0; i < threads_wanted; i++)
+        jobs.push_back({engines[i % engines.size()], 100 + static_cast<int32_t>(i), samplers[i % 9]});
 
     std::vector<std::vector<uint64_t>> expected;
     for (const job &j : jobs) expected.push_back(run(j));

@@ -26,6 +26,9 @@ struct jump_rule {
     int table_words;
     void (*jump)(uint64_t *state, int p, const uint64_t *table);
     const char *unsupported;  // the message for any other exponent
+    // The name under which tessary_jump's refusal of the other engines lists
+    // this one (a family of engines shares one); nullptr: the engine's name.
+    const char *listed_as;
 };
 
 // Everything the core knows of an engine is in its row; the rules behind
@@ -63,7 +66,8 @@ struct engine_row {
     void (*skip_refills)(uint64_t *state, const uint64_t m[2]);
 };
 
-// The constant engine table, in lookup and listing order.
+// The constant engine table, in lookup and listing order; its rows are
+// counted by engine_count (core/rng.cpp checks that they agree).
 extern const engine_row engine_table[engine_count];
 
 // Row of an engine code, or nullptr for a code not in the table (0 included).

@@ -27,6 +27,10 @@
 
 namespace tessary_impl {
 
+// The levels, lowest first. A level is an entry here, its name in isa.cpp
+// (names) and its CPU check (cpu_level), its copy in core/isa_each.h and
+// its namespace in TESSARY_ISA_PICK below; isa_pick checks that a kernel
+// comes for every level.
 enum isa_level : int { isa_baseline = 0, isa_avx2 = 1, isa_avx512 = 2 };
 constexpr int isa_level_count = 3;
 
@@ -59,17 +63,26 @@ const char *isa_name(int level);
 // Generators in use in other threads must not be drawn from meanwhile.
 isa_level isa_override(int level);
 
-// The function of the level in force out of the per-level namespaces (a
-// kernel named fn, not overloaded, in each copy).
-template <class F>
-inline F isa_pick(F base, F avx2, F avx512) {
-    const isa_level l = isa_active();
-    return l == isa_avx512 ? avx512 : l == isa_avx2 ? avx2 : base;
+// The kernel of the level in force out of one per level, lowest first.
+// Every caller takes its kernel this way, through TESSARY_ISA_PICK, which
+// lists the copies that core/isa_each.h made of a kernel header (a kernel
+// named fn, not overloaded, in each copy; a template's arguments may be
+// given, commas included). A copy that should run a lower level's code
+// says so in its kernel header (a using-declaration of that level's
+// function), so callers never treat one level apart. The level in force is
+// already capped by TESSARY_ISA and by what the CPU has.
+template <class F, class... Wider>
+inline F isa_pick(F baseline, Wider... wider) {
+    static_assert(1 + sizeof...(Wider) == isa_level_count, "one kernel per level");
+    const F by_level[] = {baseline, wider...};
+    return by_level[isa_active()];
 }
 #if TESSARY_ISA_DISPATCH
-#define TESSARY_ISA_PICK(fn) isa_pick(isa_base_ns::fn, isa_avx2_ns::fn, isa_avx512_ns::fn)
+#define TESSARY_ISA_PICK(...)                                                                    \
+    ::tessary_impl::isa_pick<decltype(&isa_base_ns::__VA_ARGS__)>(                              \
+        &isa_base_ns::__VA_ARGS__, &isa_avx2_ns::__VA_ARGS__, &isa_avx512_ns::__VA_ARGS__)
 #else
-#define TESSARY_ISA_PICK(fn) (isa_base_ns::fn)
+#define TESSARY_ISA_PICK(...) (&isa_base_ns::__VA_ARGS__)
 #endif
 
 }  // namespace tessary_impl

@@ -2,6 +2,8 @@
 // by any number of words, by the rules in the engine's row (the tables and
 // the arithmetic live in the engine files).
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/internal.h"
 #include "engines/engines.h"
@@ -11,10 +13,49 @@ namespace tessary_impl {
 namespace {
 
 const char msg_jump_invalid[] = "tessary_jump: invalid rng";
-const char msg_jump_engine[] = "tessary_jump: only supported for pcg64, xor-family engines and ranlux++";
 const char msg_adv_invalid[] = "tessary advance: invalid rng";
 const char msg_adv_null[] = "tessary advance: delta is null";
-const char msg_adv_engine[] = "tessary advance: only supported for pcg64";
+
+// "a", "a and b", "a, b and c".
+std::string spoken_list(const std::vector<std::string> &items) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); i++) {
+        if (i) out += i + 1 == items.size() ? " and " : ", ";
+        out += items[i];
+    }
+    return out;
+}
+
+// The refusals of the engines that cannot jump or advance name those that
+// can, from the table: the engines that jump by any exponent first, then
+// those with a set of exponents, in table order, a family once under its
+// name. Built once; the text lives as long as the library.
+const char *msg_jump_engine() {
+    static const std::string text = [] {
+        std::vector<std::string> names;
+        for (bool any_exponent : {true, false})
+            for (const engine_row &row : engine_table) {
+                if (!row.jumps || (row.jumps->exponents == nullptr) != any_exponent) continue;
+                const std::string name = row.jumps->listed_as ? row.jumps->listed_as : row.name;
+                bool listed = false;
+                for (const std::string &n : names) listed = listed || n == name;
+                if (!listed) names.push_back(name);
+            }
+        return "tessary_jump: only supported for " + spoken_list(names);
+    }();
+    return text.c_str();
+}
+
+const char *msg_adv_engine() {
+    static const std::string text = [] {
+        std::vector<std::string> names;
+        for (const engine_row &row : engine_table)
+            if (row.advance) names.push_back(row.name);
+        return "tessary advance: only supported for " + spoken_list(names);
+    }();
+    return text.c_str();
+}
+
 const char msg_words_invalid[] = "tessary advance_words: invalid rng";
 const char msg_words_null[] = "tessary advance_words: k is null";
 
@@ -78,7 +119,7 @@ bool tessary_jump(int p, tessary_rng *rng) {
     }
     rng->msg = nullptr;
     if (!row->jumps) {
-        rng->msg = msg_jump_engine;
+        rng->msg = msg_jump_engine();
         return false;
     }
     const uint64_t *table;
@@ -104,7 +145,7 @@ bool tessary_advance(const uint64_t delta[2], tessary_rng *rng) {
         return false;
     }
     if (!row->advance) {
-        rng->msg = msg_adv_engine;
+        rng->msg = msg_adv_engine();
         return false;
     }
     row->advance(rng->state, delta);

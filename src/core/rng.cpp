@@ -20,7 +20,7 @@ namespace tessary_impl {
 // year and state size), code, state words, bytes drawn by randomizing, then
 // the refill and the engine's rules (engine_row in core/internal.h; nullptr:
 // no such rule). Adding an engine: its file in engines/ and a row here.
-const engine_row engine_table[engine_count] = {
+constexpr engine_row engine_table[engine_count] = {
     {"x256++simd", "xoshiro256++, SIMD accelerated (8x4x64)", eng_x256pp_simd, 4, 32,
      refill_x256pp_simd, xoshiro_lanes_fault, xor_repair, spread_xoshiro_lanes, &xoshiro_lanes_jumps, nullptr,
      xoshiro_lanes_skip_refills},
@@ -53,6 +53,10 @@ const engine_row engine_table[engine_count] = {
     {"chacha20", "ChaCha20, Daniel J. Bernstein, 2008 (6x64)", eng_chacha20, 6, 44,
      refill_chacha20, nullptr, nullptr, nullptr, nullptr, nullptr, chacha20_skip_refills},
 };
+
+// More rows than engine_count do not compile; fewer would leave empty rows.
+static_assert(engine_table[engine_count - 1].name != nullptr,
+              "engine_count (core/internal.h) counts the rows of engine_table");
 
 const engine_row *engine_by_id(int32_t engine_id) {
     for (const engine_row &row : engine_table)

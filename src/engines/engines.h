@@ -141,6 +141,7 @@ extern const uint64_t xoshiro256_lane_jump[4];  // 2^253 steps
 // 128-bit xor engines have the first three) and the xoshiro256 tables.
 extern const int jump_exponents[5];
 extern const char msg_jump_to_192[];
+extern const char xor_family[];  // how messages name the xor engines together
 extern const uint64_t xoshiro256_jump_tables[5][4];
 
 extern const jump_rule x128p_jumps, xoropp_jumps, xoshiro256_jumps, xoshiro_lanes_jumps;

@@ -45,7 +45,7 @@ void pcg64_jump(uint64_t *s, int p, const uint64_t *) {
 }
 
 const jump_rule pcg64_jumps = {128, nullptr, nullptr, 0, pcg64_jump,
-                               "unsupported jump exponent (must be in [0,127])"};
+                               "unsupported jump exponent (must be in [0,127])", nullptr};
 
 // The LCG moved delta steps: the affine maps of the set bits of delta,
 // composed in O(log delta).

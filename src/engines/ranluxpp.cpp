@@ -142,6 +142,6 @@ void ranluxpp_skip_refills(uint64_t *s, const uint64_t m[2]) {
 }
 
 const jump_rule ranluxpp_jumps = {5, ranluxpp_jump_exponents, ranluxpp_jump_table[0], 9, ranluxpp_jump,
-                                  msg_jump_to_192};
+                                  msg_jump_to_192, nullptr};
 
 }  // namespace tessary_impl

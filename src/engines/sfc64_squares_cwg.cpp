@@ -54,17 +54,12 @@ uint64_t squares64_word(uint64_t counter, uint64_t key) { return squares64(count
 #define TESSARY_KERNELS "engines/squares_kernels.h"
 #include "core/isa_each.h"
 
-// The refill runs the AVX-512 copy where that level is in force
-// (engines/squares_kernels.h, core/isa.h), else the baseline one: AVX2 has
-// no 64-bit vector multiply, and the compiler's emulation of it made the
-// AVX2 copy slower than the scalar code. Every copy gives the same words.
+// The refill runs the copy of the level in force (engines/squares_kernels.h,
+// core/isa.h): eight counters per vector with AVX-512, the baseline's scalar
+// code below it. Every copy gives the same words.
 void refill_squares(uint64_t *out, size_t count, tessary_rng *rng) {
     uint64_t *s = rng->state;
-#if TESSARY_ISA_DISPATCH
-    const auto words = isa_pick(isa_base_ns::squares_words, isa_base_ns::squares_words, isa_avx512_ns::squares_words);
-#else
-    const auto words = isa_base_ns::squares_words;
-#endif
+    const auto words = TESSARY_ISA_PICK(squares_words);
     s[0] = words(out, count, s[0], s[1]);
 }
 

@@ -152,6 +152,6 @@ void xoshiro_lanes_skip_refills(uint64_t *state, const uint64_t m[2]) {
 }
 
 const jump_rule xoshiro_lanes_jumps = {5, jump_exponents, xoshiro256_jump_tables[0], 4, xoshiro_lanes_jump,
-                                       msg_jump_to_192};
+                                       msg_jump_to_192, xor_family};
 
 }  // namespace tessary_impl

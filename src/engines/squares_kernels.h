@@ -35,6 +35,11 @@ inline uint64_t squares_words(uint64_t *out, size_t count, uint64_t t, uint64_t 
     for (; i < count; i++, t++) out[i] = squares64_word(t, key);
     return t;
 }
+#elif TESSARY_ISA_LEVEL == 1
+// AVX2 has no 64-bit vector multiply, and the compiler's emulation of it
+// made an AVX2 copy slower than the scalar code: this level runs the
+// baseline's.
+using isa_base_ns::squares_words;
 #else
 // Without 64-bit vector multiplies (emulating them costs more than it
 // saves): four independent counters per round in scalar registers.

@@ -105,6 +105,7 @@ void jump_by_polynomial(uint64_t *state, int state_words, const uint64_t *table,
 
 const int jump_exponents[5] = {32, 64, 96, 128, 192};
 const char msg_jump_to_192[] = "unsupported jump exponent (must be 32/64/96/128/192)";
+const char xor_family[] = "xor-family engines";
 
 // x^(2^p) modulo the characteristic polynomial of each linear transition,
 // least significant bit first, for p = 32, 64, 96 (and 128, 192).
@@ -206,9 +207,11 @@ void xoshiro256_skip_refills(uint64_t *s, const uint64_t m[2]) {
     skip_linear(s, m, xoshiro256_polynomial, 4, xoshiro256_transition);
 }
 
-const jump_rule x128p_jumps = {3, jump_exponents, x128p_jump_tables[0], 2, x128p_jump, msg_jump_to_96};
-const jump_rule xoropp_jumps = {3, jump_exponents, xoropp_jump_tables[0], 2, xoropp_jump, msg_jump_to_96};
+const jump_rule x128p_jumps = {3, jump_exponents, x128p_jump_tables[0], 2, x128p_jump, msg_jump_to_96,
+                               xor_family};
+const jump_rule xoropp_jumps = {3, jump_exponents, xoropp_jump_tables[0], 2, xoropp_jump, msg_jump_to_96,
+                                xor_family};
 const jump_rule xoshiro256_jumps = {5, jump_exponents, xoshiro256_jump_tables[0], 4, xoshiro256_jump,
-                                    msg_jump_to_192};
+                                    msg_jump_to_192, xor_family};
 
 }  // namespace tessary_impl

@@ -78,12 +78,7 @@ constexpr uint32_t block_units = 64;
 template <class U, class T>
 inline void bounded_units(word_cursor &cur, T *out, size_t n, U b, T offset) {
     using pass_fn = void (*)(word_cursor &, T *, size_t, U, T);
-#if TESSARY_ISA_DISPATCH
-    const pass_fn pass = isa_pick<pass_fn>(isa_base_ns::bounded_pass<U, T>, isa_avx2_ns::bounded_pass<U, T>,
-                                           isa_avx512_ns::bounded_pass<U, T>);
-#else
-    const pass_fn pass = isa_base_ns::bounded_pass<U, T>;
-#endif
+    const pass_fn pass = TESSARY_ISA_PICK(bounded_pass<U, T>);
     pass(cur, out, n, b, offset);
 }
 

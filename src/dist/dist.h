@@ -14,6 +14,10 @@ namespace tessary_impl {
 // word; 52-bit or 53-bit conversion as rng->full_mantissa says.
 void fill_u01(double *x, size_t len, tessary_rng *rng);
 
+// The same on the generator's threads (tessary_threads, core/parallel.h):
+// the same values and the same generator afterwards.
+void fill_u01_threads(double *x, size_t len, tessary_rng *rng);
+
 // The library's own exp, log and log1p: plain IEEE double operations in a
 // fixed order, so every platform gets the same bits.
 double bitexact_exp(double x);

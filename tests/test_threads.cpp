@@ -101,8 +101,10 @@ TEST(Threads, DistinctGeneratorsMatchTheirSingleThreadedOutput) {
 // and, on one thread, for those that cannot.
 
 #include "core/parallel.h"
+#include "dist/dist.h"
 
 using tessary_impl::parts_for;
+using tessary_impl::slow_capacity_override;
 using tessary_impl::thread_min_words_override;
 
 namespace {
@@ -149,6 +151,10 @@ const std::vector<sampler_case> &threaded_samplers() {
         {"unif_wide", fill_of<double>([](double *x, size_t n, tessary_rng *g) {
              return tessary_unif(x, n, -1.5e308, 1.7e308, g);
          })},
+        {"norm", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_norm(x, n, g); })},
+        {"normal", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_normal(x, n, -2, 3, g); })},
+        {"exp", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_exp(x, n, 1, g); })},
+        {"exp_scaled", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_exp(x, n, 0.25, g); })},
     };
     return cases;
 }
@@ -229,6 +235,21 @@ TEST(Threads, SmallPartsGiveTheOneThreadValuesAndGenerator) {
     const std::vector<size_t> sizes = {0, 1, 5, 144, 145, 1000, 3 * 144 * 4 + 5};
     for (const char *engine : advancing_engines)
         for (const sampler_case &c : threaded_samplers()) expect_same_on_threads(engine, c, sizes, {2, 3, 8, 16});
+}
+
+// The ziggurats' slow elements when a part's list runs out of room: none
+// listed (every part's slow elements left to the calling thread's pass) and
+// one listed (the pass stops at the second).
+TEST(Threads, ZigguratPartsWithoutRoomForTheirSlowElements) {
+    const small_parts cut(16);
+    for (size_t cap : {1, 2}) {
+        slow_capacity_override(cap);
+        for (const sampler_case &c : threaded_samplers())
+            if (std::string(c.name).find("norm") != std::string::npos || std::string(c.name).find("exp") == 0)
+                for (const char *engine : {"x256++simd", "philox"})
+                    expect_same_on_threads(engine, c, {40, 1000, 5000}, {2, 3, 16});
+    }
+    slow_capacity_override(0);
 }
 
 TEST(Threads, LargeRequestsGiveTheOneThreadValuesAndGenerator) {

@@ -33,6 +33,16 @@ void log_kernel(double *x, size_t n, bool own);
 void fill_norm(double *x, size_t len, tessary_rng *rng);
 void fill_exp(double *x, size_t len, tessary_rng *rng);
 
+// The same on the generator's threads (tessary_threads, core/parallel.h):
+// the same values and the same generator afterwards.
+void fill_norm_threads(double *x, size_t len, tessary_rng *rng);
+void fill_exp_threads(double *x, size_t len, tessary_rng *rng);
+
+// For tests: the threaded ziggurat fills list at most cap - 1 slow elements
+// per part (so cap 1 lists none and every part's slow elements are left to
+// the calling thread's own pass); 0 restores the default room.
+void slow_capacity_override(size_t cap);
+
 // Slow paths for a candidate that failed the fast test; extra words come
 // through the cursor.
 double norm_slow(word_cursor &cur, double x, int j, uint64_t m, uint64_t k, int sign);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/internal.h"
+#include "core/parallel.h"
 
 namespace tessary_impl {
 
@@ -37,6 +38,14 @@ void fill_exp(double *x, size_t len, tessary_rng *rng);
 // the same values and the same generator afterwards.
 void fill_norm_threads(double *x, size_t len, tessary_rng *rng);
 void fill_exp_threads(double *x, size_t len, tessary_rng *rng);
+
+// An element-wise pass f(x + lo, hi - lo) over parts of x[0..len), on as
+// many threads as a fill of len words would use: for the transforms after
+// the threaded fills, whose values do not depend on the cut.
+template <class F>
+void map_parts(double *x, size_t len, const tessary_rng *rng, const F &f) {
+    for_parts(len, parts_for(rng, len), [&](size_t lo, size_t hi) { f(x + lo, hi - lo); });
+}
 
 // For tests: the threaded ziggurat fills list at most cap - 1 slow elements
 // per part (so cap 1 lists none and every part's slow elements are left to

@@ -219,7 +219,11 @@ bool ziggurat_threads(double *x, size_t len, tessary_rng *rng, fast_fn fast, Ele
     if (!drawn) return false;
     word_cursor cur(rng);
     for (int t = parts - 1; t >= 0; t--) {
-        for (size_t k = 0; k < listed[t]; k++) element(x, slow[t][k], cur);
+        for (size_t k = 0; k < listed[t]; k++) {
+            // The listed elements lie far apart in a large block: fetch ahead.
+            if (k + 16 < listed[t]) __builtin_prefetch(x + slow[t][k + 16], 1);
+            element(x, slow[t][k], cur);
+        }
         for (size_t i = before[t] + left[t]; i > before[t];) element(x, --i, cur);
     }
     cur.store();

@@ -75,6 +75,7 @@ struct tessary_rng {
     bool full_mantissa;                  /* 53-bit instead of 52-bit doubles */
     bool bitexact;                       /* own exp/log instead of libm's    */
     uint64_t buf[TESSARY_BUFFER_WORDS];  /* engine output not yet handed out */
+    int32_t threads;                     /* tessary_threads; 0 and 1: one    */
 };
 
 /* ---- Life cycle and engine listing --------------------------------------
@@ -120,6 +121,39 @@ TESSARY_API bool tessary_sfc64_set_abc(const uint64_t abc[3], tessary_rng *rng);
 TESSARY_API bool tessary_set_state(const uint64_t *words, int n, tessary_rng *rng);
 TESSARY_API bool tessary_full_mantissa(tessary_rng *rng, bool enable);
 TESSARY_API bool tessary_bitexact(tessary_rng *rng, bool enable);
+
+/* ---- Threads for bulk fills ------------------------------------------------
+ * tessary_threads lets the bulk samplers below split a large request over
+ * up to `threads` threads (1, the default: the calling thread only; 0: as
+ * many as std::thread::hardware_concurrency() reports, 1 when it reports
+ * nothing; at most 1024). The count is kept in the generator: tessary_duplicate
+ * copies it; seeding, state setting, jumps and images neither store nor
+ * change it (an image loaded into a generator keeps that generator's count).
+ * The numbers never depend on it: the values AND the generator afterwards
+ * (state, buffer, buffer position, byte offset, images) are bit for bit those
+ * of the one-thread call, for every count. A request is split only where
+ * each thread gets at least TESSARY_THREAD_MIN_WORDS words of engine output
+ * (2^16 values of the samplers with one word per value), into parts of
+ * equal size in order; each part runs on a copy of the generator moved to
+ * the part's first word by tessary_advance_words, the calling thread taking
+ * the first part, and the threads are created and joined within the call
+ * (none keeps running). Engines that cannot advance (sfc64, sfc64simd,
+ * cwg128) always draw on the calling thread, as does a request whose copies
+ * or threads cannot be had (then on fewer threads, or one).
+ * Samplers that use the threads: tessary_raw, tessary_uint8/16/32/64 with
+ * bound 0, tessary_u01, tessary_unif, tessary_norm, tessary_normal,
+ * tessary_exp (the ziggurats' fast pass on the threads, then the slow
+ * elements on the calling thread in their one-thread order), and the
+ * transforms of those fills: tessary_lognormal, tessary_gumbel,
+ * tessary_pareto, tessary_weibull, tessary_logistic, and the first stage of
+ * tessary_skew_normal, tessary_cauchy and tessary_laplace. Every other
+ * sampler (bounded integers, the gamma family, the discrete laws, the
+ * multivariate normal, the per-value functions) draws on one thread.
+ * Refused: a negative count or one above 1024 ("tessary threads: count must
+ * be between 0 and 1024"); a null generator gives false. */
+#define TESSARY_THREAD_MIN_WORDS 65536
+#define TESSARY_THREADS_MAX 1024
+TESSARY_API bool tessary_threads(tessary_rng *rng, int threads);
 
 /* ---- Images: 1432 bytes, little-endian, version 1 ------------------------
  * tessary_serialize(NULL, &len, rng) stores the image size in len. */

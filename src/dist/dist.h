@@ -7,12 +7,17 @@
 #include <cstdint>
 
 #include "core/internal.h"
+#include "core/parallel.h"
 
 namespace tessary_impl {
 
 // Uniform doubles in [0,1): one word per value after dropping a partly used
 // word; 52-bit or 53-bit conversion as rng->full_mantissa says.
 void fill_u01(double *x, size_t len, tessary_rng *rng);
+
+// The same on the generator's threads (tessary_threads, core/parallel.h):
+// the same values and the same generator afterwards.
+void fill_u01_threads(double *x, size_t len, tessary_rng *rng);
 
 // The library's own exp, log and log1p: plain IEEE double operations in a
 // fixed order, so every platform gets the same bits.
@@ -28,6 +33,24 @@ void log_kernel(double *x, size_t n, bool own);
 // Standard normal and exponential arrays by the 256-layer ziggurats.
 void fill_norm(double *x, size_t len, tessary_rng *rng);
 void fill_exp(double *x, size_t len, tessary_rng *rng);
+
+// The same on the generator's threads (tessary_threads, core/parallel.h):
+// the same values and the same generator afterwards.
+void fill_norm_threads(double *x, size_t len, tessary_rng *rng);
+void fill_exp_threads(double *x, size_t len, tessary_rng *rng);
+
+// An element-wise pass f(x + lo, hi - lo) over parts of x[0..len), on as
+// many threads as a fill of len words would use: for the transforms after
+// the threaded fills, whose values do not depend on the cut.
+template <class F>
+void map_parts(double *x, size_t len, const tessary_rng *rng, const F &f) {
+    for_parts(len, parts_for(rng, len), [&](size_t lo, size_t hi) { f(x + lo, hi - lo); });
+}
+
+// For tests: the threaded ziggurat fills list at most cap - 1 slow elements
+// per part (so cap 1 lists none and every part's slow elements are left to
+// the calling thread's own pass); 0 restores the default room.
+void slow_capacity_override(size_t cap);
 
 // Slow paths for a candidate that failed the fast test; extra words come
 // through the cursor.

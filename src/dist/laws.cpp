@@ -41,7 +41,7 @@ extern "C" {
 
 bool tessary_cauchy(double *x, size_t len, double location, double scale, tessary_rng *rng) {
     if (!sampler_entry(x, location_scale_ok(location, scale), msg_cauchy, rng)) return false;
-    fill_norm(x, len, rng);
+    fill_norm_threads(x, len, rng);
     double z1[ratio_block];
     for (size_t done = 0; done < len; done += ratio_block) {
         const size_t m = len - done < ratio_block ? len - done : ratio_block;
@@ -54,18 +54,21 @@ bool tessary_cauchy(double *x, size_t len, double location, double scale, tessar
 
 bool tessary_logistic(double *x, size_t len, double location, double scale, tessary_rng *rng) {
     if (!sampler_entry(x, location_scale_ok(location, scale), msg_logistic, rng)) return false;
-    fill_u01(x, len, rng);
+    fill_u01_threads(x, len, rng);
     // 1 - u is exact for u >= 1/2 and u / (1 - u) is one rounding; u = 0
     // gives log 0 = -inf.
-    for (size_t i = 0; i < len; i++) x[i] = x[i] / (1.0 - x[i]);
-    log_kernel(x, len, rng->bitexact);
-    for (size_t i = 0; i < len; i++) x[i] = x[i] * scale + location;
+    const bool own = rng->bitexact;
+    map_parts(x, len, rng, [=](double *y, size_t m) {
+        for (size_t i = 0; i < m; i++) y[i] = y[i] / (1.0 - y[i]);
+        log_kernel(y, m, own);
+        for (size_t i = 0; i < m; i++) y[i] = y[i] * scale + location;
+    });
     return true;
 }
 
 bool tessary_laplace(double *x, size_t len, double location, double scale, tessary_rng *rng) {
     if (!sampler_entry(x, location_scale_ok(location, scale), msg_laplace, rng)) return false;
-    fill_exp(x, len, rng);
+    fill_exp_threads(x, len, rng);
     word_cursor cur(rng);  // aligned to words: fill_exp took whole words
     for (size_t done = 0; done < len; done += 64) {
         uint64_t signs = cur.word();

@@ -29,51 +29,62 @@ extern "C" {
 
 bool tessary_lognormal(double *x, size_t len, double mu, double sigma, tessary_rng *rng) {
     if (!sampler_entry(x, !(sigma <= 0.0), msg_lognormal, rng)) return false;
-    fill_norm(x, len, rng);
-    if (!(mu == 0.0 && sigma == 1.0))
-        for (size_t i = 0; i < len; i++) x[i] = x[i] * sigma + mu;
-    exp_kernel(x, len, rng->bitexact);
+    fill_norm_threads(x, len, rng);
+    const bool own = rng->bitexact;
+    map_parts(x, len, rng, [=](double *y, size_t m) {
+        if (!(mu == 0.0 && sigma == 1.0))
+            for (size_t i = 0; i < m; i++) y[i] = y[i] * sigma + mu;
+        exp_kernel(y, m, own);
+    });
     return true;
 }
 
 bool tessary_gumbel(double *x, size_t len, double mu, double beta, tessary_rng *rng) {
     if (!sampler_entry(x, !(beta <= 0.0), msg_gumbel, rng)) return false;
     const bool own = rng->bitexact;
-    fill_u01(x, len, rng);
+    fill_u01_threads(x, len, rng);
     // A uniform of exactly 0 gives log 0 = -inf, then +inf, then -inf * beta.
-    log_kernel(x, len, own);
-    for (size_t i = 0; i < len; i++) x[i] = -x[i];
-    log_kernel(x, len, own);
     const double nbeta = -beta;
-    for (size_t i = 0; i < len; i++) x[i] = x[i] * nbeta + mu;
+    map_parts(x, len, rng, [=](double *y, size_t m) {
+        log_kernel(y, m, own);
+        for (size_t i = 0; i < m; i++) y[i] = -y[i];
+        log_kernel(y, m, own);
+        for (size_t i = 0; i < m; i++) y[i] = y[i] * nbeta + mu;
+    });
     return true;
 }
 
 bool tessary_pareto(double *x, size_t len, double xm, double alpha, tessary_rng *rng) {
     if (!sampler_entry(x, !(xm <= 0.0 || alpha <= 0.0), msg_pareto, rng)) return false;
-    fill_exp(x, len, rng);
-    for (size_t i = 0; i < len; i++) x[i] = x[i] / alpha;  // a true division
-    exp_kernel(x, len, rng->bitexact);
-    for (size_t i = 0; i < len; i++) x[i] = x[i] * xm;
+    fill_exp_threads(x, len, rng);
+    const bool own = rng->bitexact;
+    map_parts(x, len, rng, [=](double *y, size_t m) {
+        for (size_t i = 0; i < m; i++) y[i] = y[i] / alpha;  // a true division
+        exp_kernel(y, m, own);
+        for (size_t i = 0; i < m; i++) y[i] = y[i] * xm;
+    });
     return true;
 }
 
 bool tessary_weibull(double *x, size_t len, double k, double lambda, tessary_rng *rng) {
     if (!sampler_entry(x, !(k <= 0.0 || lambda <= 0.0), msg_weibull, rng)) return false;
-    fill_exp(x, len, rng);
-    if (k == 1.0) {
-        // E^(1/1): the exponentials themselves.
-    } else if (k == 2.0) {
-        // Correctly rounded, so independent of bitexact.
-        for (size_t i = 0; i < len; i++) x[i] = std::sqrt(x[i]);
-    } else {
-        const double r = 1.0 / k;
-        log_kernel(x, len, rng->bitexact);
-        for (size_t i = 0; i < len; i++) x[i] = x[i] * r;
-        exp_kernel(x, len, rng->bitexact);
-    }
-    if (lambda != 1.0)
-        for (size_t i = 0; i < len; i++) x[i] = x[i] * lambda;
+    fill_exp_threads(x, len, rng);
+    const bool own = rng->bitexact;
+    map_parts(x, len, rng, [=](double *y, size_t m) {
+        if (k == 1.0) {
+            // E^(1/1): the exponentials themselves.
+        } else if (k == 2.0) {
+            // Correctly rounded, so independent of bitexact.
+            for (size_t i = 0; i < m; i++) y[i] = std::sqrt(y[i]);
+        } else {
+            const double r = 1.0 / k;
+            log_kernel(y, m, own);
+            for (size_t i = 0; i < m; i++) y[i] = y[i] * r;
+            exp_kernel(y, m, own);
+        }
+        if (lambda != 1.0)
+            for (size_t i = 0; i < m; i++) y[i] = y[i] * lambda;
+    });
     return true;
 }
 
@@ -90,7 +101,7 @@ bool tessary_skew_normal(double *x, size_t len, double xi, double omega, double 
         c = 1.0 / std::fabs(alpha);
     }
     // All Z0 first, then the Z1 in blocks of 128 (drawn even when delta is 0).
-    fill_norm(x, len, rng);
+    fill_norm_threads(x, len, rng);
     double z1[skew_block];
     for (size_t done = 0; done < len; done += skew_block) {
         const size_t m = len - done < skew_block ? len - done : skew_block;

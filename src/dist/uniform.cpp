@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/isa.h"
+#include "core/parallel.h"
 #include "dist/dist.h"
 
 namespace tessary_impl {
@@ -17,30 +18,8 @@ namespace {
 const char msg_u01[] = "invalid arguments to tessary_u01";
 const char msg_unif[] = "invalid arguments to tessary_unif";
 
-}  // namespace
-
-// The conversions, vectorised per instruction-set level (core/isa.h).
-#define TESSARY_KERNELS "dist/uniform_kernels.h"
-#include "core/isa_each.h"
-
-void fill_u01(double *x, size_t len, tessary_rng *rng) { TESSARY_ISA_PICK(u01_fill)(x, len, rng); }
-
-}  // namespace tessary_impl
-
-using namespace tessary_impl;
-
-extern "C" {
-
-bool tessary_u01(double *x, size_t len, tessary_rng *rng) {
-    if (!sampler_entry(x, true, msg_u01, rng)) return false;
-    fill_u01(x, len, rng);
-    return true;
-}
-
-bool tessary_unif(double *x, size_t len, double a, double b, tessary_rng *rng) {
-    if (!sampler_entry(x, !(a >= b), msg_unif, rng)) return false;
-    fill_u01(x, len, rng);
-    if (a == 0.0 && b == 1.0) return true;
+// u * (b - a) + a in place, as tessary_unif documents it.
+void unif_map(double *x, size_t len, double a, double b) {
     const double width = b - a;
     if (!(std::isinf(width) && std::isfinite(a) && std::isfinite(b))) {
         for (size_t i = 0; i < len; i++) x[i] = x[i] * width + a;
@@ -58,6 +37,38 @@ bool tessary_unif(double *x, size_t len, double a, double b, tessary_rng *rng) {
         for (size_t i = 0; i < len; i++)
             if (x[i] >= b) x[i] = a;
     }
+}
+
+}  // namespace
+
+// The conversions, vectorised per instruction-set level (core/isa.h).
+#define TESSARY_KERNELS "dist/uniform_kernels.h"
+#include "core/isa_each.h"
+
+void fill_u01(double *x, size_t len, tessary_rng *rng) { TESSARY_ISA_PICK(u01_fill)(x, len, rng); }
+
+void fill_u01_threads(double *x, size_t len, tessary_rng *rng) {
+    if (!fill_words(rng, len, [x](tessary_rng *g, size_t lo, size_t hi) { fill_u01(x + lo, hi - lo, g); }))
+        fill_u01(x, len, rng);
+}
+
+}  // namespace tessary_impl
+
+using namespace tessary_impl;
+
+extern "C" {
+
+bool tessary_u01(double *x, size_t len, tessary_rng *rng) {
+    if (!sampler_entry(x, true, msg_u01, rng)) return false;
+    fill_u01_threads(x, len, rng);
+    return true;
+}
+
+bool tessary_unif(double *x, size_t len, double a, double b, tessary_rng *rng) {
+    if (!sampler_entry(x, !(a >= b), msg_unif, rng)) return false;
+    fill_u01_threads(x, len, rng);
+    if (a == 0.0 && b == 1.0) return true;
+    for_parts(len, parts_for(rng, len), [=](size_t lo, size_t hi) { unif_map(x + lo, hi - lo, a, b); });
     return true;
 }
 

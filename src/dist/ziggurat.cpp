@@ -15,13 +15,16 @@
 // descending index order. The output depends on the word
 // stream alone: the slow paths always use the library's own exp and log1p
 // and the 53-bit uniform conversion, whatever bitexact and full_mantissa say.
+#include <atomic>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
 #include "core/isa.h"
+#include "core/parallel.h"
 #include "core/wide.h"
 #include "dist/dist.h"
 #include "dist/ziggurat_tables.h"
@@ -171,6 +174,78 @@ void fill_norm(double *x, size_t len, tessary_rng *rng) { TESSARY_ISA_PICK(norm_
 
 void fill_exp(double *x, size_t len, tessary_rng *rng) { TESSARY_ISA_PICK(exp_fill)(x, len, rng); }
 
+namespace {
+
+using fast_fn = size_t (*)(double *, size_t, size_t, size_t *, size_t, size_t *);
+
+std::atomic<size_t> slow_cap_test{0};
+
+// Room for the slow elements of a part of `range` elements: 1/32 of them
+// (about 1 % fail the fast test); a part with more finishes its lower
+// elements on the calling thread.
+size_t slow_capacity(size_t range) {
+    const size_t test = slow_cap_test.load(std::memory_order_relaxed);
+    return test ? test - 1 : range / 32 + 64;
+}
+
+// The threaded fill of a ziggurat: each part copies its words into x and
+// makes the fast pass over them on its thread; then the calling thread,
+// whose generator now stands after the block, takes the slow elements from
+// the highest part down, each part's listed ones (descending) and then the
+// elements its pass left, from the highest down: the one-thread order of
+// the slow paths, word for word. False, with nothing drawn, when the request
+// is for one thread or the lists cannot be allocated.
+template <class Element>
+bool ziggurat_threads(double *x, size_t len, tessary_rng *rng, fast_fn fast, Element element) {
+    const int parts = parts_for(rng, len);
+    if (parts < 2) return false;
+    std::unique_ptr<size_t[]> slow[threads_max];
+    size_t cap[threads_max], listed[threads_max], left[threads_max];
+    uint64_t before[threads_max];
+    for (int t = 0; t < parts; t++) {
+        before[t] = part_begin(len, parts, t);
+        cap[t] = slow_capacity(part_begin(len, parts, t + 1) - before[t]);
+        slow[t].reset(new (std::nothrow) size_t[cap[t] + 1]);
+        if (!slow[t]) return false;
+    }
+    const bool drawn = fill_parts(rng, parts, before, [&](int t, tessary_rng *g) {
+        const size_t lo = before[t], hi = part_begin(len, parts, t + 1);
+        word_cursor cur(g);
+        cur.align<uint64_t>();
+        cur.copy_words(x + lo, hi - lo);
+        cur.store();
+        left[t] = fast(x, lo, hi, slow[t].get(), cap[t], &listed[t]);
+    });
+    if (!drawn) return false;
+    word_cursor cur(rng);
+    for (int t = parts - 1; t >= 0; t--) {
+        for (size_t k = 0; k < listed[t]; k++) {
+            // The listed elements lie far apart in a large block: fetch ahead.
+            if (k + 16 < listed[t]) __builtin_prefetch(x + slow[t][k + 16], 1);
+            element(x, slow[t][k], cur);
+        }
+        for (size_t i = before[t] + left[t]; i > before[t];) element(x, --i, cur);
+    }
+    cur.store();
+    return true;
+}
+
+}  // namespace
+
+void slow_capacity_override(size_t cap) { slow_cap_test.store(cap, std::memory_order_relaxed); }
+
+void fill_norm_threads(double *x, size_t len, tessary_rng *rng) {
+    if (!ziggurat_threads(x, len, rng, TESSARY_ISA_PICK(norm_fast),
+                          [](double *v, size_t i, word_cursor &cur) { isa_base_ns::norm_kind::element(v, i, cur); }))
+        fill_norm(x, len, rng);
+}
+
+void fill_exp_threads(double *x, size_t len, tessary_rng *rng) {
+    if (!ziggurat_threads(x, len, rng, TESSARY_ISA_PICK(exp_fast),
+                          [](double *v, size_t i, word_cursor &cur) { isa_base_ns::exp_kind::element(v, i, cur); }))
+        fill_exp(x, len, rng);
+}
+
 }  // namespace tessary_impl
 
 using namespace tessary_impl;
@@ -179,23 +254,27 @@ extern "C" {
 
 bool tessary_norm(double *x, size_t len, tessary_rng *rng) {
     if (!sampler_entry(x, true, msg_norm, rng)) return false;
-    fill_norm(x, len, rng);
+    fill_norm_threads(x, len, rng);
     return true;
 }
 
 bool tessary_normal(double *x, size_t len, double mu, double sigma, tessary_rng *rng) {
     if (!sampler_entry(x, !(sigma <= 0.0), msg_normal, rng)) return false;
-    fill_norm(x, len, rng);
+    fill_norm_threads(x, len, rng);
     if (mu == 0.0 && sigma == 1.0) return true;
-    for (size_t i = 0; i < len; i++) x[i] = x[i] * sigma + mu;
+    for_parts(len, parts_for(rng, len), [=](size_t lo, size_t hi) {
+        for (size_t i = lo; i < hi; i++) x[i] = x[i] * sigma + mu;
+    });
     return true;
 }
 
 bool tessary_exp(double *x, size_t len, double scale, tessary_rng *rng) {
     if (!sampler_entry(x, !(scale <= 0.0), msg_exp, rng)) return false;
-    fill_exp(x, len, rng);
+    fill_exp_threads(x, len, rng);
     if (scale == 1.0) return true;
-    for (size_t i = 0; i < len; i++) x[i] = x[i] * scale;
+    for_parts(len, parts_for(rng, len), [=](size_t lo, size_t hi) {
+        for (size_t i = lo; i < hi; i++) x[i] = x[i] * scale;
+    });
     return true;
 }
 

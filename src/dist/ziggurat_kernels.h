@@ -17,6 +17,16 @@ namespace TESSARY_ISA_NS {
 // the sign bit. The fast test compares the magnitude with K as doubles, both
 // exact.
 struct norm_kind {
+    // The fast test alone: the value when it stands (true), else the word
+    // stays.
+    static bool try_fast(double *x, size_t i) {
+        const norm_candidate c = norm_convert(word_of(x + i));
+        if (__builtin_expect(c.m < c.k, 1)) {
+            put_value(x, i, c.x);
+            return true;
+        }
+        return false;
+    }
     static void element(double *x, size_t i, word_cursor &cur) {
         const norm_candidate c = norm_convert(word_of(x + i));
         if (__builtin_expect(c.m < c.k, 1))
@@ -50,6 +60,17 @@ struct norm_kind {
 // pattern is masked by that bit, spread over the high half by an arithmetic
 // shift).
 struct exp_kind {
+    static bool try_fast(double *x, size_t i) {
+        const uint64_t w = word_of(x + i);
+        const int j = static_cast<int>(w & 0xFF);
+        const uint64_t m = (w >> 8) & (exp_range - 1);
+        const zig_layer &l = zig_exp.layer[j];
+        if (__builtin_expect(m < l.k, 1)) {
+            put_value(x, i, static_cast<double>(m) * l.w);
+            return true;
+        }
+        return false;
+    }
     static void element(double *x, size_t i, word_cursor &cur) {
         const uint64_t w = word_of(x + i);
         const int j = static_cast<int>(w & 0xFF);
@@ -118,6 +139,55 @@ inline void ziggurat_fill(double *x, size_t len, tessary_rng *rng) {
 void norm_fill(double *x, size_t len, tessary_rng *rng) { ziggurat_fill<norm_kind>(x, len, rng); }
 
 void exp_fill(double *x, size_t len, tessary_rng *rng) { ziggurat_fill<exp_kind>(x, len, rng); }
+
+// The fast pass alone over elements lo..hi-1, whose words are in x, from the
+// highest down: an element whose fast test stands gets its value; one whose
+// test fails keeps its word and its index goes to slow (descending order),
+// *listed of them. Stops at a failing element when slow already holds cap
+// indices, and gives the number of elements not examined (lo up to that
+// one, which keeps its word), 0 when it went through.
+template <class Kind>
+size_t ziggurat_fast(double *x, size_t lo, size_t hi, size_t *slow, size_t cap, size_t *listed) {
+    size_t n = 0;
+    size_t i = hi;
+    const auto one = [&](size_t k) {
+        if (Kind::try_fast(x, k)) return true;
+        if (n == cap) return false;
+        slow[n++] = k;
+        return true;
+    };
+#if defined(__SSE2__) && defined(__x86_64__)
+    if ((i - lo) & 1) {
+        --i;
+        if (!one(i)) return *listed = n, i + 1 - lo;
+    }
+    while (i - lo >= 2) {
+        i -= 2;
+        int fast;
+        const __m128d v = Kind::pair(x + i, fast);
+        if (__builtin_expect(fast == 3, 1)) {
+            _mm_storeu_pd(x + i, v);
+            continue;
+        }
+        if (!one(i + 1)) return *listed = n, i + 2 - lo;
+        if (!one(i)) return *listed = n, i + 1 - lo;
+    }
+#endif
+    while (i > lo) {
+        --i;
+        if (!one(i)) return *listed = n, i + 1 - lo;
+    }
+    *listed = n;
+    return 0;
+}
+
+size_t norm_fast(double *x, size_t lo, size_t hi, size_t *slow, size_t cap, size_t *listed) {
+    return ziggurat_fast<norm_kind>(x, lo, hi, slow, cap, listed);
+}
+
+size_t exp_fast(double *x, size_t lo, size_t hi, size_t *slow, size_t cap, size_t *listed) {
+    return ziggurat_fast<exp_kind>(x, lo, hi, slow, cap, listed);
+}
 
 }  // namespace TESSARY_ISA_NS
 }  // namespace

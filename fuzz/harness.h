@@ -854,6 +854,21 @@ inline const std::vector<call_row> &call_table() {
             v.fail("tessary_full_mantissa touched the buffer");
         check_call(ok, before, g, v, what);
     }},
+    // The thread count: any int; an accepted count is stored and the state
+    // and buffer are kept. Counts above 1 stay small so that the draws
+    // after it remain quick.
+    FUZZ_ROW(tessary_threads, state) {
+        const snapshot before(g);
+        const uint8_t c = r.u8();
+        const int k = c < 240 ? static_cast<int>(c % 5) : static_cast<int>(r.u32());
+        const bool ok = tessary_threads(g, k);
+        if (ok && (k == 0 ? g->threads < 1 : g->threads != k)) v.fail("thread count not stored");  // 0: the cores
+        if (ok && (g->pos != before.pos || g->byte_offset != before.byte_offset ||
+                   std::memcmp(g->buf, before.buf, sizeof before.buf) != 0 ||
+                   std::memcmp(g->state, before.state, sizeof before.state) != 0))
+            v.fail("tessary_threads touched the generator");
+        check_call(ok, before, g, v, what);
+    }},
     FUZZ_ROW(tessary_bitexact, state) {
         const snapshot before(g);
         const bool enable = r.bit();

@@ -5,9 +5,9 @@
 // components; csv: a column x1, x2, ... each; binary: 64-bit integers, or
 // doubles, draw after draw).
 //
-// All N values come from one library call: the fixed-parameter samplers
-// choose their method by the number of values asked for, so chunks would
-// give other values than a program asking for N at once.
+// The counts are those of one library call of N, drawn and written in
+// chunks (see counts() below); multinom, dirichlet and choice come from one
+// call.
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -16,6 +16,7 @@
 
 #include "common.h"
 #include "output.h"
+#include "stream.h"
 
 namespace {
 
@@ -68,23 +69,30 @@ std::string column_names(size_t k) {
     return header;
 }
 
-// Draws n counts with one library call and writes them.
-template <class Draw>
-void counts(const discrete_args &a, uint64_t n, const char *fallback, Draw draw) {
+// Draws n counts and writes them (stream.h). The laws here take their
+// words value by value, in order, by the law's table or by its method per
+// value (the negative binomial's per value in blocks of 128, which every
+// chunk but the last holds whole); the table is the law's alone and is taken
+// when the call asks for at least 64 + 8 sd values with sd <= 2048, which
+// every chunk of 2^16 does whenever the whole draw does. So chunks give the
+// values of one call.
+template <class Call>
+void counts(const discrete_args &a, uint64_t n, const char *context, const std::vector<std::vector<double>> &lists,
+            Call call) {
     rng_ptr rng = make_generator(a.gen);
-    std::vector<int64_t> x = allocate_values<int64_t>(n, 1, a.count);
     value_writer out(a.out, n, "value");
     out.set_na_counts(true);
-    out.note_drawing();
-    check(draw(x.data(), static_cast<size_t>(n), rng.get()), rng.get(), fallback);
-    // The writer takes long long: the same values, in chunks.
-    std::vector<long long> chunk(size_t(1) << 16);
-    for (uint64_t done = 0; done < n;) {
-        const size_t len = static_cast<size_t>(n - done < chunk.size() ? n - done : chunk.size());
-        for (size_t i = 0; i < len; i++) chunk[i] = x[done + i];
-        out.write(chunk.data(), len);
-        done += len;
-    }
+    // The writer takes long long: the same values, copied a chunk at a time.
+    std::vector<long long> chunk(stream_chunk);
+    auto emit = [&](const int64_t *x, size_t len) {
+        for (size_t done = 0; done < len;) {
+            const size_t m = len - done < chunk.size() ? len - done : chunk.size();
+            for (size_t i = 0; i < m; i++) chunk[i] = x[done + i];
+            out.write(chunk.data(), m);
+            done += m;
+        }
+    };
+    draw_streamed<int64_t>(n, lists, true, rng.get(), a.count, context, call, emit, [&] { out.note_drawing(); });
     out.finish();
     finish_generator(a.gen, rng.get());
 }
@@ -132,12 +140,9 @@ void register_draw_discrete(CLI::App &draw) {
         const std::vector<double> lambda = parse_param(pois.a, "LAMBDA");
         if (lambda.size() == 1 && !(lambda[0] >= 0 && lambda[0] <= two_to_60))
             throw cli_error("LAMBDA must be a number in [0, 2^60]: '" + pois.a + "'");
-        if (lambda.size() == 1)
-            return counts(pois, n, "draw pois", [&](int64_t *x, size_t len, tessary_rng *g) {
-                return tessary_poisson(x, len, lambda[0], g);
-            });
-        counts(pois, n, "draw pois", [&](int64_t *x, size_t len, tessary_rng *g) {
-            return tessary_poisson_v(x, len, lambda.data(), lambda.size(), nullptr, g);
+        counts(pois, n, "draw pois", {lambda}, [&](int64_t *x, size_t len, const param_lists &l, tessary_rng *g) {
+            if (lambda.size() == 1) return tessary_poisson(x, len, lambda[0], g);
+            return tessary_poisson_v(x, len, l.data[0], l.len[0], nullptr, g);
         });
     });
 
@@ -156,16 +161,13 @@ void register_draw_discrete(CLI::App &draw) {
         }
         if (p.size() == 1 && !(p[0] >= 0 && p[0] <= 1))
             throw cli_error("PROB must be a number in [0, 1]: '" + binom.b + "'");
-        if (size.values.size() == 1 && p.size() == 1) {
-            const int64_t s = whole_one(size, binom.a, "SIZE");
-            return counts(binom, n, "draw binom", [&](int64_t *x, size_t len, tessary_rng *g) {
-                return tessary_binomial(x, len, s, p[0], g);
-            });
-        }
-        counts(binom, n, "draw binom", [&](int64_t *x, size_t len, tessary_rng *g) {
-            return tessary_binomial_v(x, len, size.values.data(), size.values.size(), p.data(), p.size(), nullptr,
-                                      g);
-        });
+        const bool single = size.values.size() == 1 && p.size() == 1;
+        const int64_t s = single ? whole_one(size, binom.a, "SIZE") : 0;
+        counts(binom, n, "draw binom", {size.values, p},
+               [&](int64_t *x, size_t len, const param_lists &l, tessary_rng *g) {
+                   if (single) return tessary_binomial(x, len, s, p[0], g);
+                   return tessary_binomial_v(x, len, l.data[0], l.len[0], l.data[1], l.len[1], nullptr, g);
+               });
     });
 
     c = add_kind(draw, "geom", "N geometric counts: failures before the first success (R's rgeom)", geom);
@@ -178,11 +180,10 @@ void register_draw_discrete(CLI::App &draw) {
         if (p.size() == 1) {
             if (!(p[0] >= 0x1p-57 && p[0] <= 1))
                 throw cli_error("PROB must be a number in [2^-57, 1]: '" + geom.a + "'");
-            return counts(geom, n, "draw geom",
-                          [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_geometric(x, len, p[0], g); });
         }
-        counts(geom, n, "draw geom", [&](int64_t *x, size_t len, tessary_rng *g) {
-            return tessary_geometric_v(x, len, p.data(), p.size(), nullptr, g);
+        counts(geom, n, "draw geom", {p}, [&](int64_t *x, size_t len, const param_lists &l, tessary_rng *g) {
+            if (p.size() == 1) return tessary_geometric(x, len, p[0], g);
+            return tessary_geometric_v(x, len, l.data[0], l.len[0], nullptr, g);
         });
     });
 
@@ -208,13 +209,13 @@ void register_draw_discrete(CLI::App &draw) {
             if (!by_mean && !(size[0] * (1.0 - v[0]) / v[0] <= two_to_60))
                 throw cli_error("the mean SIZE (1 - PROB) / PROB must be at most 2^60: '" + nbinom.a + "' and '" +
                                 nbinom.b + "'");
-            return counts(nbinom, n, "draw nbinom", [&](int64_t *x, size_t len, tessary_rng *g) {
-                return by_mean ? tessary_nbinom_mu(x, len, size[0], v[0], g) : tessary_nbinom(x, len, size[0], v[0], g);
-            });
         }
-        counts(nbinom, n, "draw nbinom", [&](int64_t *x, size_t len, tessary_rng *g) {
-            return (by_mean ? tessary_nbinom_mu_v : tessary_nbinom_v)(x, len, size.data(), size.size(), v.data(),
-                                                                      v.size(), nullptr, g);
+        const bool single = size.size() == 1 && v.size() == 1;
+        counts(nbinom, n, "draw nbinom", {size, v}, [&](int64_t *x, size_t len, const param_lists &l, tessary_rng *g) {
+            if (single)
+                return by_mean ? tessary_nbinom_mu(x, len, size[0], v[0], g) : tessary_nbinom(x, len, size[0], v[0], g);
+            return (by_mean ? tessary_nbinom_mu_v : tessary_nbinom_v)(x, len, l.data[0], l.len[0], l.data[1], l.len[1],
+                                                                      nullptr, g);
         });
     });
 
@@ -239,13 +240,14 @@ void register_draw_discrete(CLI::App &draw) {
             if (m > two_to_53 - nb)
                 throw cli_error("M + NB must be at most 2^53: '" + hyper.a + "' and '" + hyper.b + "'");
             if (k > m + nb) throw cli_error("K must be at most M + NB: '" + hyper.c + "'");
-            return counts(hyper, n, "draw hyper",
-                          [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_hyper(x, len, m, nb, k, g); });
         }
-        counts(hyper, n, "draw hyper", [&](int64_t *x, size_t len, tessary_rng *g) {
-            return tessary_hyper_v(x, len, wm.values.data(), wm.values.size(), wnb.values.data(), wnb.values.size(),
-                           wk.values.data(), wk.values.size(), nullptr, g);
-        });
+        const bool single = one_m && one_nb && one_k;
+        counts(hyper, n, "draw hyper", {wm.values, wnb.values, wk.values},
+               [&](int64_t *x, size_t len, const param_lists &l, tessary_rng *g) {
+                   if (single) return tessary_hyper(x, len, m, nb, k, g);
+                   return tessary_hyper_v(x, len, l.data[0], l.len[0], l.data[1], l.len[1], l.data[2], l.len[2],
+                                          nullptr, g);
+               });
     });
 
     c = add_kind(draw, "multinom", "N multinomial draws of SIZE over the weights P (one draw per line)", multinom);

@@ -2,15 +2,18 @@
 // table below, printed one value per line with 17 significant digits so
 // that every value reads back as the same double.
 //
-// All N values come from one library call: the normal and exponential fills
-// take their slow-path words after the whole block, so drawing in chunks
-// would give other values than a program asking for N at once.
+// The values are those of one library call of N (stream.h): the uniform
+// laws are drawn and written in chunks, parameters per value in the
+// library's pieces; the laws built on the normal and exponential fills,
+// which take their slow-path words after the whole block, come from one
+// call.
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "common.h"
 #include "output.h"
+#include "stream.h"
 
 namespace {
 
@@ -41,22 +44,22 @@ struct real_kind {
     real_param params[max_params];
     bool (*sample)(double *x, size_t n, const double *p, tessary_rng *rng);
     // With a parameter per value: the law's tessary_<law>_v.
-    bool (*sample_v)(double *x, size_t n, const std::vector<double> *p, tessary_rng *rng);
+    bool (*sample_v)(double *x, size_t n, const param_lists &p, tessary_rng *rng);
 };
 
 // The calls of tessary_<law>_v with one, two or three parameter lists;
 // refused elements fail the call (no status array).
 #define PER_VALUE1(fn)                                                                          \
-    [](double *x, size_t n, const std::vector<double> *p, tessary_rng *g) {                     \
-        return fn(x, n, p[0].data(), p[0].size(), nullptr, g);                                  \
+    [](double *x, size_t n, const param_lists &p, tessary_rng *g) {                     \
+        return fn(x, n, p.data[0], p.len[0], nullptr, g);                                  \
     }
 #define PER_VALUE2(fn)                                                                          \
-    [](double *x, size_t n, const std::vector<double> *p, tessary_rng *g) {                     \
-        return fn(x, n, p[0].data(), p[0].size(), p[1].data(), p[1].size(), nullptr, g);        \
+    [](double *x, size_t n, const param_lists &p, tessary_rng *g) {                     \
+        return fn(x, n, p.data[0], p.len[0], p.data[1], p.len[1], nullptr, g);        \
     }
 #define PER_VALUE3(fn)                                                                                      \
-    [](double *x, size_t n, const std::vector<double> *p, tessary_rng *g) {                                 \
-        return fn(x, n, p[0].data(), p[0].size(), p[1].data(), p[1].size(), p[2].data(), p[2].size(),      \
+    [](double *x, size_t n, const param_lists &p, tessary_rng *g) {                                 \
+        return fn(x, n, p.data[0], p.len[0], p.data[1], p.len[1], p.data[2], p.len[2],      \
                   nullptr, g);                                                                              \
     }
 
@@ -130,6 +133,15 @@ const real_kind kinds[] = {
 };
 constexpr size_t kind_count = sizeof kinds / sizeof kinds[0];
 
+// Laws of one uniform per value, in order, whatever the count: drawn and
+// written a chunk at a time (see stream.h). The others take the ziggurat's
+// normals or exponentials, whose slow paths take their words after the
+// whole call's block, so only one call gives their values.
+bool in_chunks(const real_kind &kind) {
+    const std::string name = kind.name;
+    return name == "unif" || name == "logis" || name == "gumbel";
+}
+
 // Kinds whose scale can be given as R's rate = 1/scale with --rate: the
 // index of that scale parameter, or -1.
 int rate_param(const real_kind &kind) {
@@ -201,19 +213,19 @@ void run(const real_kind &kind, const real_args &a) {
     rng_ptr rng = make_generator(a.gen);
     check(tessary_bitexact(rng.get(), a.bitexact), rng.get(), "--bitexact");
     check(tessary_full_mantissa(rng.get(), a.full_mantissa), rng.get(), "--full-mantissa");
-    std::vector<double> x = allocate_values<double>(n, 1, a.count);
     value_writer out(a.out, n, "value");
-    out.note_drawing();
-    if (single) {
-        double one[max_params];
-        for (int i = 0; i < kind.nparams; i++) one[i] = p[i][0];
-        check(kind.sample(x.data(), static_cast<size_t>(n), one, rng.get()), rng.get(),
-              std::string("draw ") + kind.name);
-    } else {
-        check(kind.sample_v(x.data(), static_cast<size_t>(n), p, rng.get()), rng.get(),
-              std::string("draw ") + kind.name);
-    }
-    out.write(x.data(), static_cast<size_t>(n));
+    std::vector<std::vector<double>> lists(p, p + kind.nparams);
+    auto call = [&](double *x, size_t len, const param_lists &l, tessary_rng *g) {
+        if (single) {
+            double one[max_params];
+            for (int i = 0; i < kind.nparams; i++) one[i] = l.data[i][0];
+            return kind.sample(x, len, one, g);
+        }
+        return kind.sample_v(x, len, l, g);
+    };
+    draw_streamed<double>(
+        n, lists, in_chunks(kind), rng.get(), a.count, std::string("draw ") + kind.name, call,
+        [&](const double *x, size_t len) { out.write(x, len); }, [&] { out.note_drawing(); });
     out.finish();
     finish_generator(a.gen, rng.get());
 }

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cerrno>
+#include <cmath>
 #include <cinttypes>
 #include <climits>
 #include <cstring>
@@ -77,37 +79,72 @@ void value_writer::advance(uint64_t n) {
                  total_ ? 100.0 * double(done_) / double(total_) : 100.0, done_, total_, secs);
 }
 
+namespace {
+
+// One value and its newline at p; returns the end. Doubles with 17
+// significant digits, as printf's %.17g writes them (the shortest form of
+// the exponent, "inf", "-inf", "nan", "-nan").
 template <class T>
-void value_writer::write_values(const T *x, size_t n, const char *fmt) {
+char *put_value(char *p, char *end, T v) {
+    if constexpr (std::is_floating_point<T>::value) {
+        if (std::isnan(v)) {
+            const char *text = std::signbit(v) ? "-nan\n" : "nan\n";
+            const size_t len = std::strlen(text);
+            std::memcpy(p, text, len);
+            return p + len;
+        }
+        p = std::to_chars(p, end, v, std::chars_format::general, 17).ptr;
+    } else {
+        p = std::to_chars(p, end, +v).ptr;
+    }
+    *p++ = '\n';
+    return p;
+}
+
+}  // namespace
+
+template <class T>
+void value_writer::write_values(const T *x, size_t n) {
     begin();
-    constexpr size_t step = 1 << 16;  // progress granularity
-    for (size_t at = 0; at < n; at += step) {
-        size_t len = n - at < step ? n - at : step;
+    constexpr size_t step = 1 << 12;  // values formatted per write
+    constexpr size_t widest = 32;     // "-1.2345678901234567e-308\n" and every integer
+    static char text[step * widest];
+    const size_t stride = format_ == out_format::binary ? step << 4 : step;
+    for (size_t at = 0; at < n; at += stride) {
+        size_t len = n - at < stride ? n - at : stride;
         if (format_ == out_format::binary) {
             if (std::fwrite(x + at, sizeof(T), len, f_) != len) fail();
         } else {
+            char *p = text, *const end = text + sizeof text;
             for (size_t i = 0; i < len; i++) {
                 // A count not drawn (a nan parameter) is NA, as R shows it.
-                bool na = false;
-                if constexpr (std::is_same<T, long long>::value) na = na_counts_ && x[at + i] == LLONG_MIN;
-                if ((na ? std::fputs("NA\n", f_) : std::fprintf(f_, fmt, x[at + i])) < 0) fail();
+                if constexpr (std::is_same<T, long long>::value) {
+                    if (na_counts_ && x[at + i] == LLONG_MIN) {
+                        std::memcpy(p, "NA\n", 3);
+                        p += 3;
+                        continue;
+                    }
+                }
+                p = put_value(p, end, x[at + i]);
             }
+            const size_t bytes = static_cast<size_t>(p - text);
+            if (std::fwrite(text, 1, bytes, f_) != bytes) fail();
         }
         advance(len);
     }
 }
 
-void value_writer::write(const int32_t *x, size_t n) { write_values(x, n, "%" PRId32 "\n"); }
-void value_writer::write(const uint16_t *x, size_t n) { write_values(x, n, "%" PRIu16 "\n"); }
-void value_writer::write(const uint32_t *x, size_t n) { write_values(x, n, "%" PRIu32 "\n"); }
-void value_writer::write(const uint64_t *x, size_t n) { write_values(x, n, "%" PRIu64 "\n"); }
-void value_writer::write(const long long *x, size_t n) { write_values(x, n, "%lld\n"); }
-void value_writer::write(const double *x, size_t n) { write_values(x, n, "%.17g\n"); }
+void value_writer::write(const int32_t *x, size_t n) { write_values(x, n); }
+void value_writer::write(const uint16_t *x, size_t n) { write_values(x, n); }
+void value_writer::write(const uint32_t *x, size_t n) { write_values(x, n); }
+void value_writer::write(const uint64_t *x, size_t n) { write_values(x, n); }
+void value_writer::write(const long long *x, size_t n) { write_values(x, n); }
+void value_writer::write(const double *x, size_t n) { write_values(x, n); }
 
 void value_writer::write(const uint8_t *x, size_t n) {
     begin();
     if (!(hex_bytes_ && format_ == out_format::text)) {
-        write_values(x, n, "%" PRIu8 "\n");
+        write_values(x, n);
         return;
     }
     // Hexadecimal, 32 bytes per line; the last line may be shorter.

@@ -69,7 +69,7 @@ public:
 
 private:
     template <class T>
-    void write_values(const T *x, size_t n, const char *fmt);
+    void write_values(const T *x, size_t n);
     void begin();
     void advance(uint64_t n);
     void fail();

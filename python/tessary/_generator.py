@@ -369,8 +369,7 @@ class Generator:
         idx = idx.reshape(shape)
         if arr is None:
             return idx[()] if size is None else idx
-        res = np.take(arr, idx, axis=axis)
-        return res[()] if size is None and res.ndim == 0 else res
+        return np.take(arr, idx, axis=axis)
 
     # ---- multivariate laws ---------------------------------------------------------
     def multinomial(self, n, pvals, size=None):

@@ -40,11 +40,11 @@
   if (n <= .Machine$integer.max) as.integer(n) else n
 }
 
-# A numeric parameter, recycled over the values: any length but 0, numbers
-# or logicals (NA allowed: it gives NaN values, as in R). Its values are
-# checked by the .Call routine, which reads the vector once.
+# A numeric parameter, recycled over the values: numbers or logicals of any
+# length (an element outside the law's range, NA or a length of 0 gives NA
+# values, as in R). Its elements are the library's to check.
 .param <- function(x, name, call = sys.call(-1)) {
-  if (!length(x) || !(is.numeric(x) || is.logical(x)))
+  if (!(is.numeric(x) || is.logical(x)))
     .fail(sprintf("invalid '%s' argument", name), call)
   x  # doubles, integers or logicals: C reads them as doubles
 }

@@ -9,65 +9,38 @@
 #' Counts are an integer vector, as in R; when a value does not fit R's
 #' integers (above 2147483647) the whole result is a double vector, as
 #' `rpois(1, 1e10)` is (values above 2^53 are rounded to the nearest
-#' double). `NA` and `NaN` parameters give `NA` with R's warning "NAs
-#' produced" and draw nothing.
+#' double).
 #'
 #' @section Parameters and recycling:
 #' Parameters recycle over the values as in [rpois()] (see
-#' [tess_continuous] for the rule); a parameter of length 0 or not numeric
-#' is an error, and so is a value outside the law's range, with a message
-#' naming the argument ("invalid 'lambda' argument"): a negative `lambda`,
-#' a binomial or hypergeometric count that is negative or not a whole
-#' number, a probability outside \[0, 1\] (outside (0, 1\] for the geometric
-#' and negative binomial laws), a negative binomial `size` that is not
-#' positive and finite, a negative or infinite `mu`, `k > m + n`. The
-#' library's limits are refused too: `lambda` above 2^60, binomial sizes
-#' and urns (`m + n`) above 2^53, a geometric `prob` below 2^-57 (whose
-#' values could pass 2^63), a negative binomial mean above 2^60.
+#' [tess_continuous] for the rule); a parameter that is not numeric is an
+#' error naming the argument ("invalid 'lambda' argument"). A value whose
+#' parameters are `NA`, `NaN` or outside the law's range is `NA` with R's
+#' warning "NAs produced", as in R, and takes no random words (the other
+#' values are those of the request without it): a negative `lambda`, a
+#' binomial or hypergeometric count that is negative or not a whole number,
+#' a probability outside \[0, 1\] (outside (0, 1\] for the geometric and
+#' negative binomial laws), a negative binomial `size` that is not positive
+#' and finite, a negative or infinite `mu`, `k > m + n`, and the library's
+#' limits: `lambda` above 2^60, binomial sizes and urns (`m + n`) above
+#' 2^53, a geometric `prob` below 2^-57 (whose values could pass 2^63), a
+#' negative binomial mean above 2^60. A parameter of length 0 makes every
+#' value `NA` with the warning, as in [rpois()]; with `n = 0` the result is
+#' empty.
 #'
-#' Reproducibility: a single parameter, or a vector whose elements are all
-#' equal, is exactly one library call for all values (`tessary_poisson`,
-#' `tessary_binomial`, `tessary_geometric`, `tessary_nbinom` or
-#' `tessary_nbinom_mu`, `tessary_hyper`), so the values are those of the
-#' library and of the command-line tool with the same `n`. Vectors of
-#' different values:
-#' \itemize{
-#'   \item Parameters that repeat with a short period (the least common
-#'   multiple of their lengths, at most 64, with at least 16 values per
-#'   position of the period), such as `lambda = c(4, 100)`: the values at
-#'   each position j of the period (j, j + p, j + 2p, ...) are one library
-#'   call with position j's parameters, made for the positions in turn. So
-#'   they keep the speed of one parameter: `tess_pois(rng, 100, c(4, 100))`
-#'   gives at its odd places `tess_pois(rng, 50, 4)` and at its even places
-#'   `tess_pois(rng, 50, 100)` drawn next.
-#'   \item Parameters with few distinct values in no short period (at most
-#'   one distinct set of parameters per 256 values, and at most 1024 sets),
-#'   such as `lambda = rates[g]` for a group index `g`: one library call
-#'   per distinct set, made in the order in which the sets first appear,
-#'   whose values go in order to the values that take that set. So
-#'   `tess_pois(rng, n, c(4, 9)[g])` gives at the places where `g` is 1 (if
-#'   1 comes first) `tess_pois(rng, sum(g == 1), 4)` and at the others
-#'   `tess_pois(rng, sum(g == 2), 9)` drawn next.
-#'   \item Otherwise `tess_pois`, `tess_binom` (one `size`), `tess_geom`
-#'   and `tess_nbinom` (one `size`) draw by cells of nearby parameters: the
-#'   values whose parameters fall into one cell (a mean's integer part for
-#'   the Poisson law; for the others a narrow band of `prob` or `mu`) come
-#'   from one table of the law at the cell's edge, and each is then moved
-#'   to its own parameter exactly by thinning (a few more random words);
-#'   cells with too few values for a table (64 plus 8 standard deviations)
-#'   draw per value, as one-value calls would. Such a request's values
-#'   depend on all its parameters, and a request longer than 2^20 values is
-#'   drawn in pieces of 2^20 (where interrupts are checked). Binomial sizes
-#'   that differ draw per value (`tessary_binomial_each`'s method), as do
-#'   `NA` values (drawing nothing); negative binomial sizes that differ,
-#'   and `tess_hyper`, call the library once per run of consecutive values
-#'   whose parameters are equal. A value with its own parameters costs
-#'   about 5 to 10 times a value of one parameter (15 to 35 nanoseconds in
-#'   place of 2 to 4; R's own `rpois` and `rbinom` take 60 to 100).
-#' }
-#' The library chooses its method per call from the number of values asked
-#' for (a table for long calls), so the values of a call depend on `n`:
-#' `tess_pois(rng, 2000, 4)` is not two calls of 1000.
+#' Reproducibility: the values are those of the library's samplers with
+#' parameters per value (`tessary_poisson_v`, `tessary_binomial_v`,
+#' `tessary_geometric_v`, `tessary_nbinom_v` or `tessary_nbinom_mu_v`,
+#' `tessary_hyper_v`), which choose their method from the request alone, so
+#' the same request gives the same values from R, from C and from the
+#' command-line tool. A single parameter, or a vector whose elements are
+#' all equal, is exactly one single-parameter call (`tessary_poisson`, ...)
+#' for all values. The rule that decides the numbers of other vectors
+#' (short periods, few distinct sets, cells, pieces and their thresholds)
+#' is stated in the package's docs/reproducibility.md, section "Parameters
+#' per value". The library chooses its method per call from the number of
+#' values asked for (a table for long calls), so the values of a call
+#' depend on `n`: `tess_pois(rng, 2000, 4)` is not two calls of 1000.
 #'
 #' @section Degenerate parameters:
 #' As in R: `lambda = 0` gives 0; binomial `size = 0` or `prob = 0` gives 0
@@ -77,12 +50,10 @@
 #' the balls gives `m`. These take no random words.
 #'
 #' @section Interrupts:
-#' A request of one parameter is one library call and cannot be
-#' interrupted (splitting it would change its values). With vectors of
-#' different values every sampler checks for a user interrupt between the
-#' calls of a short period's positions, of distinct sets of parameters, of
-#' runs, and between the pieces of 2^20 values of a request drawn by cells.
-#' An interrupted call leaves the generator as it was.
+#' A request is one library call, which an interrupt cannot stop (one call
+#' with parameters per value is not interruptible either; splitting it
+#' would change its values). An interrupted call leaves the generator as it
+#' was.
 #'
 #' @param rng a generator from [tess_rng()].
 #' @param n number of values (a vector of length above 1: its length); for
@@ -196,19 +167,16 @@ tess_dirichlet <- function(rng, n, alpha) {
 #' the Laplace (double exponential) distribution, which base R lacks, takes
 #' the same ones (density `exp(-abs(x - location) / scale) / (2 * scale)`).
 #'
-#' Parameters recycle as in [tess_continuous]; a single parameter, or
-#' equal ones, is one call of `tessary_cauchy`, `tessary_logistic` or
-#' `tessary_laplace` (the library's and the command-line tool's values).
-#' Vectors of different values draw as the transformed continuous samplers
-#' do: the standard variates of all `n` values in one call (location 0,
-#' scale 1), then value i is `z * scale + location` with its own
-#' parameters, the library's expression, so value i equals value i of the
-#' single-parameter call from the same state. As in R, `scale = 0` or an
-#' infinite `location` gives `location`, and an infinite `scale` or an `NA`
-#' parameter `NaN` (with the warning "NAs produced"); a single such
-#' parameter draws nothing, in a vector such a value still takes its words.
-#' A negative `scale` is an error. A request is one call, which an
-#' interrupt cannot stop.
+#' Parameters recycle as in [tess_continuous], through the library's
+#' `tessary_cauchy_v`, `tessary_logistic_v` and `tessary_laplace_v`; a
+#' single parameter, or equal ones, is one call of `tessary_cauchy`,
+#' `tessary_logistic` or `tessary_laplace` (the library's and the
+#' command-line tool's values), and the rule for other vectors is in
+#' docs/reproducibility.md ("Parameters per value"). As in R, `scale = 0`
+#' or an infinite `location` gives `location`; a negative or infinite
+#' `scale`, or an `NA` parameter, gives `NaN` for its value with the
+#' warning "NAs produced", and that value takes no random words. A request
+#' is one call, which an interrupt cannot stop.
 #'
 #' @param rng a generator.
 #' @param n number of values (a vector of length above 1: its length).

@@ -4,14 +4,18 @@
 #' Each takes the generator first and returns a double vector of length `n`.
 #'
 #' @section Parameters and recycling:
-#' As in [rnorm()] and [rgamma()], every parameter may be a vector, recycled
-#' over the `n` values (value i takes element i of each parameter, from the
-#' start again when a parameter is shorter); `n` of length above 1 stands
-#' for `length(n)`. A parameter of length 0, or not numeric, is an error.
-#' A negative scale, standard deviation, rate, shape or number of degrees
-#' of freedom is an error, and so is a shape of the Pareto or Weibull
-#' distribution, or degrees of freedom of t or F, that are 0. `NA` and `NaN`
-#' parameters give `NA` or `NaN` values with R's warning "NAs produced".
+#' As in [rnorm()] and [rgamma()], every parameter may be a vector,
+#' recycled over the `n` values (value i takes element i of each parameter,
+#' from the start again when a parameter is shorter); `n` of length above 1
+#' stands for `length(n)`. A parameter that is not numeric is an error. A
+#' value whose parameters are `NA`, `NaN` or outside the law's range (a
+#' negative scale, standard deviation, rate, shape or number of degrees of
+#' freedom, `min > max` or an infinite bound, a Pareto or Weibull shape or
+#' t or F degrees of freedom of 0, an infinite scale) is `NaN` with R's
+#' warning "NAs produced", as in R's own samplers, and takes no random
+#' words: the other values are those of the same request without it. A
+#' parameter of length 0 makes every value `NA` with the warning, as
+#' `rnorm(2, numeric(0))` does; with `n = 0` the result is empty.
 #'
 #' Range: beta values lie in \eqn{[2^{-1022}, 1 - 2^{-52}]}, the library's
 #' bounds: a value that would fall below the smallest normal double or
@@ -19,62 +23,39 @@
 #' or 1), as often as the law puts mass beyond it. Gamma and chi-square
 #' values below the smallest double are 0.
 #'
-#' Reproducibility: a vector whose elements are all equal gives exactly the
-#' values of the same single parameter, and so the same values as the
-#' library and the command-line tool; how vectors of different values draw:
-#' \itemize{
-#'   \item `tess_unif`, `tess_norm`, `tess_exp`, `tess_lnorm`, `tess_gumbel`,
-#'   `tess_pareto`, `tess_weibull` and `tess_skewnorm` draw the standard
-#'   variates of all `n` values in one block, exactly as with one parameter,
-#'   and transform value i with parameter i by the library's own expression
-#'   (for example `z * sd + mean`). Which words are drawn never depends on
-#'   the parameters.
-#'   \item `tess_gamma`, `tess_chisq`, `tess_beta`, `tess_t` and `tess_f`
-#'   draw the values between degenerate ones (below) as one request with a
-#'   law per value, in the words of the single-parameter call: for gamma,
-#'   the normals of all values first, then each value's acceptance loop
-#'   with its own shape, then the boost uniforms of the values whose shape
-#'   is below 1; beta, t and F combine such gamma stages as their
-#'   single-parameter calls do (the library's per-value samplers). Such a
-#'   request stops at every degenerate value and after every 2^20 values:
-#'   with `shape = c(2, 3, 0, 2, 3)` the values are
-#'   `tess_gamma(rng, 2, c(2, 3))`, 0, and `tess_gamma(rng, 2, c(2, 3))`
-#'   from the generator as it then stands. This costs about 1.2 times the
-#'   single-parameter call.
-#' }
+#' Reproducibility: the values are those of the library's samplers with
+#' parameters per value (`tessary_unif_v`, `tessary_normal_v`, ...,
+#' `tessary_f_v`; rates are passed as the scales `1 / rate`), which choose
+#' their method from the request alone, so the same request gives the same
+#' values from R, from C and from the command-line tool. A single
+#' parameter, or a vector whose elements are all equal, gives exactly the
+#' values of the library's single-parameter call. The rule that decides the
+#' numbers of other vectors (pieces, paths and their thresholds) is stated
+#' in the package's docs/reproducibility.md, section "Parameters per
+#' value".
 #'
 #' @section Degenerate parameters:
-#' Where R's own samplers give a value, these give the same one:
-#' `sd = 0` gives `mean` (likewise `sdlog = 0` gives `exp(meanlog)`, a
-#' Gumbel or skew-normal scale of 0 the location); `min == max` gives `min`;
-#' an exponential `rate = Inf` (scale 0), a Weibull or Pareto scale of 0, a
+#' Where R's own samplers give a value, these give the same one: `sd = 0`
+#' gives `mean` (likewise `sdlog = 0` gives `exp(meanlog)`, a Gumbel or
+#' skew-normal scale of 0 the location); `min == max` gives `min`; an
+#' exponential `rate = Inf` (scale 0), a Weibull or Pareto scale of 0, a
 #' gamma shape or scale of 0, and chi-square `df = 0` give 0; beta shapes
 #' give what [rbeta()] gives (`shape1 = 0` gives 0, `shape2 = 0` gives 1,
-#' both infinite 0.5, both 0 a fair choice between 0 and 1); t with
-#' `df = Inf` is standard normal; F with an infinite `df1` or `df2` is
-#' taken as R takes it (both infinite: 1). The transformed samplers still
-#' draw the word of such a value; the gamma family draws nothing for a
-#' run of such values (except the 0-or-1 choice of beta, which draws one
-#' uniform per value, and t with `df = Inf`, and F with one infinite
-#' degree of freedom, which draw the normals or the chi-square values of
-#' the run in one call).
-#' A skew-normal `alpha = Inf` (or `-Inf`) gives the half-normal (times
-#' -1): the limit, drawn with the words of a finite `alpha`.
-#' Elsewhere infinite parameters keep the library's arithmetic (for
-#' example `tess_exp(rng, 1, rate = 0)` is `Inf`, `tess_gamma` with an
-#' infinite shape `Inf`), where R would give `NaN`; where that arithmetic
-#' gives `NaN` (`tess_norm(rng, 1, Inf, Inf)`, `tess_unif(rng, 1, -Inf,
-#' Inf)`), R's warning "NAs produced" says so.
+#' both infinite 0.5, both 0 a fair choice between 0 and 1); t with `df =
+#' Inf` is standard normal; F with an infinite `df1` or `df2` is taken as R
+#' takes it (both infinite: 1); an infinite gamma shape, or a gamma `rate =
+#' 0`, gives `Inf`, and an exponential `rate = 0` `NaN` with the warning,
+#' as in R. A single degenerate parameter (or equal ones) takes no random
+#' words; among parameters per value such a value takes the words of its
+#' law's method (docs/reproducibility.md). A skew-normal `alpha = Inf` (or
+#' `-Inf`) gives the half-normal (times -1): the limit, drawn with the
+#' words of a finite `alpha`.
 #'
 #' @section Interrupts:
-#' `tess_unif` and `tess_gumbel` draw long requests in chunks and stop at a
-#' user interrupt between chunks, and the gamma family with parameters that
-#' change between its requests (above); the chunks of `tess_unif` and
-#' `tess_gumbel` give exactly the values of one call. The library's normal and
-#' exponential fills finish their slow cases after the whole block, so
-#' the other samplers draw a block of one parameter in one call, which an
-#' interrupt cannot stop. An interrupted call leaves the generator as it
-#' was before the call.
+#' A request with parameters is one call of the library, which an interrupt
+#' cannot stop (one call with parameters per value is not interruptible
+#' either). An interrupted call leaves the generator as it was before the
+#' call.
 #'
 #' @param rng a generator from [tess_rng()].
 #' @param n number of values (a vector of length above 1: its length).
@@ -101,8 +82,8 @@
 NULL
 
 # The scale of tess_exp and tess_gamma: R's rule when both are given, then
-# the rate itself (its reciprocal is taken per value in C, so that the
-# error for a negative one names it) or the scale.
+# the rate itself (C passes its reciprocal to the library as the scale) or
+# the scale.
 .rate_or_scale <- function(rate, scale, missing_rate, missing_scale, call) {
   if (!missing_rate && !missing_scale) {
     if (length(rate) == length(scale) && is.numeric(rate) && is.numeric(scale) &&
@@ -253,25 +234,23 @@ tess_mvnorm <- function(rng, n, sigma, mean = NULL) {
 #' random permutation of `1:n`; `tess_raw()` returns random bytes. Samples
 #' are [tess_sample()].
 #'
-#' `min` and `max` are recycled over the values as in [rnorm()]; they must be
-#' whole numbers within R's integers (-2147483647 to 2147483647) with
-#' `min <= max` (`min == max` gives `min`). Bounds that repeat with a short
-#' period (the least common multiple of their lengths at most 64, with at
-#' least 16 values per position) are one library call per position of the
-#' period, as in [tess_pois()]: `tess_int(rng, 100, 1, c(6, 10))` gives at
-#' its odd places `tess_int(rng, 50, 1, 6)` and at its even places
-#' `tess_int(rng, 50, 1, 10)` drawn next. Other bounds that change draw each
-#' value as a one-value library call would draw it, so a run of consecutive
-#' values with equal bounds gives the values of one library call. Single
-#' bounds and short periods take the library's vector pass (well under a
-#' nanosecond per value); bounds that change at every value are checked and
-#' drawn eight at a time, at about 1.3 times the cost of single bounds for
-#' 10^6 values.
+#' `min` and `max` are recycled over the values as in [rnorm()], through
+#' the library's `tessary_int_v`: bounds are whole numbers within R's
+#' integers (-2147483647 to 2147483647) with `min <= max` (`min == max`
+#' gives `min`). A value whose bounds are not (`NA`, a fraction, a number
+#' beyond R's integers, `min > max`) is `NA` with R's warning "NAs
+#' produced" and takes no random words; bounds of length 0 make every value
+#' `NA`. Each value is the draw of a one-value library call, so a run of
+#' consecutive values with equal bounds gives the values of one library
+#' call; the rule that decides the numbers (short periods of bounds as one
+#' call per position, pieces) is in docs/reproducibility.md ("Parameters
+#' per value"). Integer bounds are passed to the library as R holds them.
 #'
-#' Long `tess_int()` and `tess_raw()` requests are drawn in chunks, with a
-#' check for a user interrupt between them; the chunks give exactly the
-#' values of one call, and an interrupted call leaves the generator as it
-#' was. Permutations are drawn in one call.
+#' Long `tess_raw()` requests are drawn in chunks, with a check for a user
+#' interrupt between them; the chunks give exactly the values of one call,
+#' and an interrupted call leaves the generator as it was. `tess_int()` is
+#' one library call, which an interrupt cannot stop, and so are
+#' permutations.
 #'
 #' @param rng a generator.
 #' @param n number of values (a vector of length above 1: its length); for

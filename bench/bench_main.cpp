@@ -58,6 +58,9 @@ void run_fill(benchmark::State &state, bench::fill_fn fill, const char *engine, 
               size_t values, bool fresh) {
     tessary_rng *rng = bench::seeded(engine);
     std::unique_ptr<unsigned char[]> keep(fresh ? nullptr : new unsigned char[bytes ? bytes : 1]());
+    // One call before timing: the cases' parameter arrays are made on their
+    // first call, which a timed loop of one iteration would count.
+    if (!fresh) fill(keep.get(), n, rng);
     for (auto _ : state) {
         auto tmp = fresh ? fresh_array(bytes) : nullptr;
         void *out = fresh ? tmp.get() : keep.get();

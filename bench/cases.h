@@ -15,10 +15,6 @@
 #include <vector>
 
 #include "tessary.h"
-#include "dist/discrete.h"  // the samplers with a parameter per value behind R's vectors
-#include "int/int.h"        // int_each: integer bounds per value
-
-using namespace tessary_impl;
 
 namespace bench {
 
@@ -46,13 +42,15 @@ inline const double *poisson_means(size_t n) {
     return m.data();
 }
 
-// Means c(3, 10, 40) recycled, as a C caller draws them: one request per
-// mean, each into its third of the array (R's tess_pois spreads them).
-inline bool poisson_period3(int64_t *x, size_t n, tessary_rng *g) {
+// Means c(3, 10, 40) recycled: as three requests of one mean each (the
+// reference of the recycled case), and as one request with the means
+// recycled.
+inline bool poisson_3calls(int64_t *x, size_t n, tessary_rng *g) {
     const size_t a = (n + 2) / 3, b = (n + 1) / 3;
     return tessary_poisson(x, a, 3.0, g) && tessary_poisson(x + a, b, 10.0, g) &&
            tessary_poisson(x + a + b, n - a - b, 40.0, g);
 }
+const double period3_means[3] = {3.0, 10.0, 40.0};
 
 // Parameters all different (a period of 1000003 values), the same in every
 // system: lo + (hi - lo) ((7919 i) mod 1000003) / 1000003.
@@ -74,45 +72,36 @@ inline const double *own_probs(size_t n) {
     return own_params(n, 0.05, 0.95, m);
 }
 
-// The functions with parameters per value, every parameter its own:
-// normal(mu_i, sigma_i) with mu in -5..5 and sigma in 0.5..2, gamma(shape_i)
-// with shapes in 0.5..10 (own_params' fractions).
-inline const double *own_locations(size_t n) {
-    static std::vector<double> m;
-    return own_params(n, -5.0, 5.0, m);
-}
-inline const double *own_sigmas(size_t n) {
-    static std::vector<double> m;
-    return own_params(n, 0.5, 2.0, m);
-}
-inline const double *own_shapes(size_t n) {
-    static std::vector<double> m;
-    return own_params(n, 0.5, 10.0, m);
-}
-const double scale_1 = 1;
-
 // Integer bounds per value, 1..k with k all different (period 1000003),
 // the same in every system: k = 1 + floor(1000 ((7919 i) mod 1000003) / 1000003),
-// from 1 to 1000, as (min, width) pairs.
-struct own_bounds_t {
-    std::vector<int32_t> m;
-    std::vector<uint32_t> w;
-};
-inline const own_bounds_t &own_bounds(size_t n) {
-    static own_bounds_t b;
-    if (b.m.size() < n) {
-        b.m.assign(n, 1);
-        b.w.resize(n);
+// from 1 to 1000.
+inline const int32_t *own_tops(size_t n) {
+    static std::vector<int32_t> k;
+    if (k.size() < n) {
+        k.resize(n);
         for (size_t i = 0; i < n; i++)
-            b.w[i] = 1u + static_cast<uint32_t>(1000.0 * (static_cast<double>((i * 7919) % 1000003) / 1000003.0));
+            k[i] = 1 + static_cast<int32_t>(1000.0 * (static_cast<double>((i * 7919) % 1000003) / 1000003.0));
     }
-    return b;
+    return k.data();
 }
-inline bool int_own(int32_t *x, size_t n, tessary_rng *g) {
-    const own_bounds_t &b = own_bounds(n);
-    int_each(x, n, b.m.data(), b.w.data(), n, 0, g);
-    return true;
+const int32_t one_32 = 1;
+
+// Means of few distinct values in no short period, the same in every
+// system: {2, 5, 9, 14, 20, 33, 50, 80}[((7919 i) mod 1000003) mod 8].
+inline const double *distinct_means(size_t n) {
+    static std::vector<double> m;
+    static const double v[8] = {2, 5, 9, 14, 20, 33, 50, 80};
+    if (m.size() < n) {
+        m.resize(n);
+        for (size_t i = 0; i < n; i++) m[i] = v[((i * 7919) % 1000003) % 8];
+    }
+    return m.data();
 }
+inline const double *own_wide(size_t n) {
+    static std::vector<double> m;
+    return own_params(n, 0.5, 100.4, m);
+}
+const double zero_d = 0, one_d = 1, two_d = 2, ten_d = 10;
 
 // Weights of the weighted-sampling cases: 1 + ((7919 i) mod 97).
 inline const double *choice_weights(size_t k) {
@@ -163,7 +152,8 @@ inline const std::vector<fill_case> &fill_cases() {
         {"f_5_7", "F(5, 7)", 8, 0, 1, BENCH_D(tessary_f(x, n, 5.0, 7.0, g))},
         {"int_100", "int32 in 0..99", 4, 0, 1, BENCH_I(tessary_int(x, n, 0, 99, g))},
         {"int_1e9", "int32 in 0..10^9-1", 4, 0, 1, BENCH_I(tessary_int(x, n, 0, 999999999, g))},
-        {"int_own", "int32 in 1..k, every k its own (1..1000)", 4, 0, 1, BENCH_I(int_own(x, n, g))},
+        {"int_own", "int32 in 1..k, every k its own (1..1000)", 4, 0, 1,
+         BENCH_I(tessary_int_v(x, n, &one_32, 1, own_tops(n), n, nullptr, g))},
         {"uint64_1e9", "uint64 below 10^9", 8, 0, 1,
          [](void *o, size_t n, tessary_rng *g) { return tessary_uint64(static_cast<uint64_t *>(o), n, 1000000000, g); }},
         {"bytes", "raw bytes (per byte)", 1, 0, 1,
@@ -190,17 +180,31 @@ inline const std::vector<fill_case> &fill_cases() {
         {"pois_4", "Poisson(4)", 8, 0, 1, BENCH_L(tessary_poisson(x, n, 4.0, g))},
         {"pois_100", "Poisson(100)", 8, 0, 1, BENCH_L(tessary_poisson(x, n, 100.0, g))},
         {"pois_each", "Poisson, a mean per value", 8, 0, 1, BENCH_L(tessary_poisson_each(x, n, poisson_means(n), g))},
-        // The R package's long vectors of parameters of their own (internal
-        // samplers by cells).
-        {"pois_period3", "Poisson, means c(3, 10, 40) recycled (one request per mean)", 8, 0, 1,
-         BENCH_L(poisson_period3(x, n, g))},
-        {"normal_own", "normal(mu, sigma), every pair its own (tessary_normal_v)", 8, 0, 1,
-         BENCH_D(tessary_normal_v(x, n, own_locations(n), n, own_sigmas(n), n, nullptr, g))},
-        {"gamma_own", "gamma(shape), every shape its own (tessary_gamma_v)", 8, 0, 1,
-         BENCH_D(tessary_gamma_v(x, n, own_shapes(n), n, &scale_1, 1, nullptr, g))},
-        {"pois_own", "Poisson, every mean its own", 8, 0, 1, BENCH_L((poisson_varying(x, n, recycled{own_means(n), n}, 0, g), true))},
+        // Parameters per value (tessary_<law>_v): recycled short periods,
+        // few distinct values, and parameters all different.
+        {"pois_3calls", "Poisson, means 3, 10, 40: one request per mean", 8, 0, 1, BENCH_L(poisson_3calls(x, n, g))},
+        {"pois_period3", "Poisson, means c(3, 10, 40) recycled", 8, 0, 1,
+         BENCH_L(tessary_poisson_v(x, n, period3_means, 3, nullptr, g))},
+        {"pois_distinct", "Poisson, 8 distinct means in no period", 8, 0, 1,
+         BENCH_L(tessary_poisson_v(x, n, distinct_means(n), n, nullptr, g))},
+        {"pois_own", "Poisson, every mean its own", 8, 0, 1,
+         BENCH_L(tessary_poisson_v(x, n, own_means(n), n, nullptr, g))},
         {"binom_own", "binomial(100, p), every p its own", 8, 0, 1,
-         BENCH_L((binomial_varying(x, n, recycled{&size_100, 1}, recycled{own_probs(n), n}, 0, g), true))},
+         BENCH_L(tessary_binomial_v(x, n, &size_100, 1, own_probs(n), n, nullptr, g))},
+        {"geom_own", "geometric(p), every p its own", 8, 0, 1,
+         BENCH_L(tessary_geometric_v(x, n, own_probs(n), n, nullptr, g))},
+        {"nbinom_own", "negative binomial(10, p), every p its own", 8, 0, 1,
+         BENCH_L(tessary_nbinom_v(x, n, &ten_d, 1, own_probs(n), n, nullptr, g))},
+        {"norm_own", "normal(mu, sigma), every pair its own", 8, 0, 1,
+         BENCH_D(tessary_normal_v(x, n, own_wide(n), n, own_probs(n), n, nullptr, g))},
+        {"unif_own", "uniform on [0, b), every b its own", 8, 0, 1,
+         BENCH_D(tessary_unif_v(x, n, &zero_d, 1, own_wide(n), n, nullptr, g))},
+        {"exp_own", "exponential, every scale its own", 8, 0, 1,
+         BENCH_D(tessary_exp_v(x, n, own_probs(n), n, nullptr, g))},
+        {"gamma_own", "gamma(shape), every shape its own (0.5..100.4)", 8, 0, 1,
+         BENCH_D(tessary_gamma_v(x, n, own_wide(n), n, &one_d, 1, nullptr, g))},
+        {"beta_own", "beta(a, 2), every a its own (0.5..100.4)", 8, 0, 1,
+         BENCH_D(tessary_beta_v(x, n, own_wide(n), n, &two_d, 1, nullptr, g))},
         {"binom_20_0.3", "binomial(20, 0.3)", 8, 0, 1, BENCH_L(tessary_binomial(x, n, 20, 0.3, g))},
         {"binom_1000_0.5", "binomial(1000, 0.5)", 8, 0, 1, BENCH_L(tessary_binomial(x, n, 1000, 0.5, g))},
         {"geom_0.1", "geometric(0.1)", 8, 0, 1, BENCH_L(tessary_geometric(x, n, 0.1, g))},

@@ -36,13 +36,19 @@ own_params <- function(n, lo, hi) lo + (hi - lo) * ((((seq_len(n) - 1) * 7919) %
 own <- list()
 own_of <- function(kind, n) {
   key <- paste(kind, n)
-  if (is.null(own[[key]])) own[[key]] <<- if (kind == "pois") own_params(n, 0.5, 100.4) else own_params(n, 0.05, 0.95)
+  if (is.null(own[[key]])) own[[key]] <<- if (kind %in% c("pois", "wide")) own_params(n, 0.5, 100.4) else own_params(n, 0.05, 0.95)
   own[[key]]
 }
 # integer bounds 1..k per value, k all different (1..1000), as bench/cases.h's own_bounds
 own_bounds <- function(n) {
   key <- paste("int", n)
   if (is.null(own[[key]])) own[[key]] <<- as.integer(1 + floor(1000 * ((((seq_len(n) - 1) * 7919) %% 1000003) / 1000003)))
+  own[[key]]
+}
+# few distinct means in no period, as bench/cases.h's distinct_means
+distinct_means <- function(n) {
+  key <- paste("distinct", n)
+  if (is.null(own[[key]])) own[[key]] <<- c(2, 5, 9, 14, 20, 33, 50, 80)[((((seq_len(n) - 1) * 7919) %% 1000003) %% 8) + 1]
   own[[key]]
 }
 choice_weights <- function(k) 1 + (((seq_len(k) - 1) * 7919) %% 97)
@@ -79,6 +85,14 @@ calls <- list(
     pois_period3 = function(n) rpois(n, c(3, 10, 40)),
     pois_own = function(n) rpois(n, own_of("pois", n)),
     binom_own = function(n) rbinom(n, 100, own_of("binom", n)),
+    pois_distinct = function(n) rpois(n, distinct_means(n)),
+    geom_own = function(n) rgeom(n, own_of("p", n)),
+    nbinom_own = function(n) rnbinom(n, 10, own_of("p", n)),
+    norm_own = function(n) rnorm(n, own_of("wide", n), own_of("p", n)),
+    unif_own = function(n) runif(n, 0, own_of("wide", n)),
+    exp_own = function(n) rexp(n, 1 / own_of("p", n)),
+    gamma_own = function(n) rgamma(n, own_of("wide", n)),
+    beta_own = function(n) rbeta(n, own_of("wide", n), 2),
     "binom_20_0.3" = function(n) rbinom(n, 20, 0.3),
     "binom_1000_0.5" = function(n) rbinom(n, 1000, 0.5),
     "geom_0.1" = function(n) rgeom(n, 0.1),
@@ -123,6 +137,14 @@ calls <- list(
     pois_period3 = function(n) tess_pois(g, n, c(3, 10, 40)),
     pois_own = function(n) tess_pois(g, n, own_of("pois", n)),
     binom_own = function(n) tess_binom(g, n, 100, own_of("binom", n)),
+    pois_distinct = function(n) tess_pois(g, n, distinct_means(n)),
+    geom_own = function(n) tess_geom(g, n, own_of("p", n)),
+    nbinom_own = function(n) tess_nbinom(g, n, 10, own_of("p", n)),
+    norm_own = function(n) tess_norm(g, n, own_of("wide", n), own_of("p", n)),
+    unif_own = function(n) tess_unif(g, n, 0, own_of("wide", n)),
+    exp_own = function(n) tess_exp(g, n, 1 / own_of("p", n)),
+    gamma_own = function(n) tess_gamma(g, n, own_of("wide", n)),
+    beta_own = function(n) tess_beta(g, n, own_of("wide", n), 2),
     "binom_20_0.3" = function(n) tess_binom(g, n, 20, 0.3),
     "binom_1000_0.5" = function(n) tess_binom(g, n, 1000, 0.5),
     "geom_0.1" = function(n) tess_geom(g, n, 0.1),

@@ -400,8 +400,9 @@ TESSARY_API bool tessary_choice(int32_t *x, size_t n, const double *w, int32_t k
  *     order, and each piece by the first of these that applies to it: equal
  *     parameters (one scalar call); for the integers and the discrete laws,
  *     whose scalar calls use tables, a short period of recycling (one scalar
- *     call per position of the period) and few distinct parameter sets (one
- *     scalar call per set, in order of first appearance); else the law's
+ *     call per position of the period); for the discrete laws, few distinct
+ *     parameter sets (one scalar call per set, in order of first
+ *     appearance); else the law's
  *     method per value (standard variates transformed value by value, the
  *     gamma family's per-value batches, the discrete laws' cells).
  *
@@ -430,8 +431,7 @@ TESSARY_API bool tessary_choice(int32_t *x, size_t n, const double *w, int32_t k
 /* Integers in the closed range [m_i, n_i]; refused where m_i > n_i. On the
    path per value each value is the draw of a one-value tessary_int call, in
    value order (so a run of equal bounds gives one call's values); a short
-   period or few distinct pairs of bounds take one tessary_int call per
-   position or per pair, as for the other grouped laws. */
+   period of bounds takes one tessary_int call per position. */
 TESSARY_API bool tessary_int_v(int32_t *x, size_t len, const int32_t *m, size_t m_len,
                                const int32_t *n, size_t n_len, unsigned char *status,
                                tessary_rng *rng);

@@ -28,19 +28,16 @@ the Laplace (double exponential) distribution, which base R lacks, takes
 the same ones (density \code{exp(-abs(x - location) / scale) / (2 * scale)}).
 }
 \details{
-Parameters recycle as in \link{tess_continuous}; a single parameter, or
-equal ones, is one call of \code{tessary_cauchy}, \code{tessary_logistic} or
-\code{tessary_laplace} (the library's and the command-line tool's values).
-Vectors of different values draw as the transformed continuous samplers
-do: the standard variates of all \code{n} values in one call (location 0,
-scale 1), then value i is \code{z * scale + location} with its own
-parameters, the library's expression, so value i equals value i of the
-single-parameter call from the same state. As in R, \code{scale = 0} or an
-infinite \code{location} gives \code{location}, and an infinite \code{scale} or an \code{NA}
-parameter \code{NaN} (with the warning "NAs produced"); a single such
-parameter draws nothing, in a vector such a value still takes its words.
-A negative \code{scale} is an error. A request is one call, which an
-interrupt cannot stop.
+Parameters recycle as in \link{tess_continuous}, through the library's
+\code{tessary_cauchy_v}, \code{tessary_logistic_v} and \code{tessary_laplace_v}; a
+single parameter, or equal ones, is one call of \code{tessary_cauchy},
+\code{tessary_logistic} or \code{tessary_laplace} (the library's and the
+command-line tool's values), and the rule for other vectors is in
+docs/reproducibility.md ("Parameters per value"). As in R, \code{scale = 0}
+or an infinite \code{location} gives \code{location}; a negative or infinite
+\code{scale}, or an \code{NA} parameter, gives \code{NaN} for its value with the
+warning "NAs produced", and that value takes no random words. A request
+is one call, which an interrupt cannot stop.
 }
 \examples{
 rng <- tess_rng(seed = 1)

@@ -76,14 +76,18 @@ Each takes the generator first and returns a double vector of length \code{n}.
 }
 \section{Parameters and recycling}{
 
-As in \code{\link[=rnorm]{rnorm()}} and \code{\link[=rgamma]{rgamma()}}, every parameter may be a vector, recycled
-over the \code{n} values (value i takes element i of each parameter, from the
-start again when a parameter is shorter); \code{n} of length above 1 stands
-for \code{length(n)}. A parameter of length 0, or not numeric, is an error.
-A negative scale, standard deviation, rate, shape or number of degrees
-of freedom is an error, and so is a shape of the Pareto or Weibull
-distribution, or degrees of freedom of t or F, that are 0. \code{NA} and \code{NaN}
-parameters give \code{NA} or \code{NaN} values with R's warning "NAs produced".
+As in \code{\link[=rnorm]{rnorm()}} and \code{\link[=rgamma]{rgamma()}}, every parameter may be a vector,
+recycled over the \code{n} values (value i takes element i of each parameter,
+from the start again when a parameter is shorter); \code{n} of length above 1
+stands for \code{length(n)}. A parameter that is not numeric is an error. A
+value whose parameters are \code{NA}, \code{NaN} or outside the law's range (a
+negative scale, standard deviation, rate, shape or number of degrees of
+freedom, \code{min > max} or an infinite bound, a Pareto or Weibull shape or
+t or F degrees of freedom of 0, an infinite scale) is \code{NaN} with R's
+warning "NAs produced", as in R's own samplers, and takes no random
+words: the other values are those of the same request without it. A
+parameter of length 0 makes every value \code{NA} with the warning, as
+\code{rnorm(2, numeric(0))} does; with \code{n = 0} the result is empty.
 
 Range: beta values lie in \eqn{[2^{-1022}, 1 - 2^{-52}]}, the library's
 bounds: a value that would fall below the smallest normal double or
@@ -91,65 +95,43 @@ round up to 1 is that bound (where \code{\link[=rbeta]{rbeta()}} gives a subnorm
 or 1), as often as the law puts mass beyond it. Gamma and chi-square
 values below the smallest double are 0.
 
-Reproducibility: a vector whose elements are all equal gives exactly the
-values of the same single parameter, and so the same values as the
-library and the command-line tool; how vectors of different values draw:
-\itemize{
-\item \code{tess_unif}, \code{tess_norm}, \code{tess_exp}, \code{tess_lnorm}, \code{tess_gumbel},
-\code{tess_pareto}, \code{tess_weibull} and \code{tess_skewnorm} draw the standard
-variates of all \code{n} values in one block, exactly as with one parameter,
-and transform value i with parameter i by the library's own expression
-(for example \code{z * sd + mean}). Which words are drawn never depends on
-the parameters.
-\item \code{tess_gamma}, \code{tess_chisq}, \code{tess_beta}, \code{tess_t} and \code{tess_f}
-draw the values between degenerate ones (below) as one request with a
-law per value, in the words of the single-parameter call: for gamma,
-the normals of all values first, then each value's acceptance loop
-with its own shape, then the boost uniforms of the values whose shape
-is below 1; beta, t and F combine such gamma stages as their
-single-parameter calls do (the library's per-value samplers). Such a
-request stops at every degenerate value and after every 2^20 values:
-with \code{shape = c(2, 3, 0, 2, 3)} the values are
-\code{tess_gamma(rng, 2, c(2, 3))}, 0, and \code{tess_gamma(rng, 2, c(2, 3))}
-from the generator as it then stands. This costs about 1.2 times the
-single-parameter call.
-}
+Reproducibility: the values are those of the library's samplers with
+parameters per value (\code{tessary_unif_v}, \code{tessary_normal_v}, ...,
+\code{tessary_f_v}; rates are passed as the scales \code{1 / rate}), which choose
+their method from the request alone, so the same request gives the same
+values from R, from C and from the command-line tool. A single
+parameter, or a vector whose elements are all equal, gives exactly the
+values of the library's single-parameter call. The rule that decides the
+numbers of other vectors (pieces, paths and their thresholds) is stated
+in the package's docs/reproducibility.md, section "Parameters per
+value".
 }
 
 \section{Degenerate parameters}{
 
-Where R's own samplers give a value, these give the same one:
-\code{sd = 0} gives \code{mean} (likewise \code{sdlog = 0} gives \code{exp(meanlog)}, a
-Gumbel or skew-normal scale of 0 the location); \code{min == max} gives \code{min};
-an exponential \code{rate = Inf} (scale 0), a Weibull or Pareto scale of 0, a
+Where R's own samplers give a value, these give the same one: \code{sd = 0}
+gives \code{mean} (likewise \code{sdlog = 0} gives \code{exp(meanlog)}, a Gumbel or
+skew-normal scale of 0 the location); \code{min == max} gives \code{min}; an
+exponential \code{rate = Inf} (scale 0), a Weibull or Pareto scale of 0, a
 gamma shape or scale of 0, and chi-square \code{df = 0} give 0; beta shapes
 give what \code{\link[=rbeta]{rbeta()}} gives (\code{shape1 = 0} gives 0, \code{shape2 = 0} gives 1,
-both infinite 0.5, both 0 a fair choice between 0 and 1); t with
-\code{df = Inf} is standard normal; F with an infinite \code{df1} or \code{df2} is
-taken as R takes it (both infinite: 1). The transformed samplers still
-draw the word of such a value; the gamma family draws nothing for a
-run of such values (except the 0-or-1 choice of beta, which draws one
-uniform per value, and t with \code{df = Inf}, and F with one infinite
-degree of freedom, which draw the normals or the chi-square values of
-the run in one call).
-A skew-normal \code{alpha = Inf} (or \code{-Inf}) gives the half-normal (times
--1): the limit, drawn with the words of a finite \code{alpha}.
-Elsewhere infinite parameters keep the library's arithmetic (for
-example \code{tess_exp(rng, 1, rate = 0)} is \code{Inf}, \code{tess_gamma} with an
-infinite shape \code{Inf}), where R would give \code{NaN}; where that arithmetic
-gives \code{NaN} (\code{tess_norm(rng, 1, Inf, Inf)}, \code{tess_unif(rng, 1, -Inf, Inf)}), R's warning "NAs produced" says so.
+both infinite 0.5, both 0 a fair choice between 0 and 1); t with \code{df =
+Inf} is standard normal; F with an infinite \code{df1} or \code{df2} is taken as R
+takes it (both infinite: 1); an infinite gamma shape, or a gamma \code{rate =
+0}, gives \code{Inf}, and an exponential \code{rate = 0} \code{NaN} with the warning,
+as in R. A single degenerate parameter (or equal ones) takes no random
+words; among parameters per value such a value takes the words of its
+law's method (docs/reproducibility.md). A skew-normal \code{alpha = Inf} (or
+\code{-Inf}) gives the half-normal (times -1): the limit, drawn with the
+words of a finite \code{alpha}.
 }
 
 \section{Interrupts}{
 
-\code{tess_unif} and \code{tess_gumbel} draw long requests in chunks and stop at a
-user interrupt between chunks, and the gamma family with parameters that
-change between its requests (above); the chunks of \code{tess_unif} and
-\code{tess_gumbel} give exactly the values of one call. The library's normal and
-exponential fills finish their slow cases after the whole block, so
-the other samplers draw a block of one parameter in one call, which an
-interrupt cannot stop. An interrupted call leaves the generator as it
-was before the call.
+A request with parameters is one call of the library, which an interrupt
+cannot stop (one call with parameters per value is not interruptible
+either). An interrupted call leaves the generator as it was before the
+call.
 }
 
 \examples{

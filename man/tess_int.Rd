@@ -30,25 +30,23 @@ random permutation of \code{1:n}; \code{tess_raw()} returns random bytes. Sample
 are \code{\link[=tess_sample]{tess_sample()}}.
 }
 \details{
-\code{min} and \code{max} are recycled over the values as in \code{\link[=rnorm]{rnorm()}}; they must be
-whole numbers within R's integers (-2147483647 to 2147483647) with
-\code{min <= max} (\code{min == max} gives \code{min}). Bounds that repeat with a short
-period (the least common multiple of their lengths at most 64, with at
-least 16 values per position) are one library call per position of the
-period, as in \code{\link[=tess_pois]{tess_pois()}}: \code{tess_int(rng, 100, 1, c(6, 10))} gives at
-its odd places \code{tess_int(rng, 50, 1, 6)} and at its even places
-\code{tess_int(rng, 50, 1, 10)} drawn next. Other bounds that change draw each
-value as a one-value library call would draw it, so a run of consecutive
-values with equal bounds gives the values of one library call. Single
-bounds and short periods take the library's vector pass (well under a
-nanosecond per value); bounds that change at every value are checked and
-drawn eight at a time, at about 1.3 times the cost of single bounds for
-10^6 values.
+\code{min} and \code{max} are recycled over the values as in \code{\link[=rnorm]{rnorm()}}, through
+the library's \code{tessary_int_v}: bounds are whole numbers within R's
+integers (-2147483647 to 2147483647) with \code{min <= max} (\code{min == max}
+gives \code{min}). A value whose bounds are not (\code{NA}, a fraction, a number
+beyond R's integers, \code{min > max}) is \code{NA} with R's warning "NAs
+produced" and takes no random words; bounds of length 0 make every value
+\code{NA}. Each value is the draw of a one-value library call, so a run of
+consecutive values with equal bounds gives the values of one library
+call; the rule that decides the numbers (short periods of bounds as one
+call per position, pieces) is in docs/reproducibility.md ("Parameters
+per value"). Integer bounds are passed to the library as R holds them.
 
-Long \code{tess_int()} and \code{tess_raw()} requests are drawn in chunks, with a
-check for a user interrupt between them; the chunks give exactly the
-values of one call, and an interrupted call leaves the generator as it
-was. Permutations are drawn in one call.
+Long \code{tess_raw()} requests are drawn in chunks, with a check for a user
+interrupt between them; the chunks give exactly the values of one call,
+and an interrupted call leaves the generator as it was. \code{tess_int()} is
+one library call, which an interrupt cannot stop, and so are
+permutations.
 }
 \examples{
 rng <- tess_rng(seed = 1)

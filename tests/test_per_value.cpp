@@ -228,7 +228,9 @@ TEST(PerValuePlanner, FewDistinctSetsAreOneCallPerSet) {
 }
 
 // The integers' few distinct pairs of bounds: one tessary_int call per pair.
-TEST(PerValuePlanner, IntegersWithFewDistinctPairs) {
+// Integers with few distinct pairs in no short period are drawn per value
+// (no grouping by pair): each value the draw of a one-value call.
+TEST(PerValuePlanner, IntegersWithFewDistinctPairsGoPerValue) {
     std::vector<int32_t> m(100), n(100);
     for (size_t i = 0; i < m.size(); i++) {
         m[i] = i % 3 == 0 ? -7 : 1000;
@@ -238,13 +240,10 @@ TEST(PerValuePlanner, IntegersWithFewDistinctPairs) {
     rng_ptr g1 = seeded(25), g2 = seeded(25);
     std::vector<int32_t> x(count);
     ASSERT_TRUE(tessary_int_v(x.data(), count, m.data(), m.size(), n.data(), n.size(), nullptr, g1.get()));
-    for (size_t set = 0; set < 2; set++) {  // the order of first appearance
-        std::vector<size_t> where;
-        for (size_t i = 0; i < count; i++)
-            if ((i % 100 % 3 == 0) == (set == 0)) where.push_back(i);
-        std::vector<int32_t> y(where.size());
-        ASSERT_TRUE(tessary_int(y.data(), y.size(), set == 0 ? -7 : 1000, set == 0 ? 7 : 2000000, g2.get()));
-        for (size_t k = 0; k < y.size(); k++) ASSERT_EQ(x[where[k]], y[k]) << set << " " << k;
+    for (size_t i = 0; i < count; i++) {
+        int32_t y;
+        ASSERT_TRUE(tessary_int(&y, 1, m[i % 100], n[i % 100], g2.get()));
+        ASSERT_EQ(x[i], y) << i;
     }
     EXPECT_TRUE(same_stream(g1.get(), g2.get()));
 }

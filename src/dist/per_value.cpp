@@ -36,6 +36,7 @@ inline double location_scale(double z, double mu, double sigma) {
 struct doubles_law {
     using value_type = double;
     static constexpr bool grouped = false;
+    static constexpr bool distinct = false;
     static double na() { return std::numeric_limits<double>::quiet_NaN(); }
 };
 
@@ -422,20 +423,23 @@ using laplace_law = loc_scale_law<tessary_laplace, msg_laplace>;
 template <int K, class Ordinary, class Each, class Degenerate>
 bool v_stretches(double *x, size_t n, const vparam *p, size_t at, Ordinary ordinary, Each each,
                  Degenerate degenerate) {
-    std::vector<double> buf[K];
     recycled whole[K];
     for (int q = 0; q < K; q++) {
         if (p[q].len == 1) {
             whole[q] = recycled{p[q].p, 1};
             continue;
         }
-        buf[q].resize(n);
         size_t j = at % p[q].len;
+        if (j + n <= p[q].len) {  // the elements themselves
+            whole[q] = recycled{p[q].p + j, n};
+            continue;
+        }
+        double *buf = static_cast<double *>(v_block(v_use_param0 + q, n * sizeof(double)));
         for (size_t i = 0; i < n; i++) {
-            buf[q][i] = p[q].p[j];
+            buf[i] = p[q].p[j];
             if (++j == p[q].len) j = 0;
         }
-        whole[q] = recycled{buf[q].data(), n};
+        whole[q] = recycled{buf, n};
     }
     auto tuple = [&](size_t i, double *a) {
         for (int q = 0; q < K; q++) a[q] = whole[q].len == 1 ? whole[q].p[0] : whole[q].p[i];
@@ -626,6 +630,7 @@ struct int_law {
     using value_type = int32_t;
     using param_type = int32_t;
     static constexpr bool grouped = true;
+    static constexpr bool distinct = false;  // one-value draws cost less than sorting the bounds
     static constexpr size_t step = 2048;
     static int32_t na() { return TESSARY_NA_INT32; }
     static bool nan(const double *) { return false; }
@@ -643,17 +648,31 @@ struct int_law {
         size_t jlo = at % llo, jhi = at % lhi;
         for (size_t done = 0; done < n; done += step) {
             const size_t part = n - done < step ? n - done : step;
-            if (jlo + part <= llo && jhi + part <= lhi) {
-                // No wrap in this block: a plain pass the compiler vectorises.
+            const bool one_lo = llo == 1, one_hi = lhi == 1;
+            if ((one_lo || jlo + part <= llo) && (one_hi || jhi + part <= lhi)) {
+                // No wrap in this block: plain passes the compiler vectorises
+                // (a bound of one element read as a constant).
                 const int32_t *a = lo + jlo, *b = hi + jhi;
-                for (size_t i = 0; i < part; i++) {
-                    m[i] = a[i];
-                    w[i] = static_cast<uint32_t>(b[i]) - static_cast<uint32_t>(a[i]) + 1u;
+                if (one_lo) {
+                    const int32_t c = lo[0];
+                    for (size_t i = 0; i < part; i++) {
+                        m[i] = c;
+                        w[i] = static_cast<uint32_t>(b[i]) - static_cast<uint32_t>(c) + 1u;
+                    }
+                } else if (one_hi) {
+                    const int32_t c = hi[0];
+                    for (size_t i = 0; i < part; i++) {
+                        m[i] = a[i];
+                        w[i] = static_cast<uint32_t>(c) - static_cast<uint32_t>(a[i]) + 1u;
+                    }
+                } else {
+                    for (size_t i = 0; i < part; i++) {
+                        m[i] = a[i];
+                        w[i] = static_cast<uint32_t>(b[i]) - static_cast<uint32_t>(a[i]) + 1u;
+                    }
                 }
-                jlo += part;
-                jhi += part;
-                if (jlo == llo) jlo = 0;
-                if (jhi == lhi) jhi = 0;
+                if (!one_lo && (jlo += part) == llo) jlo = 0;
+                if (!one_hi && (jhi += part) == lhi) jhi = 0;
             } else {
                 for (size_t i = 0; i < part; i++) {
                     m[i] = lo[jlo];

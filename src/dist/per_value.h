@@ -47,8 +47,10 @@ struct v_element<Law, std::void_t<typename Law::param_type>> {
 // The law a planner runs (every member static):
 //   K             the number of parameters, 1 to 3
 //   value_type    double, int64_t or int32_t (int32_t: tessary_int_v alone)
-//   grouped       whether short periods and few distinct sets get one scalar
-//                 call each (the laws whose scalar calls build tables)
+//   grouped       whether short periods get one scalar call per position
+//                 (the laws whose scalar calls build tables)
+//   distinct      whether few distinct sets get one scalar call each (the
+//                 discrete laws; a per-value integer costs less than sorting)
 //   na()          the value of a value not drawn
 //   refuse(a)     nullptr for a valid tuple a[0..K), else the message of the
 //                 call without status (any text for NaN, which never fails)
@@ -67,6 +69,31 @@ constexpr size_t v_group_min = 16;     // ... with at least this many values per
 constexpr size_t v_distinct_min = 256; // few distinct sets: at most one per this many values
 constexpr size_t v_distinct_max = 1024;// ... and at most this many
 static_assert(v_distinct_max <= 65536, "a value's set is a 16-bit index");
+
+// Working memory of the planner, kept per thread from one request to the
+// next (fresh pages cost more to fault in than the values cost to draw):
+// the values of a piece's grouped calls, its set indices, and parameters
+// copied for the gamma family's stretches. Each block holds at most one
+// piece's worth (8 MiB for 2^20 counts); a thread's blocks are freed when
+// it ends.
+enum v_use { v_use_values, v_use_groups, v_use_param0, v_uses = v_use_param0 + 3 };
+inline void *v_block(int use, size_t bytes) {
+    struct blocks {
+        void *p[v_uses] = {};
+        size_t size[v_uses] = {};
+        ~blocks() {
+            for (void *q : p) std::free(q);
+        }
+    };
+    thread_local blocks b;
+    if (b.size[use] < bytes) {
+        std::free(b.p[use]);
+        b.p[use] = std::malloc(bytes);
+        b.size[use] = b.p[use] ? bytes : 0;
+        if (!b.p[use]) throw std::bad_alloc();
+    }
+    return b.p[use];
+}
 
 inline bool v_same(double a, double b) { return a == b || (a != a && b != b); }
 
@@ -148,7 +175,7 @@ size_t v_period(const vparam_of<E> *p, size_t n) {
 // Sorts the values of a piece into their distinct tuples: group[i] for value
 // i, tuples in order of first appearance; false past the limits.
 template <int K, class E>
-bool v_group_distinct(const vparam_of<E> *p, size_t at, size_t n, std::vector<uint16_t> &group,
+bool v_group_distinct(const vparam_of<E> *p, size_t at, size_t n, uint16_t *group,
                       std::vector<double> &tuple, std::vector<size_t> &count) {
     const size_t most = n / v_distinct_min < v_distinct_max ? n / v_distinct_min : v_distinct_max;
     if (most < 2) return false;
@@ -160,8 +187,7 @@ bool v_group_distinct(const vparam_of<E> *p, size_t at, size_t n, std::vector<ui
         int32_t set = -1;
     };
     std::vector<slot> table(size_t(1) << bits);
-    group.clear();  // grown as the values are read: a piece that has too many sets stops early
-    tuple.clear();
+    tuple.clear();  // a piece that has too many sets stops early
     count.clear();
     v_walk<K, E> w(p, at);
     for (size_t i = 0; i < n; i++) {
@@ -192,7 +218,7 @@ bool v_group_distinct(const vparam_of<E> *p, size_t at, size_t n, std::vector<ui
             if (eq) break;
             s = (s + 1) & mask;
         }
-        group.push_back(static_cast<uint16_t>(table[s].set));
+        group[i] = static_cast<uint16_t>(table[s].set);
         count[size_t(table[s].set)]++;
     }
     return true;
@@ -215,30 +241,32 @@ bool v_plan_piece(typename Law::value_type *x, size_t n, const vparam_of<typenam
         if (const size_t per = v_period<K>(p, n)) {
             // One call per position j of the period for the values j, j +
             // per, ..., side by side in buf, then spread.
-            std::vector<T> buf(n);
+            T *buf = static_cast<T *>(v_block(v_use_values, n * sizeof(T)));
             size_t used = 0;
             for (size_t j = 0; j < per; j++) {
                 const size_t count = (n - j + per - 1) / per;
                 double a[K];
                 v_walk<K, E>(p, at + j).next(a);
-                if (!Law::fixed(buf.data() + used, count, a, rng)) return false;
+                if (!Law::fixed(buf + used, count, a, rng)) return false;
                 for (size_t k = 0; k < count; k++) x[j + k * per] = buf[used + k];
                 used += count;
             }
             return true;
         }
-        std::vector<uint16_t> group;
+    }
+    if (Law::grouped && Law::distinct) {
+        uint16_t *group = static_cast<uint16_t *>(v_block(v_use_groups, n * sizeof(uint16_t)));
         std::vector<double> tuple;
         std::vector<size_t> count;
         if (v_group_distinct<K>(p, at, n, group, tuple, count)) {
             // One call per distinct tuple in order of first appearance, then
             // each value takes the next of its tuple's.
-            std::vector<T> buf(n);
+            T *buf = static_cast<T *>(v_block(v_use_values, n * sizeof(T)));
             std::vector<size_t> next(count.size());
             size_t used = 0;
             for (size_t g = 0; g < count.size(); g++) {
                 next[g] = used;
-                if (!Law::fixed(buf.data() + used, count[g], tuple.data() + g * K, rng)) return false;
+                if (!Law::fixed(buf + used, count[g], tuple.data() + g * K, rng)) return false;
                 used += count[g];
             }
             for (size_t i = 0; i < n; i++) x[i] = buf[next[group[i]]++];

@@ -57,6 +57,7 @@ struct poisson_law {
     static constexpr int K = 1;
     using value_type = int64_t;
     static constexpr bool grouped = true;
+    static constexpr bool distinct = true;
     static int64_t na() { return TESSARY_NA_COUNT; }
     static bool nan(const double *a) { return any_nan<K>(a); }
     static const char *refuse(const double *a) {
@@ -79,6 +80,7 @@ struct geometric_law {
     static constexpr int K = 1;
     using value_type = int64_t;
     static constexpr bool grouped = true;
+    static constexpr bool distinct = true;
     static int64_t na() { return TESSARY_NA_COUNT; }
     static bool nan(const double *a) { return any_nan<K>(a); }
     static const char *refuse(const double *a) {
@@ -101,6 +103,7 @@ struct binomial_law {
     static constexpr int K = 2;
     using value_type = int64_t;
     static constexpr bool grouped = true;
+    static constexpr bool distinct = true;
     static int64_t na() { return TESSARY_NA_COUNT; }
     static bool nan(const double *a) { return any_nan<K>(a); }
     static const char *refuse(const double *a) {
@@ -130,6 +133,7 @@ struct nbinom_law {
     static constexpr int K = 2;
     using value_type = int64_t;
     static constexpr bool grouped = true;
+    static constexpr bool distinct = true;
     static int64_t na() { return TESSARY_NA_COUNT; }
     static bool nan(const double *a) { return any_nan<K>(a); }
     static const char *refuse(const double *a) {
@@ -159,6 +163,7 @@ struct hyper_law {
     static constexpr int K = 3;
     using value_type = int64_t;
     static constexpr bool grouped = true;
+    static constexpr bool distinct = true;
     static int64_t na() { return TESSARY_NA_COUNT; }
     static bool nan(const double *a) { return any_nan<K>(a); }
     static const char *refuse(const double *a) {

@@ -6,7 +6,11 @@
 #include <R.h>
 #include <Rinternals.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "tessary.h"
 
@@ -177,3 +181,208 @@ TESSARY_API tessary_rng *tessary_rng_from_R(SEXP obj);
 
 // Frees R's user-supplied generator (when the package is unloaded).
 void release_r_rng();
+
+// ---- The samplers' frame (samplers.cpp, discrete.cpp) ---------------------
+namespace {
+
+// Values per call of the chunked samplers, and the work between two checks
+// for a user interrupt.
+constexpr R_xlen_t chunk = R_xlen_t(1) << 20;
+constexpr R_xlen_t check_every = R_xlen_t(1) << 20;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+inline size_t sz(R_xlen_t n) { return static_cast<size_t>(n); }
+
+inline void ok(bool done, const tessary_rng *rng, const char *fallback) {
+    if (!done) report_failure(rng, fallback);
+}
+
+// A parameter vector of doubles: value i takes element i mod len (len 0:
+// an empty vector, p null).
+struct param {
+    const double *p;
+    R_xlen_t len;
+    const char *name;
+};
+
+// A parameter of doubles, integers or logicals (NA as NA_REAL, a NaN), the
+// latter as doubles in the kept block of its position (0, 1 or 2 among the
+// call's parameters): R's as.double() would fault in fresh memory for them
+// on every call. Anything else is "invalid 'name' argument", and so is an
+// empty vector unless `empty_ok`. trim_params() releases the blocks when
+// large.
+inline param param_arg(SEXP v, const char *name, int position = 0, bool empty_ok = false) {
+    if (!numeric_arg(v) || (XLENGTH(v) == 0 && !empty_ok)) Rf_error("invalid '%s' argument", name);
+    const int type = TYPEOF(v);
+    const R_xlen_t len = XLENGTH(v);
+    if (len == 0) return {nullptr, 0, name};
+    if (type == REALSXP) return {REAL(v), len, name};
+    double *d = static_cast<double *>(kept_scratch(scratch_use(scratch_param + position), sz(len) * sizeof(double)));
+    // Read by regions, so that a compact sequence such as 1:n is not
+    // expanded in R's memory first.
+    int buf[4096];
+    for (R_xlen_t at = 0; at < len;) {
+        const R_xlen_t got = type == INTSXP ? INTEGER_GET_REGION(v, at, 4096, buf) : LOGICAL_GET_REGION(v, at, 4096, buf);
+        for (R_xlen_t i = 0; i < got; i++) d[at + i] = buf[i] == NA_INTEGER ? NA_REAL : static_cast<double>(buf[i]);
+        at += got;
+    }
+    return {d, len, name};
+}
+
+inline void trim_params() {
+    for (int u = scratch_param; u <= scratch_derived; u++) trim_scratch(scratch_use(u));
+}
+
+// Runs body with the generator saved: an R error or a user interrupt inside
+// it puts the generator back as it was, so that a call that does not finish
+// leaves it unchanged. Frames inside body must not need destructors: a jump
+// skips them.
+template <class Body>
+void guarded(tessary_rng *rng, Body &&body) {
+    struct frame {
+        Body *body;
+        tessary_rng *rng;
+        tessary_rng saved;
+        int depth;
+    };
+    frame f{&body, rng, *rng, r_code_depth};
+    SEXP token = PROTECT(R_MakeUnwindCont());
+    R_UnwindProtect(
+        [](void *d) -> SEXP {
+            (*static_cast<frame *>(d)->body)();
+            return R_NilValue;
+        },
+        &f,
+        [](void *d, Rboolean jump) {
+            if (jump) {
+                frame *g = static_cast<frame *>(d);
+                *g->rng = g->saved;
+                r_code_depth = g->depth;  // a jump out of an interrupt check
+            }
+        },
+        &f, token);
+    UNPROTECT(1);
+}
+
+// Counts work done and lets R handle a pending interrupt every so often.
+struct pacer {
+    R_xlen_t since = 0;
+    void add(R_xlen_t work) {
+        since += work;
+        if (since >= check_every) {
+            since = 0;
+            r_code_depth++;
+            R_CheckUserInterrupt();
+            r_code_depth--;
+        }
+    }
+};
+
+// Draws [0, n) in chunks with draw(offset, len), checking for interrupts
+// between them; for samplers whose chunks give exactly one call's values.
+template <class Draw>
+void in_chunks(tessary_rng *rng, R_xlen_t n, Draw draw) {
+    if (n <= chunk) {
+        draw(R_xlen_t(0), n);
+        return;
+    }
+    guarded(rng, [&] {
+        pacer pace;
+        for (R_xlen_t done = 0; done < n; done += chunk) {
+            const R_xlen_t len = n - done < chunk ? n - done : chunk;
+            draw(done, len);
+            pace.add(len);
+        }
+    });
+}
+
+// ---- Parameters per value: the library's tessary_<law>_v ------------------
+//
+// A request of the samplers with parameters: the generator, the count and
+// the parameter vectors, read in order with R's messages for what is wrong
+// as a whole (a bad count, a parameter that is not numbers). The library
+// decides everything else, element by element (include/tessary.h,
+// "Parameters per value"); a value whose parameters it refuses is NA (NaN
+// for doubles, as in R) with R's warning "NAs produced", and takes no words.
+struct v_request {
+    tessary_rng *rng;
+    R_xlen_t n;
+    param p[3];
+    bool empty = false;  // a parameter of length 0: every value NA, as in R
+};
+
+struct v_spec {
+    SEXP v;
+    const char *name;
+};
+
+template <size_t K>
+v_request read_request(SEXP ptr, SEXP n_, const v_spec (&args)[K], const char *count_name = "n") {
+    static_assert(K <= 3, "three parameters have kept blocks");
+    tessary_rng *rng = rng_arg(ptr);
+    v_request r{rng, count_arg(n_, count_name), {}};
+    for (size_t i = 0; i < K; i++) {
+        r.p[i] = param_arg(args[i].v, args[i].name, static_cast<int>(i), true);
+        r.empty |= r.p[i].len == 0;
+    }
+    return r;
+}
+
+// The library's array and length of a parameter.
+#define V_ARG(q) r.p[q].p, sz(r.p[q].len)
+
+// Whether an element that values use is not finite (NaN or infinite): the
+// values may then be NaN.
+inline bool nonfinite_used(const param &a, R_xlen_t n) {
+    const R_xlen_t m = a.len < n ? a.len : n;
+    bool f = false;
+    for (R_xlen_t i = 0; i < m; i++) f |= !(a.p[i] - a.p[i] == 0.0);
+    return f;
+}
+
+// Calls draw(status) with status null; where that fails (an element the
+// library refuses, with the generator unchanged), again with a status array
+// of n bytes (which it returns; null after the first call). A second failure
+// raises the library's message.
+template <class Draw>
+unsigned char *draw_v(tessary_rng *rng, R_xlen_t n, Draw draw, const char *fallback) {
+    if (draw(static_cast<unsigned char *>(nullptr))) return nullptr;
+    unsigned char *status = static_cast<unsigned char *>(kept_scratch(scratch_values, sz(n)));
+    std::memset(status, 0, sz(n));
+    ok(draw(status), rng, fallback);
+    return status;
+}
+
+// The doubles of a request: draw(x, status) is the library's call.
+template <class Draw>
+SEXP doubles_v(const v_request &r, Draw draw, const char *fallback) {
+    const R_xlen_t n = r.n;
+    if (n == 0) return Rf_allocVector(REALSXP, 0);
+    SEXP x = PROTECT(alloc_result(REALSXP, n));
+    double *xp = REAL(x);
+    bool na = false;
+    if (r.empty) {
+        std::fill(xp, xp + n, NA_REAL);
+        na = true;
+    } else {
+        // NaN values come from parameters that are not finite or from
+        // elements the library refuses; the values are read for them only
+        // then, or at once when the parameters are the longer read.
+        R_xlen_t used = 0;
+        for (const param &a : r.p) used += a.len < n ? a.len : n;
+        bool maybe = used > n;
+        for (const param &a : r.p)
+            if (a.p && !maybe) maybe |= nonfinite_used(a, n);
+        maybe |= draw_v(r.rng, n, [&](unsigned char *status) { return draw(xp, status); }, fallback) != nullptr;
+        if (maybe)
+            for (R_xlen_t i = 0; i < n && !na; i++) na = std::isnan(xp[i]);
+    }
+    trim_params();
+    trim_scratch(scratch_values);
+    if (na) Rf_warning("NAs produced");
+    UNPROTECT(1);
+    return x;
+}
+
+}  // namespace

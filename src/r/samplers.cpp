@@ -1,207 +1,60 @@
 // The .Call routines that draw variates into a new R vector. They check
-// their arguments (types, lengths and values, with R's messages, in the name
-// of the R function that makes the .Call), recycle vector parameters over
-// the result as R's r* functions do, and draw.
-//
-// Recycling keeps one rule: a vector of equal parameters gives exactly what
-// the single parameter gives. Location-scale and transformed families draw
-// the standard variates of the whole request in one block and transform
-// value i with parameter i by the library's own expression; the gamma family
-// calls the library once per run of consecutive values with equal
-// parameters. Single parameters call the library as they are.
+// their arguments as a whole (the generator, the count, parameters that are
+// not numbers), with R's messages, in the name of the R function that makes
+// the .Call. Samplers with parameters call the library's tessary_<law>_v,
+// which recycles the parameters as R does and decides the numbers from the
+// request alone (docs/reproducibility.md, "Parameters per value"): a value
+// whose parameters the library refuses is NaN (NA for integers) with R's
+// warning "NAs produced", as in R's r* functions.
 #include "binding.h"
-#include "frame.h"
 
-#include "dist/dist.h"  // exp_kernel, log_kernel: the transforms' array kernels
-#include "int/int.h"    // int_each: bounds per value
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <initializer_list>
-#include <limits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <climits>
 
 namespace {
 
-// ---- Transforms, in the library's own expressions ------------------------
-
-// tessary_unif's map of a uniform u to [a, b), and min == max giving min.
-inline double unif_value(double u, double a, double b) {
-    if (a == b) return a;
-    if (a == 0.0 && b == 1.0) return u;
-    const double width = b - a;
-    double x;
-    if (!(std::isinf(width) && std::isfinite(a) && std::isfinite(b)))
-        x = u * width + a;
-    else
-        x = (u * (b * 0.5 - a * 0.5) + a * 0.5) * 2.0;
-    if (std::isfinite(b) && x >= b) x = a;
-    return x;
+// The scales of rates, for tessary_exp_v and tessary_gamma_v: a rate's
+// reciprocal, a rate of 0 (either sign) an infinite scale; the elements that
+// values use, in the kept block of derived parameters.
+param scales_of_rates(const param &rate, R_xlen_t n) {
+    const R_xlen_t m = rate.len < n ? rate.len : n;
+    double *s = static_cast<double *>(kept_scratch(scratch_derived, sz(m) * sizeof(double)));
+    for (R_xlen_t i = 0; i < m; i++) s[i] = rate.p[i] == 0.0 ? inf : 1.0 / rate.p[i];
+    return param{s, m, rate.name};
 }
 
-// tessary_normal's z * sigma + mu (z itself for 0 and 1), mu for sigma 0.
-inline double location_scale(double z, double mu, double sigma) {
-    if (sigma == 0.0) return mu;
-    return mu == 0.0 && sigma == 1.0 ? z : z * sigma + mu;
-}
-
-// tessary_exp's and tessary_gamma's scale: the rate's reciprocal, or the
-// scale itself; a rate of 0 (either sign) is an infinite scale.
-inline double scale_of(double v, bool by_rate) {
-    if (!by_rate) return v;
-    return v == 0.0 ? inf : 1.0 / v;
-}
-
-// tessary_skew_normal's delta and c for alpha, and their limits where
-// alpha * alpha overflows: an infinite alpha gives the half-normal times
-// the sign of alpha (delta = +-1, c = 0), not NaN.
-struct skew_coef {
-    double delta, c;
-    explicit skew_coef(double alpha) {
-        const double d = std::sqrt(alpha * alpha + 1.0);
-        delta = alpha / d;
-        c = 1.0 / d;
-        if (std::isinf(d) && !std::isnan(alpha)) {
-            delta = alpha > 0 ? 1.0 : -1.0;
-            c = 1.0 / std::fabs(alpha);
-        }
-    }
+// A bound of tess_int as int32_t: integers and logicals as R holds them (NA
+// is INT32_MIN), doubles converted into the kept block of their position
+// (the elements that values use), INT32_MIN for anything that is not a
+// whole number within R's integers.
+struct int_bound {
+    const int32_t *p;
+    R_xlen_t len;
 };
 
-constexpr size_t skew_block = 128;  // tessary_skew_normal's block of Z1
-constexpr size_t gather_block = 256;
-
-// Pairs i < len of bounds (x[i * sx], y[i * sy]), strides 0 or 1, as (min,
-// width) in m and w; false at a pair that is not two whole numbers within
-// R's integers with min <= max (m and w then partly written).
-bool int_pairs(const double *x, R_xlen_t sx, const double *y, R_xlen_t sy, R_xlen_t len, int32_t *m, uint32_t *w) {
-    R_xlen_t i = 0;
-#if defined(__SSE2__)
-    // Two pairs per step. The truncating conversion gives INT32_MIN for NaN
-    // and for anything out of range, so a pair is good when both round trips
-    // are exact, min <= max, and min is not INT32_MIN (R's NA; max >= min
-    // then is not either).
-    const __m128i na = _mm_set1_epi32(INT32_MIN), one = _mm_set1_epi32(1);
-    for (; i + 2 <= len; i += 2) {
-        const __m128d a = sx ? _mm_loadu_pd(x + i) : _mm_set1_pd(x[0]);
-        const __m128d b = sy ? _mm_loadu_pd(y + i) : _mm_set1_pd(y[0]);
-        const __m128i ia = _mm_cvttpd_epi32(a), ib = _mm_cvttpd_epi32(b);
-        const __m128d good = _mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(_mm_cvtepi32_pd(ia), a), _mm_cmpeq_pd(_mm_cvtepi32_pd(ib), b)),
-                                        _mm_cmple_pd(a, b));
-        if (_mm_movemask_pd(good) != 3 || (_mm_movemask_epi8(_mm_cmpeq_epi32(ia, na)) & 0xff) != 0) return false;
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(m + i), ia);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(w + i), _mm_add_epi32(_mm_sub_epi32(ib, ia), one));
+int_bound int_bound_arg(SEXP v, const char *name, int position, R_xlen_t n) {
+    if (!numeric_arg(v)) Rf_error("invalid '%s' argument", name);
+    const R_xlen_t len = XLENGTH(v);
+    if (len == 0 || n == 0) return {nullptr, len};
+    if (TYPEOF(v) == INTSXP) return {reinterpret_cast<const int32_t *>(INTEGER(v)), len};
+    if (TYPEOF(v) == LGLSXP) return {reinterpret_cast<const int32_t *>(LOGICAL(v)), len};
+    const R_xlen_t m = len < n ? len : n;
+    const double *d = REAL(v);
+    int32_t *b = static_cast<int32_t *>(kept_scratch(scratch_use(scratch_param + position), sz(m) * sizeof(int32_t)));
+    for (R_xlen_t i = 0; i < m; i++) {
+        const double x = d[i];
+        b[i] = x >= -2147483647.0 && x <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(x)) == x
+                   ? static_cast<int32_t>(x)
+                   : INT32_MIN;
     }
-#endif
-    for (; i < len; i++) {
-        const double a = x[i * sx], b = y[i * sy];
-        if (!int_pair(a, b)) return false;
-        m[i] = static_cast<int32_t>(a);
-        w[i] = static_cast<uint32_t>(static_cast<int32_t>(b)) - static_cast<uint32_t>(m[i]) + 1u;
-    }
-    return true;
+    return {b, m};
 }
 
-// A bound vector of tess_int read in value order, a run at a time, as R
-// integers with NA_INTEGER for anything that is not one. Integers and
-// logicals are read as they are, in place where R holds them in memory
-// (as doubles they would be twice the memory, written and read again);
-// doubles go through int32_t and back.
-struct int_bound_reader {
-    SEXP v;
-    R_xlen_t len, j = 0;
-    // The next count bounds, in buf or in R's vector.
-    const int *next(R_xlen_t count, int *buf) {
-        const int type = TYPEOF(v);
-        if (type != REALSXP && !ALTREP(v) && len - j >= count) {
-            const int *p = (type == INTSXP ? INTEGER(v) : LOGICAL(v)) + j;
-            if ((j += count) == len) j = 0;
-            return p;
-        }
-        if (len == 1) {
-            const int c = type == REALSXP ? (r_integer(REAL(v)[0]) ? static_cast<int>(REAL(v)[0]) : NA_INTEGER)
-                                          : type == INTSXP ? INTEGER_ELT(v, 0) : LOGICAL_ELT(v, 0);
-            std::fill(buf, buf + count, c);
-            return buf;
-        }
-        for (int *out = buf; count > 0;) {
-            const R_xlen_t k = len - j < count ? len - j : count;
-            if (type == REALSXP) {
-                const double *d = REAL(v) + j;
-                for (R_xlen_t i = 0; i < k; i++) out[i] = r_integer(d[i]) ? static_cast<int>(d[i]) : NA_INTEGER;
-            } else {
-                for (R_xlen_t got = 0; got < k;)
-                    got += type == INTSXP ? INTEGER_GET_REGION(v, j + got, k - got, out + got)
-                                          : LOGICAL_GET_REGION(v, j + got, k - got, out + got);
-            }
-            out += k;
-            count -= k;
-            if ((j += k) == len) j = 0;
-        }
-        return buf;
-    }
-};
-
-// tess_int with bounds per value of which one at least is integers or
-// logicals, read without a vector of doubles; the values and messages are
-// those of the same bounds as doubles. Nullptr, having read nothing, for
-// other calls.
-SEXP int_bounds_each(tessary_rng *rng, R_xlen_t n, SEXP lo_, SEXP hi_) {
-    const int tl = TYPEOF(lo_), th = TYPEOF(hi_);
-    if (!(tl == INTSXP || tl == LGLSXP || th == INTSXP || th == LGLSXP)) return nullptr;
-    if (!numeric_arg(lo_) || !numeric_arg(hi_)) return nullptr;
-    const R_xlen_t ll = XLENGTH(lo_), lh = XLENGTH(hi_);
-    if (ll == 0 || lh == 0 || (ll == 1 && lh == 1)) return nullptr;
-    const param lengths_lo{nullptr, ll, ""}, lengths_hi{nullptr, lh, ""};
-    if (period(lengths_lo, lengths_hi, no_param, n)) return nullptr;
-    SEXP x = PROTECT(alloc_result(INTSXP, n));
-    int *xp = INTEGER(x);
-    constexpr R_xlen_t step = 2048;
-    int buf_a[step], buf_b[step];
-    uint32_t w[step];
-    guarded(rng, [&] {
-        pacer pace;
-        int_bound_reader ra{lo_, ll}, rb{hi_, lh};
-        for (R_xlen_t done = 0; done < n; done += step) {
-            const R_xlen_t part = n - done < step ? n - done : step;
-            const int *a = ra.next(part, buf_a), *b = rb.next(part, buf_b);
-            // A pair is good when min is not NA and min <= max (NA_INTEGER
-            // is the least int: a max of NA is below any other min).
-            bool bad = false;
-            R_xlen_t i = 0;
-#if defined(__SSE2__)
-            {
-                const __m128i na = _mm_set1_epi32(NA_INTEGER), one = _mm_set1_epi32(1);
-                __m128i flags = _mm_setzero_si128();
-                for (; i + 4 <= part; i += 4) {
-                    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
-                    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
-                    flags = _mm_or_si128(flags, _mm_or_si128(_mm_cmpeq_epi32(x, na), _mm_cmpgt_epi32(x, y)));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(w + i), _mm_add_epi32(_mm_sub_epi32(y, x), one));
-                }
-                bad = _mm_movemask_epi8(flags) != 0;
-            }
-#endif
-            for (; i < part; i++) {
-                bad |= (a[i] == NA_INTEGER) | (a[i] > b[i]);
-                w[i] = static_cast<uint32_t>(b[i]) - static_cast<uint32_t>(a[i]) + 1u;
-            }
-            if (bad)
-                for (R_xlen_t i = 0; i < part; i++) {
-                    if (a[i] == NA_INTEGER) Rf_error("invalid 'min' argument");
-                    if (b[i] == NA_INTEGER) Rf_error("invalid 'max' argument");
-                    if (a[i] > b[i]) Rf_error("'max' is below 'min'");
-                }
-            int_each(xp + done, sz(part), reinterpret_cast<const int32_t *>(a), w, sz(part), 0, rng);
-            pace.add(part);
-        }
-    });
-    UNPROTECT(1);
-    return x;
+// Whether an element that values use is INT32_MIN (R's NA).
+bool has_na(const int_bound &b, R_xlen_t n) {
+    const R_xlen_t m = b.len < n ? b.len : n;
+    bool na = false;
+    for (R_xlen_t i = 0; i < m; i++) na |= b.p[i] == INT32_MIN;
+    return na;
 }
 
 }  // namespace
@@ -209,414 +62,134 @@ SEXP int_bounds_each(tessary_rng *rng, R_xlen_t n, SEXP lo_, SEXP hi_) {
 extern "C" {
 
 SEXP tess_unif_R(SEXP ptr, SEXP n_, SEXP a_, SEXP b_) {
-    return doubles_frame(ptr, n_, {{a_, "min", rule::any}, {b_, "max", rule::any}},
-                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
-        const param &a = p[0], &b = p[1];
-        check_order(a, b, n);
-        if (a.single() && b.single() && !(a.first() == b.first())) {
-            const double lo = a.first(), hi = b.first();
-            in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
-                ok(lo == 0.0 && hi == 1.0 ? tessary_u01(xp + at, sz(len), rng)
-                                          : tessary_unif(xp + at, sz(len), lo, hi, rng),
-                   rng, "tessary_unif failed");
-            });
-        } else {
-            in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
-                ok(tessary_u01(xp + at, sz(len), rng), rng, "tessary_u01 failed");
-                cursor ca(a, at), cb(b, at);
-                for (R_xlen_t i = at; i < at + len; i++) {
-                    const double lo = ca.next(), hi = cb.next();
-                    xp[i] = unif_value(xp[i], lo, hi);
-                }
-            });
-        }
-    });
+    const v_request r = read_request(ptr, n_, {{a_, "min"}, {b_, "max"}});
+    return doubles_v(r, [&](double *x, unsigned char *s) {
+        return tessary_unif_v(x, sz(r.n), V_ARG(0), V_ARG(1), s, r.rng);
+    }, "tessary_unif_v failed");
 }
 
 SEXP tess_normal_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP sigma_) {
-    return doubles_frame(ptr, n_, {{mu_, "mean", rule::any}, {sigma_, "sd", rule::nonnegative}},
-                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
-        const param &mu = p[0], &sigma = p[1];
-        if (mu.single() && sigma.single() && !(sigma.first() == 0.0)) {
-            const double m = mu.first(), s = sigma.first();
-            ok(m == 0.0 && s == 1.0 ? tessary_norm(xp, sz(n), rng) : tessary_normal(xp, sz(n), m, s, rng), rng,
-               "tessary_normal failed");
-        } else {
-            ok(tessary_norm(xp, sz(n), rng), rng, "tessary_norm failed");
-            cursor m(mu), s(sigma);
-            for (R_xlen_t i = 0; i < n; i++) {
-                const double mi = m.next(), si = s.next();
-                xp[i] = location_scale(xp[i], mi, si);
-            }
-        }
-    });
+    const v_request r = read_request(ptr, n_, {{mu_, "mean"}, {sigma_, "sd"}});
+    return doubles_v(r, [&](double *x, unsigned char *s) {
+        return tessary_normal_v(x, sz(r.n), V_ARG(0), V_ARG(1), s, r.rng);
+    }, "tessary_normal_v failed");
 }
 
+// by_rate: value_ holds rates, taken as scales 1 / rate.
 SEXP tess_exp_R(SEXP ptr, SEXP n_, SEXP value_, SEXP by_rate_) {
     const bool by_rate = Rf_asLogical(by_rate_) == 1;
-    return doubles_frame(ptr, n_, {{value_, by_rate ? "rate" : "scale", rule::nonnegative}},
-                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
-        const param &v = p[0];
-        const double s0 = scale_of(v.first(), by_rate);
-        if (v.single() && !(s0 == 0.0)) {
-            ok(tessary_exp(xp, sz(n), s0, rng), rng, "tessary_exp failed");
-        } else {
-            ok(tessary_exp(xp, sz(n), 1.0, rng), rng, "tessary_exp failed");
-            cursor c(v);
-            for (R_xlen_t i = 0; i < n; i++) {
-                const double s = scale_of(c.next(), by_rate);
-                if (s == 0.0) xp[i] = 0.0;
-                else if (s != 1.0) xp[i] = xp[i] * s;
-            }
-        }
-    });
+    v_request r = read_request(ptr, n_, {{value_, by_rate ? "rate" : "scale"}});
+    if (by_rate && r.n > 0 && !r.empty) r.p[0] = scales_of_rates(r.p[0], r.n);
+    return doubles_v(r, [&](double *x, unsigned char *s) {
+        return tessary_exp_v(x, sz(r.n), V_ARG(0), s, r.rng);
+    }, "tessary_exp_v failed");
 }
 
 SEXP tess_lognormal_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP sigma_) {
-    return doubles_frame(ptr, n_, {{mu_, "meanlog", rule::any}, {sigma_, "sdlog", rule::nonnegative}},
-                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
-        const param &mu = p[0], &sigma = p[1];
-        if (mu.single() && sigma.single() && !(sigma.first() == 0.0)) {
-            ok(tessary_lognormal(xp, sz(n), mu.first(), sigma.first(), rng), rng, "tessary_lognormal failed");
-        } else {
-            ok(tessary_norm(xp, sz(n), rng), rng, "tessary_norm failed");
-            cursor m(mu), s(sigma);
-            for (R_xlen_t i = 0; i < n; i++) {
-                const double mi = m.next(), si = s.next();
-                xp[i] = location_scale(xp[i], mi, si);
-            }
-            exp_kernel(xp, sz(n), rng->bitexact);
-        }
-    });
+    const v_request r = read_request(ptr, n_, {{mu_, "meanlog"}, {sigma_, "sdlog"}});
+    return doubles_v(r, [&](double *x, unsigned char *s) {
+        return tessary_lognormal_v(x, sz(r.n), V_ARG(0), V_ARG(1), s, r.rng);
+    }, "tessary_lognormal_v failed");
 }
 
 SEXP tess_gumbel_R(SEXP ptr, SEXP n_, SEXP mu_, SEXP beta_) {
-    return doubles_frame(ptr, n_, {{mu_, "location", rule::any}, {beta_, "scale", rule::nonnegative}},
-                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
-        const param &mu = p[0], &beta = p[1];
-        // Uniforms, then element-wise maps: chunks give one call's values.
-        if (mu.single() && beta.single() && !(beta.first() == 0.0)) {
-            in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
-                ok(tessary_gumbel(xp + at, sz(len), mu.first(), beta.first(), rng), rng, "tessary_gumbel failed");
-            });
-        } else {
-            const bool own = rng->bitexact;
-            in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
-                double *y = xp + at;
-                ok(tessary_u01(y, sz(len), rng), rng, "tessary_u01 failed");
-                log_kernel(y, sz(len), own);
-                for (R_xlen_t i = 0; i < len; i++) y[i] = -y[i];
-                log_kernel(y, sz(len), own);
-                cursor m(mu, at), b(beta, at);
-                for (R_xlen_t i = 0; i < len; i++) {
-                    const double mi = m.next(), bi = b.next();
-                    y[i] = bi == 0.0 ? mi : y[i] * -bi + mi;
-                }
-            });
-        }
-    });
+    const v_request r = read_request(ptr, n_, {{mu_, "location"}, {beta_, "scale"}});
+    return doubles_v(r, [&](double *x, unsigned char *s) {
+        return tessary_gumbel_v(x, sz(r.n), V_ARG(0), V_ARG(1), s, r.rng);
+    }, "tessary_gumbel_v failed");
 }
 
 SEXP tess_pareto_R(SEXP ptr, SEXP n_, SEXP xm_, SEXP alpha_) {
-    return doubles_frame(ptr, n_, {{xm_, "scale", rule::nonnegative}, {alpha_, "shape", rule::positive}},
-                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
-        const param &xm = p[0], &alpha = p[1];
-        if (xm.single() && alpha.single() && !(xm.first() == 0.0)) {
-            ok(tessary_pareto(xp, sz(n), xm.first(), alpha.first(), rng), rng, "tessary_pareto failed");
-        } else {
-            ok(tessary_exp(xp, sz(n), 1.0, rng), rng, "tessary_exp failed");
-            cursor a(alpha);
-            for (R_xlen_t i = 0; i < n; i++) xp[i] = xp[i] / a.next();
-            exp_kernel(xp, sz(n), rng->bitexact);
-            cursor s(xm);
-            for (R_xlen_t i = 0; i < n; i++) {
-                const double si = s.next();
-                xp[i] = si == 0.0 ? 0.0 : xp[i] * si;
-            }
-        }
-    });
+    const v_request r = read_request(ptr, n_, {{xm_, "scale"}, {alpha_, "shape"}});
+    return doubles_v(r, [&](double *x, unsigned char *s) {
+        return tessary_pareto_v(x, sz(r.n), V_ARG(0), V_ARG(1), s, r.rng);
+    }, "tessary_pareto_v failed");
 }
 
 SEXP tess_weibull_R(SEXP ptr, SEXP n_, SEXP k_, SEXP lambda_) {
-    return doubles_frame(ptr, n_, {{k_, "shape", rule::positive}, {lambda_, "scale", rule::nonnegative}},
-                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
-        const param &k = p[0], &lambda = p[1];
-        if (k.single() && lambda.single() && !(lambda.first() == 0.0)) {
-            ok(tessary_weibull(xp, sz(n), k.first(), lambda.first(), rng), rng, "tessary_weibull failed");
-        } else {
-            ok(tessary_exp(xp, sz(n), 1.0, rng), rng, "tessary_exp failed");
-            // Per value as tessary_weibull per shape: E for 1, sqrt(E) for 2,
-            // otherwise exp(log(E) * (1 / k)) with the array kernels, on the
-            // values of a block gathered together.
-            const bool own = rng->bitexact;
-            double g[gather_block], r[gather_block];
-            R_xlen_t where[gather_block];
-            cursor ck(k), cl(lambda);
-            for (R_xlen_t i0 = 0; i0 < n; i0 += R_xlen_t(gather_block)) {
-                const R_xlen_t m = n - i0 < R_xlen_t(gather_block) ? n - i0 : R_xlen_t(gather_block);
-                size_t count = 0;
-                for (R_xlen_t i = i0; i < i0 + m; i++) {
-                    const double ki = ck.next();
-                    if (ki == 1.0) continue;
-                    if (ki == 2.0) {
-                        xp[i] = std::sqrt(xp[i]);
-                    } else {
-                        g[count] = xp[i];
-                        r[count] = 1.0 / ki;
-                        where[count++] = i;
-                    }
-                }
-                log_kernel(g, count, own);
-                for (size_t j = 0; j < count; j++) g[j] = g[j] * r[j];
-                exp_kernel(g, count, own);
-                for (size_t j = 0; j < count; j++) xp[where[j]] = g[j];
-                for (R_xlen_t i = i0; i < i0 + m; i++) {
-                    const double li = cl.next();
-                    if (li == 0.0) xp[i] = 0.0;
-                    else if (li != 1.0) xp[i] = xp[i] * li;
-                }
-            }
-        }
-    });
+    const v_request r = read_request(ptr, n_, {{k_, "shape"}, {lambda_, "scale"}});
+    return doubles_v(r, [&](double *x, unsigned char *s) {
+        return tessary_weibull_v(x, sz(r.n), V_ARG(0), V_ARG(1), s, r.rng);
+    }, "tessary_weibull_v failed");
 }
 
 SEXP tess_skew_normal_R(SEXP ptr, SEXP n_, SEXP xi_, SEXP omega_, SEXP alpha_) {
-    return doubles_frame(ptr, n_, {{xi_, "xi", rule::any}, {omega_, "omega", rule::nonnegative}, {alpha_, "alpha", rule::any}},
-                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
-        const param &xi = p[0], &omega = p[1], &alpha = p[2];
-        if (xi.single() && omega.single() && alpha.single() && !(omega.first() == 0.0) && !std::isinf(alpha.first())) {
-            ok(tessary_skew_normal(xp, sz(n), xi.first(), omega.first(), alpha.first(), rng), rng,
-               "tessary_skew_normal failed");
-        } else {
-            // The library's words: all Z0 first, then Z1 in blocks of 128.
-            guarded(rng, [&] {
-                ok(tessary_norm(xp, sz(n), rng), rng, "tessary_norm failed");
-                double z1[skew_block];
-                cursor cx(xi), co(omega), ca(alpha);
-                double last = ca.peek();
-                skew_coef coef(last);
-                for (R_xlen_t done = 0; done < n; done += R_xlen_t(skew_block)) {
-                    const R_xlen_t m = n - done < R_xlen_t(skew_block) ? n - done : R_xlen_t(skew_block);
-                    ok(tessary_norm(z1, sz(m), rng), rng, "tessary_norm failed");
-                    for (R_xlen_t i = 0; i < m; i++) {
-                        const double xi_i = cx.next(), om = co.next(), al = ca.next();
-                        if (std::memcmp(&al, &last, sizeof al) != 0) {
-                            coef = skew_coef(al);
-                            last = al;
-                        }
-                        double &v = xp[done + i];
-                        v = om == 0.0 ? xi_i : ((std::fabs(z1[i]) * coef.delta) + (v * coef.c)) * om + xi_i;
-                    }
-                }
-            });
-        }
-    });
+    const v_request r = read_request(ptr, n_, {{xi_, "xi"}, {omega_, "omega"}, {alpha_, "alpha"}});
+    return doubles_v(r, [&](double *x, unsigned char *s) {
+        return tessary_skew_normal_v(x, sz(r.n), V_ARG(0), V_ARG(1), V_ARG(2), s, r.rng);
+    }, "tessary_skew_normal_v failed");
 }
 
-// Parameters that change from value to value go through the library's
-// per-value samplers in stretches (by_stretches); a parameter whose used
-// elements are all equal is the single parameter, one library call.
 SEXP tess_gamma_R(SEXP ptr, SEXP n_, SEXP shape_, SEXP value_, SEXP by_rate_) {
     const bool by_rate = Rf_asLogical(by_rate_) == 1;
-    return doubles_frame(ptr, n_, {{shape_, "shape", rule::nonnegative}, {value_, by_rate ? "rate" : "scale", rule::nonnegative}},
-                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
-        const param &shape = p[0], &v = p[1];
-        // The scales, from rates where rates were given.
-        param scale = v;
-        if (by_rate) {
-            const R_xlen_t m = used(v, n);
-            double *s = static_cast<double *>(kept_scratch(scratch_derived, sz(m > 0 ? m : 1) * sizeof(double)));
-            for (R_xlen_t i = 0; i < m; i++) s[i] = scale_of(v.p[i], true);
-            scale = param{s, m > 0 ? m : 1, v.name};
-        }
-        auto runs = [&](R_xlen_t at, R_xlen_t len, double a, double s) {
-            if (a == 0.0 || s == 0.0)
-                std::fill(xp + at, xp + at + len, 0.0);
-            else
-                ok(tessary_gamma(xp + at, uint64_t(len), a, s, rng), rng, "tessary_gamma failed");
-        };
-        if (constant(shape, n) && constant(scale, n)) {
-            if (n > 0) runs(0, n, shape.first(), scale.first());  // one call
-            return;
-        }
-        by_stretches(rng, n, shape, scale, [](double a, double s) { return !(a == 0.0 || s == 0.0); },
-                     [&](R_xlen_t at, R_xlen_t len, recycled a, recycled s) { gamma_each(xp + at, uint64_t(len), a, s, rng); },
-                     runs);
-    });
+    v_request r = read_request(ptr, n_, {{shape_, "shape"}, {value_, by_rate ? "rate" : "scale"}});
+    if (by_rate && r.n > 0 && !r.empty) r.p[1] = scales_of_rates(r.p[1], r.n);
+    return doubles_v(r, [&](double *x, unsigned char *s) {
+        return tessary_gamma_v(x, sz(r.n), V_ARG(0), V_ARG(1), s, r.rng);
+    }, "tessary_gamma_v failed");
 }
 
 SEXP tess_chi2_R(SEXP ptr, SEXP n_, SEXP df_) {
-    return doubles_frame(ptr, n_, {{df_, "df", rule::nonnegative}},
-                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
-        const param &df = p[0];
-        auto runs = [&](R_xlen_t at, R_xlen_t len, double d, double) {
-            if (d == 0.0)
-                std::fill(xp + at, xp + at + len, 0.0);
-            else
-                ok(tessary_chi2(xp + at, uint64_t(len), d, rng), rng, "tessary_chi2 failed");
-        };
-        if (constant(df, n)) {
-            if (n > 0) runs(0, n, df.first(), 0.0);  // one call
-            return;
-        }
-        by_stretches(rng, n, df, no_param, [](double d, double) { return !(d == 0.0); },
-                     [&](R_xlen_t at, R_xlen_t len, recycled d, recycled) { chi2_each(xp + at, uint64_t(len), d, rng); },
-                     runs);
-    });
+    const v_request r = read_request(ptr, n_, {{df_, "df"}});
+    return doubles_v(r, [&](double *x, unsigned char *s) {
+        return tessary_chi2_v(x, sz(r.n), V_ARG(0), s, r.rng);
+    }, "tessary_chi2_v failed");
 }
 
-// R's rbeta at the edges: both shapes infinite 0.5, both 0 a fair choice of
-// 0 or 1 (one uniform per value), shape1 infinite or shape2 0 gives 1,
-// shape2 infinite or shape1 0 gives 0.
 SEXP tess_beta_R(SEXP ptr, SEXP n_, SEXP a_, SEXP b_) {
-    return doubles_frame(ptr, n_, {{a_, "shape1", rule::nonnegative}, {b_, "shape2", rule::nonnegative}},
-                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
-        const param &pa = p[0], &pb = p[1];
-        auto runs = [&](R_xlen_t at, R_xlen_t len, double a, double b) {
-            double *y = xp + at;
-            if (std::isnan(a) || std::isnan(b)) {
-                ok(tessary_beta(y, uint64_t(len), a, b, rng), rng, "tessary_beta failed");
-            } else if (std::isinf(a) && std::isinf(b)) {
-                std::fill(y, y + len, 0.5);
-            } else if (a == 0.0 && b == 0.0) {
-                ok(tessary_u01(y, sz(len), rng), rng, "tessary_u01 failed");
-                for (R_xlen_t i = 0; i < len; i++) y[i] = y[i] < 0.5 ? 0.0 : 1.0;
-            } else if (std::isinf(a) || b == 0.0) {
-                std::fill(y, y + len, 1.0);
-            } else if (std::isinf(b) || a == 0.0) {
-                std::fill(y, y + len, 0.0);
-            } else {
-                ok(tessary_beta(y, uint64_t(len), a, b, rng), rng, "tessary_beta failed");
-            }
-        };
-        if (constant(pa, n) && constant(pb, n)) {
-            if (n > 0) runs(0, n, pa.first(), pb.first());  // one call
-            return;
-        }
-        by_stretches(rng, n, pa, pb,
-                     [](double a, double b) {
-                         return std::isnan(a) || std::isnan(b) ||
-                                (a != 0.0 && b != 0.0 && !std::isinf(a) && !std::isinf(b));
-                     },
-                     [&](R_xlen_t at, R_xlen_t len, recycled a, recycled b) { beta_each(xp + at, uint64_t(len), a, b, rng); },
-                     runs);
-    });
+    const v_request r = read_request(ptr, n_, {{a_, "shape1"}, {b_, "shape2"}});
+    return doubles_v(r, [&](double *x, unsigned char *s) {
+        return tessary_beta_v(x, sz(r.n), V_ARG(0), V_ARG(1), s, r.rng);
+    }, "tessary_beta_v failed");
 }
 
-// Infinite degrees of freedom give standard normals, as in R's rt.
 SEXP tess_t_R(SEXP ptr, SEXP n_, SEXP df_) {
-    return doubles_frame(ptr, n_, {{df_, "df", rule::positive}},
-                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
-        const param &df = p[0];
-        auto runs = [&](R_xlen_t at, R_xlen_t len, double d, double) {
-            if (std::isinf(d))
-                ok(tessary_norm(xp + at, sz(len), rng), rng, "tessary_norm failed");
-            else
-                ok(tessary_t(xp + at, uint64_t(len), d, rng), rng, "tessary_t failed");
-        };
-        if (constant(df, n)) {
-            if (n > 0) runs(0, n, df.first(), 0.0);  // one call
-            return;
-        }
-        by_stretches(rng, n, df, no_param, [](double d, double) { return !std::isinf(d); },
-                     [&](R_xlen_t at, R_xlen_t len, recycled d, recycled) { t_each(xp + at, uint64_t(len), d, rng); },
-                     runs);
-    });
+    const v_request r = read_request(ptr, n_, {{df_, "df"}});
+    return doubles_v(r, [&](double *x, unsigned char *s) {
+        return tessary_t_v(x, sz(r.n), V_ARG(0), s, r.rng);
+    }, "tessary_t_v failed");
 }
 
-// Infinite degrees of freedom as in R's rf: (X1 / d1) / (X2 / d2) with 1 for
-// a ratio whose degrees of freedom are infinite.
 SEXP tess_f_R(SEXP ptr, SEXP n_, SEXP d1_, SEXP d2_) {
-    return doubles_frame(ptr, n_, {{d1_, "df1", rule::positive}, {d2_, "df2", rule::positive}},
-                         [&](tessary_rng *rng, R_xlen_t n, const param *p, double *xp, bool &) {
-        const param &p1 = p[0], &p2 = p[1];
-        auto runs = [&](R_xlen_t at, R_xlen_t len, double d1, double d2) {
-            double *y = xp + at;
-            const bool inf1 = std::isinf(d1), inf2 = std::isinf(d2);
-            if (inf1 && inf2) {
-                std::fill(y, y + len, 1.0);
-            } else if (inf1) {
-                ok(tessary_chi2(y, uint64_t(len), d2, rng), rng, "tessary_chi2 failed");
-                for (R_xlen_t i = 0; i < len; i++) y[i] = 1.0 / (y[i] / d2);
-            } else if (inf2) {
-                ok(tessary_chi2(y, uint64_t(len), d1, rng), rng, "tessary_chi2 failed");
-                for (R_xlen_t i = 0; i < len; i++) y[i] = y[i] / d1;
-            } else {
-                ok(tessary_f(y, uint64_t(len), d1, d2, rng), rng, "tessary_f failed");
-            }
-        };
-        if (constant(p1, n) && constant(p2, n)) {
-            if (n > 0) runs(0, n, p1.first(), p2.first());  // one call
-            return;
-        }
-        by_stretches(rng, n, p1, p2, [](double d1, double d2) { return !std::isinf(d1) && !std::isinf(d2); },
-                     [&](R_xlen_t at, R_xlen_t len, recycled a, recycled b) { f_each(xp + at, uint64_t(len), a, b, rng); },
-                     runs);
-    });
+    const v_request r = read_request(ptr, n_, {{d1_, "df1"}, {d2_, "df2"}});
+    return doubles_v(r, [&](double *x, unsigned char *s) {
+        return tessary_f_v(x, sz(r.n), V_ARG(0), V_ARG(1), s, r.rng);
+    }, "tessary_f_v failed");
 }
 
+// Bounds that are not whole numbers within R's integers (NA included) are
+// marked for the library as values not to draw; a pair with min > max the
+// library refuses itself. Either gives NA with R's warning.
 SEXP tess_int_R(SEXP ptr, SEXP n_, SEXP m_, SEXP upper_) {
     tessary_rng *rng = rng_arg(ptr);
     const R_xlen_t n = count_arg(n_);
-    if (empty_request(n, {m_, upper_})) return Rf_allocVector(INTSXP, 0);
-    if (SEXP x = int_bounds_each(rng, n, m_, upper_)) return x;
-    const param lo = param_arg(m_, "min", 0), hi = param_arg(upper_, "max", 1);
-    // Bounds are whole numbers within R's integers (whose smallest value is
-    // NA's) with min <= max; a pair that is not stops the call.
-    auto bad_pair = [&](double a, double b) {
-        if (!r_integer(a)) Rf_error("invalid '%s' argument", lo.name);
-        if (!r_integer(b)) Rf_error("invalid '%s' argument", hi.name);
-        Rf_error("'%s' is below '%s'", hi.name, lo.name);
-    };
-    const bool one = lo.single() && hi.single();
-    const R_xlen_t p = one ? 0 : period(lo, hi, no_param, n);
-    if (one || p) {
-        cursor a(lo), b(hi);
-        for (R_xlen_t i = 0, m = pairs_used(lo, hi, n); i < m; i++) {
-            const double x = a.next(), y = b.next();
-            if (!int_pair(x, y)) bad_pair(x, y);
-        }
-    }
+    const int_bound lo = int_bound_arg(m_, "min", 0, n), hi = int_bound_arg(upper_, "max", 1, n);
+    if (n == 0) return Rf_allocVector(INTSXP, 0);
     SEXP x = PROTECT(alloc_result(INTSXP, n));
-    int *xp = INTEGER(x);
-    if (one) {
-        // One call in chunks: every chunk after the first starts at an
-        // aligned cursor, so the values equal one call's.
-        in_chunks(rng, n, [&](R_xlen_t at, R_xlen_t len) {
-            ok(tessary_int(xp + at, sz(len), static_cast<int32_t>(lo.first()), static_cast<int32_t>(hi.first()), rng), rng, "tessary_int failed");
-        });
-    } else if (p) {
-        // Bounds with a short period: one call per position of the period.
-        by_groups(rng, n, p, lo, hi, no_param, xp, [&](int *y, R_xlen_t len, double a, double b, double) {
-            ok(tessary_int(y, sz(len), static_cast<int32_t>(a), static_cast<int32_t>(b), rng), rng, "tessary_int failed");
-        });
+    int32_t *xp = reinterpret_cast<int32_t *>(INTEGER(x));
+    bool na = false;
+    if (lo.len == 0 || hi.len == 0) {
+        std::fill(xp, xp + n, INT32_MIN);
+        na = true;
     } else {
-        // Bounds per value: each value is the draw of a one-value call, so a
-        // run of equal bounds gives one call's values, at the cost of a
-        // single draw per value however often the bounds change. The pairs
-        // are checked as they are handed to the library, a few thousand at
-        // a time as (min, width) in arrays that stay in the cache, so the
-        // bound vectors are read once; a bad pair puts the generator back.
-        constexpr R_xlen_t step = 2048;
-        int32_t m[step];
-        uint32_t w[step];
-        guarded(rng, [&] {
-            pacer pace;
-            for_pairs(lo, hi, n, [&](const double *x, R_xlen_t sx, const double *y, R_xlen_t sy, R_xlen_t k) {
-                for (R_xlen_t done = 0; done < k; done += step) {
-                    const R_xlen_t part = k - done < step ? k - done : step;
-                    const double *xs = x + done * sx, *ys = y + done * sy;
-                    if (!int_pairs(xs, sx, ys, sy, part, m, w))
-                        for (R_xlen_t i = 0; i < part; i++)
-                            if (!int_pair(xs[i * sx], ys[i * sy])) bad_pair(xs[i * sx], ys[i * sy]);
-                    int_each(xp, sz(part), m, w, sz(part), 0, rng);
-                    xp += part;
-                    pace.add(part);
-                }
-            });
-        });
+        auto draw = [&](unsigned char *s) { return tessary_int_v(xp, sz(n), lo.p, sz(lo.len), hi.p, sz(hi.len), s, rng); };
+        unsigned char *status = nullptr;
+        if (has_na(lo, n) || has_na(hi, n)) {
+            status = static_cast<unsigned char *>(kept_scratch(scratch_values, sz(n)));
+            for (R_xlen_t i = 0, a = 0, b = 0; i < n; i++) {
+                status[i] = (lo.p[a] == INT32_MIN) | (hi.p[b] == INT32_MIN);
+                if (++a == lo.len) a = 0;
+                if (++b == hi.len) b = 0;
+            }
+            ok(draw(status), rng, "tessary_int_v failed");
+        } else {
+            status = draw_v(rng, n, draw, "tessary_int_v failed");
+        }
+        for (R_xlen_t i = 0; status && i < n && !na; i++) na = status[i] != 0;
     }
     trim_params();
+    trim_scratch(scratch_values);
+    if (na) Rf_warning("NAs produced");
     UNPROTECT(1);
     return x;
 }

@@ -48,6 +48,8 @@ image_i64 <- function(x) {
   x <- as.double(x)
   as_i32 <- function(v) as.integer(ifelse(v >= 2^31, v - 2^32, v))
   halves <- rbind(as_i32(x %% 2^32), as_i32(x %/% 2^32))
+  halves[1, is.na(x)] <- 0L  # NA: the library's count not drawn, -2^63
+  halves[2, is.na(x)] <- NA_integer_  # (-2^31, written as such)
   writeBin(as.vector(halves), raw(), size = 4, endian = "little")
 }
 

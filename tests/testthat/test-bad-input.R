@@ -66,9 +66,6 @@ test_that("refused calls raise their error", {
     list(quote(tess_t(rng, numeric(), 3)), "invalid 'n' argument"),
     list(quote(tess_gamma(rng, Inf, 2)), "'n' is too large: R vectors hold at most 2^52 values"),
     list(quote(tess_raw(rng, 2^53)), "'n' is too large: R vectors hold at most 2^52 values"),
-    # 2^31 values and more are long vectors: n passes, the next check speaks
-    list(quote(tess_int(rng, 2^31, 2, 1)), "'max' is below 'min'"),
-    list(quote(tess_beta(rng, 3e9, 1, -1)), "invalid 'shape2' argument"),
     list(quote(tess_mvnorm(rng, -1, diag(2))), "invalid 'n' argument"),
     list(quote(tess_mvnorm(rng, 2^31, diag(2))), "'n' is too large: at most 2^31 - 1 draws"),
     list(quote(tess_perm(rng, -3)), "invalid 'n' argument"),
@@ -83,8 +80,7 @@ test_that("refused calls raise their error", {
     list(quote(tess_sample(rng, 10, 1:2)), "invalid 'size' argument"),
     list(quote(tess_sample(rng, 10, 11)),
          "cannot take a sample larger than the population when 'replace = FALSE'"),
-    # parameters: length 0, not numbers, outside the distribution's range
-    list(quote(tess_norm(rng, 2, numeric())), "invalid 'mean' argument"),
+    # parameters that are not numbers
     list(quote(tess_norm(rng, 2, 0, "1")), "invalid 'sd' argument"),
     # classed vectors that is.numeric() refuses: factors, dates, times
     list(quote(tess_unif(rng, factor(3))), "invalid 'n' argument"),
@@ -99,36 +95,7 @@ test_that("refused calls raise their error", {
     list(quote(tess_dirichlet(rng, 2, factor(1:2))), "invalid 'alpha' argument"),
     list(quote(tess_unif(rng, sum)), "invalid 'n' argument"),
     list(quote(tess_norm(rng, 2, sum)), "invalid 'mean' argument"),
-    list(quote(tess_unif(rng, 2, 1, 0)), "'max' is below 'min'"),
-    list(quote(tess_unif(rng, 3, 0, c(1, 2, -1))), "'max' is below 'min'"),
-    # lengths 2 and 3 pair min 5 with max 3 only at value 6
-    list(quote(tess_unif(rng, 6, c(1, 5), c(10, 20, 3))), "'max' is below 'min'"),
-    list(quote(tess_int(rng, 6, c(1, 5), c(10, 20, 3))), "'max' is below 'min'"),
-    list(quote(tess_norm(rng, 2, 0, -Inf)), "invalid 'sd' argument"),
-    list(quote(tess_norm(rng, 3, 0, c(1, 1, -1))), "invalid 'sd' argument"),
-    list(quote(tess_exp(rng, 2, rate = -1)), "invalid 'rate' argument"),
-    list(quote(tess_exp(rng, 2, scale = -1)), "invalid 'scale' argument"),
     list(quote(tess_exp(rng, 2, rate = 2, scale = 3)), "specify 'rate' or 'scale' but not both"),
-    list(quote(tess_gamma(rng, 2, shape = -1)), "invalid 'shape' argument"),
-    list(quote(tess_gamma(rng, 2, 1, rate = c(1, -2))), "invalid 'rate' argument"),
-    list(quote(tess_lnorm(rng, 2, 0, -1)), "invalid 'sdlog' argument"),
-    list(quote(tess_gumbel(rng, 2, 0, -1)), "invalid 'scale' argument"),
-    list(quote(tess_skewnorm(rng, 2, 0, -1)), "invalid 'omega' argument"),
-    list(quote(tess_chisq(rng, 2, -1)), "invalid 'df' argument"),
-    list(quote(tess_beta(rng, 2, 1, -Inf)), "invalid 'shape2' argument"),
-    list(quote(tess_t(rng, 2, 0)), "invalid 'df' argument"),
-    list(quote(tess_f(rng, 2, 1, 0)), "invalid 'df2' argument"),
-    list(quote(tess_weibull(rng, 2, -2)), "invalid 'shape' argument"),
-    list(quote(tess_weibull(rng, 2, 0)), "invalid 'shape' argument"),
-    list(quote(tess_pareto(rng, 2, 1, 0)), "invalid 'shape' argument"),
-    list(quote(tess_pareto(rng, 2, -1, 1)), "invalid 'scale' argument"),
-    list(quote(tess_int(rng, 2, 5, 1)), "'max' is below 'min'"),
-    list(quote(tess_int(rng, 2, 1, NA)), "invalid 'max' argument"),
-    list(quote(tess_int(rng, 2, NA, 10)), "invalid 'min' argument"),
-    list(quote(tess_int(rng, 2, -1e10, 5)), "invalid 'min' argument"),
-    list(quote(tess_int(rng, 2, 1e10, 2e10)), "invalid 'min' argument"),
-    list(quote(tess_int(rng, 2, -2^31, 5)), "invalid 'min' argument"),
-    list(quote(tess_int(rng, 2, 1.5, 5)), "invalid 'min' argument"),
     list(quote(tess_mvnorm(rng, 2, 1:4)), "'sigma' must be a numeric matrix"),
     list(quote(tess_mvnorm(rng, 2, matrix(1:6, 2))), "'sigma' must be a non-empty square matrix"),
     list(quote(tess_mvnorm(rng, 2, matrix(numeric(), 0, 0))), "'sigma' must be a non-empty square matrix"),
@@ -244,39 +211,29 @@ test_that("NaN and infinite parameters give values, never a hang", {
   for (case in empty) expect_identical(eval(case[[1]]), case[[2]], info = deparse(case[[1]]))
   expect_identical(tess_unif(rng, 3), tess_unif(twin, 3))
   expect_error(tess_pois(rng, 0, "a"), "invalid 'lambda' argument", fixed = TRUE)
-  expect_error(tess_pois(rng, 1, numeric(0)), "invalid 'lambda' argument", fixed = TRUE)
 })
 
-test_that("bounds per value are checked at every value, and a bad one leaves the generator as it was", {
-  # Long bound vectors with no short period are checked as they are drawn,
-  # two at a time: a bad pair at an even or odd place, past the first few
-  # thousand values already drawn, stops the call.
+test_that("bad bounds per value are NA at their place, the other values as without them", {
+  # Long bound vectors with no short period: a bad bound at an even or odd
+  # place, past the first few thousand values, as doubles and as integers.
   n <- 5000
   lo <- rep(c(1, -3), n / 2)
   hi <- 6 + seq_len(n)
   bad <- function(i, what, v) {
     if (what == "min") lo[i] <- v else hi[i] <- v
-    list(lo = lo, hi = hi)
+    list(lo = lo, hi = hi, at = i)
   }
-  cases <- list(
-    list(bad(4001, "max", NA), "invalid 'max' argument"),
-    list(bad(4002, "min", -2^31), "invalid 'min' argument"),
-    list(bad(3, "max", 1.5), "invalid 'max' argument"),
-    list(bad(4999, "min", 1e10), "invalid 'min' argument"),
-    list(bad(5000, "max", 2^31), "invalid 'max' argument"),
-    list(bad(2500, "max", -4), "'max' is below 'min'"),
-    list(bad(2, "min", NaN), "invalid 'min' argument")
-  )
-  # As integers (read as they are, not as doubles): NA and a reversed pair.
-  as_int <- function(case) list(lapply(case[[1]], as.integer), case[[2]])
-  cases <- c(cases, lapply(cases[c(1, 6, 7)], as_int), list(
-    list(list(lo = as.integer(lo), hi = hi), "invalid 'max' argument")  # an integer min, a double max
-  ))
-  cases[[length(cases)]][[1]]$hi[4321] <- 1e10
+  cases <- list(bad(4001, "max", NA), bad(4002, "min", -2^31), bad(3, "max", 1.5), bad(4999, "min", 1e10),
+                bad(5000, "max", 2^31), bad(2500, "max", -4), bad(2, "min", NaN))
+  as_int <- function(case) list(lo = as.integer(case$lo), hi = as.integer(case$hi), at = case$at)
+  cases <- c(cases, lapply(cases[c(1, 6, 7)], as_int),
+             list(list(lo = as.integer(lo), hi = replace(hi, 4321, 1e10), at = 4321)))  # integer min, double max
   for (case in cases) {
     rng <- tess_rng(seed = 3)
     ref <- tess_copy(rng)
-    expect_error(tess_int(rng, n, case[[1]]$lo, case[[1]]$hi), case[[2]], fixed = TRUE)
+    expect_warning(x <- tess_int(rng, n, case$lo, case$hi), "NAs produced")
+    expect_identical(which(is.na(x)), as.integer(case$at))
+    expect_identical(x[-case$at], tess_int(ref, n - 1, lo[-case$at], hi[-case$at]))
     expect_identical(tess_raw(rng, 16), tess_raw(ref, 16))
   }
   # The same bounds, all good: value i within its own bounds.

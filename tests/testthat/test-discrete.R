@@ -105,56 +105,15 @@ test_that("degenerate parameters give R's values and draw nothing", {
   }
 })
 
-test_that("bad parameters are refused in R's words, the generator unchanged", {
+test_that("what is wrong as a whole is refused in R's words, the generator unchanged", {
+  # (a bad element is NA with a warning: test-invalid-elements.R)
   rng <- tess_rng("pcg64", seed = 1)
-  gi <- c(3, 1, 1, 2, 3, rep(c(2, 3, 1, 1), 749))  # few distinct values, no short period
   cases <- list(
-    list(quote(tess_pois(rng, 2, -1)), "invalid 'lambda' argument"),
     list(quote(tess_pois(rng, 2, "a")), "invalid 'lambda' argument"),
-    list(quote(tess_pois(rng, 2, Inf)), "'lambda' is too large: at most 2^60"),
-    list(quote(tess_pois(rng, 2, c(1, 2^61))), "'lambda' is too large: at most 2^60"),
-    list(quote(tess_binom(rng, 2, 2.5, 0.5)), "invalid 'size' argument"),
-    list(quote(tess_binom(rng, 2, -1, 0.5)), "invalid 'size' argument"),
-    list(quote(tess_binom(rng, 2, 2^54, 0.5)), "'size' is too large: at most 2^53"),
-    list(quote(tess_binom(rng, 2, 10, 1.5)), "'prob' is too large: a probability is at most 1"),
-    list(quote(tess_binom(rng, 2, 10, -0.1)), "invalid 'prob' argument"),
-    list(quote(tess_geom(rng, 2, 0)), "invalid 'prob' argument"),
-    list(quote(tess_geom(rng, 2, 1e-18)), "'prob' is too small: at least 2^-57"),
-    list(quote(tess_nbinom(rng, 2, 0, 0.5)), "invalid 'size' argument"),
-    list(quote(tess_nbinom(rng, 2, Inf, 0.5)), "invalid 'size' argument"),
-    list(quote(tess_nbinom(rng, 2, 1, 0)), "invalid 'prob' argument"),
-    list(quote(tess_nbinom(rng, 2, 1, mu = -1)), "invalid 'mu' argument"),
     list(quote(tess_nbinom(rng, 2, 1, 0.5, mu = 1)), "'prob' and 'mu' both specified"),
     list(quote(tess_nbinom(rng, 2, 1)), "specify 'prob' or 'mu'"),
-    list(quote(tess_nbinom(rng, 2, 1e-3, mu = 2^61)), "tessary_nbinom_mu"),
-    # one mean too large among a long vector of means of their own (drawn by
-    # cells, which take no checks)
-    list(quote(tess_nbinom(rng, 1000, 2, mu = c(seq(1, 50, length.out = 999), 2^61))), "tessary_nbinom_mu"),
-    list(quote(tess_nbinom(rng, 1000, 2, prob = c(seq(0.2, 0.6, length.out = 999), 1e-20))), "tessary_nbinom:"),
-    # in vectors, checked two elements at a time: either lane, and the tail
-    list(quote(tess_pois(rng, 5, c(1, 2, 3, -0.5, 4))), "invalid 'lambda' argument"),
-    list(quote(tess_binom(rng, 5, c(1, 2, 3.5, 4, 5), 0.5)), "invalid 'size' argument"),
-    list(quote(tess_binom(rng, 5, c(1, 2, 3, 4, 2^52 - 0.5), 0.5)), "invalid 'size' argument"),
-    list(quote(tess_binom(rng, 4, c(1, 2, Inf, 4), 0.5)), "invalid 'size' argument"),
-    list(quote(tess_binom(rng, 4, c(1, 2, 3, 2^54), 0.5)), "'size' is too large: at most 2^53"),
-    list(quote(tess_geom(rng, 4, c(0.5, 0.5, 1e-18, 0.5))), "'prob' is too small: at least 2^-57"),
-    list(quote(tess_geom(rng, 4, c(0.5, 0, 0.5, 0.5))), "invalid 'prob' argument"),
-    list(quote(tess_nbinom(rng, 4, c(1, 1, 1, Inf), 0.5)), "invalid 'size' argument"),
-    list(quote(tess_nbinom(rng, 3, 1, mu = c(1, Inf, 2))), "invalid 'mu' argument"),
-    list(quote(tess_hyper(rng, 4, 3, 4, c(1, 2, 1, 1.5))), "invalid 'k' argument"),
-    # few distinct values in a long vector, checked once per distinct value
-    list(quote(tess_pois(rng, 3000, c(4, -1, 9)[gi])), "invalid 'lambda' argument"),
-    list(quote(tess_binom(rng, 3000, c(10, 2.5, 20)[gi], 0.5)), "invalid 'size' argument"),
-    list(quote(tess_binom(rng, 3000, 10, c(0.5, 0.2, 1.5)[gi])), "'prob' is too large: a probability is at most 1"),
-    list(quote(tess_geom(rng, 3000, c(0.5, 1e-18, 0.2)[gi])), "'prob' is too small: at least 2^-57"),
-    list(quote(tess_nbinom(rng, 3000, 2, mu = c(3, 2^61, 5)[gi])), "tessary_nbinom_mu"),
-    list(quote(tess_nbinom(rng, 3000, c(1, 2, Inf)[gi], 0.5)), "invalid 'size' argument"),
-    list(quote(tess_hyper(rng, 3000, 3, 4, c(1, 2, 1.5)[gi])), "invalid 'k' argument"),
-    list(quote(tess_hyper(rng, 3000, 3, 4, c(1, 2, 8)[gi])), "invalid 'k' argument: more than m + n balls"),
-    list(quote(tess_hyper(rng, 2, 3, 4, 8)), "invalid 'k' argument: more than m + n balls"),
-    list(quote(tess_hyper(rng, 2, 3.5, 4, 2)), "invalid 'm' argument"),
-    list(quote(tess_hyper(rng, 2, 2^53, 1, 2)), "'m + n' is too large: at most 2^53"),
     list(quote(tess_hyper(rng, -1, 3, 4, 2)), "invalid 'nn' argument"),
+    list(quote(tess_hyper(rng, 2, 3, list(4), 2)), "invalid 'n' argument"),
     list(quote(tess_multinom(rng, 2, 10, c(1, NA))), "NA in probability vector"),
     list(quote(tess_multinom(rng, 2, 10, c(1, -1))), "negative probability"),
     list(quote(tess_multinom(rng, 2, 10, c(0, 0))), "no positive probabilities"),
@@ -164,7 +123,6 @@ test_that("bad parameters are refused in R's words, the generator unchanged", {
     list(quote(tess_multinom(rng, 2^31, 1, 1)), "'n' is too large: at most 2^31 - 1 draws"),
     list(quote(tess_dirichlet(rng, 2, c(1, 0))), "invalid 'alpha' argument"),
     list(quote(tess_dirichlet(rng, 2, c(1, Inf))), "invalid 'alpha' argument"),
-    list(quote(tess_cauchy(rng, 2, 0, -1)), "invalid 'scale' argument"),
     list(quote(tess_logis(rng, 2, character())), "invalid 'location' argument")
   )
   before <- tess_save(rng)
@@ -172,9 +130,6 @@ test_that("bad parameters are refused in R's words, the generator unchanged", {
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, info = deparse(case[[1]]))
     expect_identical(tess_save(rng), before, info = deparse(case[[1]]))
   }
-  # A refusal after some runs have drawn puts the generator back.
-  expect_error(tess_hyper(rng, 4, c(5, 5), c(5, 5), c(3, 3, 3, 11)), "more than m + n balls", fixed = TRUE)
-  expect_identical(tess_save(rng), before)
 })
 
 test_that("multinomial and Dirichlet matrices: shapes, names, one draw per column or row", {

@@ -100,6 +100,47 @@ replay <- list(
     image_i32(tess_sample_int(rng, length(w), num(r, "n"), replace = r$named$replace == "1", prob = w) - 1L)
   }
 )
+# The functions with parameters per value (<law>_v): each parameter a comma
+# list, recycled over the values; the record's law, its R function and the
+# R names of its parameters in the record's order. NaN elements give NaN
+# values with R's warning.
+per_value <- list(
+  int_v = list(tess_int, "min", "max"),
+  unif_v = list(tess_unif, "a", "b"),
+  normal_v = list(tess_norm, "mu", "sigma"),
+  exp_v = list(function(rng, n, s) tess_exp(rng, n, scale = s), "scale"),
+  lognormal_v = list(tess_lnorm, "mu", "sigma"),
+  gumbel_v = list(tess_gumbel, "mu", "beta"),
+  pareto_v = list(function(rng, n, xm, alpha) tess_pareto(rng, n, scale = xm, shape = alpha), "xm", "alpha"),
+  weibull_v = list(function(rng, n, k, lambda) tess_weibull(rng, n, shape = k, scale = lambda), "k", "lambda"),
+  skew_normal_v = list(tess_skewnorm, "xi", "omega", "alpha"),
+  cauchy_v = list(tess_cauchy, "location", "scale"),
+  logistic_v = list(tess_logis, "location", "scale"),
+  laplace_v = list(tess_laplace, "location", "scale"),
+  gamma_v = list(function(rng, n, a, s) tess_gamma(rng, n, a, scale = s), "shape", "scale"),
+  chi2_v = list(tess_chisq, "df"),
+  beta_v = list(tess_beta, "a", "b"),
+  t_v = list(tess_t, "df"),
+  f_v = list(tess_f, "d1", "d2"),
+  poisson_v = list(tess_pois, "lambda"),
+  geometric_v = list(tess_geom, "p"),
+  binomial_v = list(tess_binom, "size", "p"),
+  nbinom_v = list(function(rng, n, size, p) tess_nbinom(rng, n, size, prob = p), "size", "p"),
+  nbinom_mu_v = list(function(rng, n, size, mu) tess_nbinom(rng, n, size, mu = mu), "size", "mu"),
+  hyper_v = list(tess_hyper, "m", "nb", "k")
+)
+for (law in names(per_value)) {
+  replay[[law]] <- local({
+    spec <- per_value[[law]]
+    function(rng, r) {
+      params <- lapply(spec[-1], function(key) nums(r, key))
+      if (law == "int_v") params <- lapply(params, as.integer)
+      x <- suppressWarnings(do.call(spec[[1]], c(list(rng, num(r, "n")), params)))
+      switch(r$named$type, f64 = image_f64(x), i32 = image_i32(x), i64 = image_i64(x))
+    }
+  })
+}
+
 # Samplers R has no function for.
 not_in_r <- c(
   uint16 = "R has no 16-bit integers",
@@ -107,25 +148,7 @@ not_in_r <- c(
   uint64 = "R has no 64-bit integers",
   long_long = "R has no 64-bit integers",
   mixed = "a sequence of C calls, most without an R function",
-  sample = "tess_sample puts the set in uniform order (tessary_sample, then tessary_perm), as the CLI does",
-  beta_v = "replayed once the front end calls the per-value functions",
-  cauchy_v = "replayed once the front end calls the per-value functions",
-  chi2_v = "replayed once the front end calls the per-value functions",
-  exp_v = "replayed once the front end calls the per-value functions",
-  f_v = "replayed once the front end calls the per-value functions",
-  gamma_v = "replayed once the front end calls the per-value functions",
-  gumbel_v = "replayed once the front end calls the per-value functions",
-  int_v = "replayed once the front end calls the per-value functions",
-  laplace_v = "replayed once the front end calls the per-value functions",
-  logistic_v = "replayed once the front end calls the per-value functions",
-  lognormal_v = "replayed once the front end calls the per-value functions",
-  normal_v = "replayed once the front end calls the per-value functions",
-  pareto_v = "replayed once the front end calls the per-value functions",
-  poisson_v = "replayed once the front end calls the per-value functions",
-  skew_normal_v = "replayed once the front end calls the per-value functions",
-  t_v = "replayed once the front end calls the per-value functions",
-  unif_v = "replayed once the front end calls the per-value functions",
-  weibull_v = "replayed once the front end calls the per-value functions"
+  sample = "tess_sample puts the set in uniform order (tessary_sample, then tessary_perm), as the CLI does"
 )
 
 # Values that depend on the platform's exp/log are exact where the file was
@@ -178,16 +201,22 @@ test_that("every golden record of a sampler R has replays bit for bit", {
     if (exact_here(platform)) {
       expect_identical(got_head, head, info = what)
       expect_identical(got_tail, tail, info = what)
-      images[[length(images) + 1]] <- image
-      hashes[[what]] <- pad64(f$hash)
+      # (the hash in R takes a second per 50 KB: a long request is checked
+      # by its head, tail and next word here, its hash by the C++ tests)
+      if (length(image) <= 2^16) {
+        images[[length(images) + 1]] <- image
+        hashes[[what]] <- pad64(f$hash)
+      }
     } else {
       as_real <- function(h) readBin(hex_to_raw(paste(h, collapse = ",")), "double", length(h), 8, endian = "little")
       expect_equal(as_real(c(got_head, got_tail)), as_real(c(head, tail)), tolerance = 1e-12, info = what)
     }
   }
   expect_identical(names(hashes)[fnv1a(images) != hashes], character(), info = "hash of all values")
-  # Every sampler of the table has records to replay.
-  expect_setequal(unique(replayed), names(replay))
+  # Every sampler of the table has records to replay (the per-value laws
+  # once the file has records of them).
+  present <- vapply(records, function(r) r$named$sampler, "")
+  expect_setequal(unique(replayed), setdiff(names(replay), setdiff(names(per_value), present)))
 })
 
 test_that("records R cannot replay", {

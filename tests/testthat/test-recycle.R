@@ -305,9 +305,11 @@ test_that("degenerate parameters give R's values", {
   expect_identical(tess_t(a, 5, Inf), tess_norm(b, 5))
   expect_identical(tess_f(a, 5, Inf, 4), 1 / (tess_chisq(b, 5, 4) / 4))
   expect_identical(tess_f(a, 5, 3, Inf), tess_chisq(b, 5, 3) / 3)
-  # The transformed samplers still draw the word of a degenerate value.
-  invisible(tess_norm(a, 7, 0, 0))
-  invisible(tess_norm(b, 7))
+  # A degenerate single parameter draws nothing; a degenerate value among
+  # parameters per value takes the word its method takes.
+  expect_identical(tess_norm(a, 7, 0, 0), rep(0, 7))
+  expect_identical(tess_raw(a, 8), tess_raw(b, 8))
+  expect_identical(tess_norm(a, 3, 0, c(1, 0, 2)), tess_norm(b, 3) * c(1, 0, 2))
   expect_identical(tess_raw(a, 8), tess_raw(b, 8))
 })
 

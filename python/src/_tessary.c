@@ -18,31 +18,87 @@
 #include "tessary.h"
 
 /* ---- numpy's bit-generator record --------------------------------------
- * next_uint64: the library's next whole word (tessary_uint64 with bound 0);
- * next_uint32: what tessary_uint32 with bound 0 hands out, half a word at a
- * time through the generator's own byte offset; next_double: numpy's
- * convention (w >> 11) * 2^-53 on a whole word. Every word used is a word
- * of the generator, so its image always tells where the stream stands. */
-static uint64_t bg_next_uint64(void *st) {
-    uint64_t w = 0;
-    tessary_uint64(&w, 1, 0, (tessary_rng *)st);
-    return w;
-}
-static uint32_t bg_next_uint32(void *st) {
-    uint32_t w = 0;
-    tessary_uint32(&w, 1, 0, (tessary_rng *)st);
-    return w;
-}
-static double bg_next_double(void *st) {
-    return (double)(bg_next_uint64(st) >> 11) * (1.0 / 9007199254740992.0);
-}
+ * What numpy reads, per call: next_uint64 the generator's next whole word
+ * (as tessary_uint64 with bound 0 draws it); next_uint32 its next 32 bits as
+ * tessary_uint32 with bound 0 hands them out (the low half of a word, then
+ * its high half; a whole-word draw after an odd number of them drops the
+ * other half); next_double numpy's (w >> 11) * 2^-53 of the next word.
+ *
+ * The words are read in bulk: a refill copies the generator (the shadow)
+ * and draws CACHE_WORDS words ahead into the cache. Before anything else
+ * touches the generator, cache_sync() puts it where the calls so far would have
+ * left it: back to the shadow, then the words and half word used drawn
+ * again. So the image and every sampler see exactly the words numpy used. */
+#define CACHE_WORDS 128
 
 typedef struct {
     PyObject_HEAD
     tessary_rng *rng;
+    tessary_rng *shadow;   /* the generator before the cache was filled */
+    uint64_t cache[CACHE_WORDS];
+    int len, pos, half;    /* words cached, next word, low half of it used */
+    int buffered;          /* 0: one library call per value */
     bitgen_t bitgen;
     PyObject *capsule;
 } CoreObject;
+
+static void cache_refill(CoreObject *c) {
+    *c->shadow = *c->rng;
+    tessary_uint64(c->cache, CACHE_WORDS, 0, c->rng);
+    c->len = CACHE_WORDS;
+    c->pos = 0;
+    c->half = 0;
+}
+
+static void cache_sync(CoreObject *c) {
+    if (c->len == 0) return;
+    uint64_t scratch[CACHE_WORDS];
+    *c->rng = *c->shadow;
+    if (c->pos > 0) tessary_uint64(scratch, (size_t)c->pos, 0, c->rng);
+    if (c->half) {
+        uint32_t h;
+        tessary_uint32(&h, 1, 0, c->rng);
+    }
+    c->len = c->pos = c->half = 0;
+}
+
+static uint64_t bg_next_uint64(void *st) {
+    CoreObject *c = st;
+    uint64_t w = 0;
+    if (!c->buffered) {
+        tessary_uint64(&w, 1, 0, c->rng);
+        return w;
+    }
+    if (c->half) {
+        c->pos++;
+        c->half = 0;
+    }
+    if (c->pos == c->len) cache_refill(c);
+    return c->cache[c->pos++];
+}
+
+static uint32_t bg_next_uint32(void *st) {
+    CoreObject *c = st;
+    uint32_t v = 0;
+    if (c->half) {
+        v = (uint32_t)(c->cache[c->pos++] >> 32);
+        c->half = 0;
+        return v;
+    }
+    if (!c->buffered || (c->pos == c->len && c->rng->byte_offset != 0)) {
+        /* Within a word another sampler began: the library aligns it. */
+        cache_sync(c);
+        tessary_uint32(&v, 1, 0, c->rng);
+        return v;
+    }
+    if (c->pos == c->len) cache_refill(c);
+    c->half = 1;
+    return (uint32_t)c->cache[c->pos];
+}
+
+static double bg_next_double(void *st) {
+    return (double)(bg_next_uint64(st) >> 11) * (1.0 / 9007199254740992.0);
+}
 
 static PyTypeObject CoreType;
 
@@ -53,7 +109,13 @@ static PyObject *fail(CoreObject *self, const char *fallback) {
 }
 
 static int core_setup(CoreObject *self) {
-    self->bitgen.state = self->rng;
+    self->shadow = tessary_duplicate(self->rng);
+    if (!self->shadow) {
+        PyErr_NoMemory();
+        return -1;
+    }
+    self->len = self->pos = self->half = 0;
+    self->bitgen.state = self;
     self->bitgen.next_uint64 = bg_next_uint64;
     self->bitgen.next_uint32 = bg_next_uint32;
     self->bitgen.next_double = bg_next_double;
@@ -63,10 +125,12 @@ static int core_setup(CoreObject *self) {
 }
 
 static int core_init(CoreObject *self, PyObject *args, PyObject *kwds) {
-    static char *kwlist[] = {"engine", NULL};
+    static char *kwlist[] = {"engine", "buffered", NULL};
     const char *engine = NULL;
-    if (!PyArg_ParseTupleAndKeywords(args, kwds, "|z", kwlist, &engine)) return -1;
+    int buffered = 1;
+    if (!PyArg_ParseTupleAndKeywords(args, kwds, "|zp", kwlist, &engine, &buffered)) return -1;
     if (self->rng) return 0;
+    self->buffered = buffered;
     self->rng = tessary_create(engine);
     if (!self->rng) {
         PyErr_NoMemory();
@@ -84,6 +148,7 @@ static int core_init(CoreObject *self, PyObject *args, PyObject *kwds) {
 
 static void core_dealloc(CoreObject *self) {
     Py_XDECREF(self->capsule);
+    tessary_free(self->shadow);
     tessary_free(self->rng);
     Py_TYPE(self)->tp_free((PyObject *)self);
 }
@@ -91,6 +156,7 @@ static void core_dealloc(CoreObject *self) {
 /* ---- Seeding, state, jumps ---------------------------------------------- */
 
 static PyObject *core_seed(CoreObject *self, PyObject *args) {
+    cache_sync(self);
     long long seed;
     PyObject *key;
     if (!PyArg_ParseTuple(args, "LO", &seed, &key)) return NULL;
@@ -126,12 +192,14 @@ static PyObject *core_seed(CoreObject *self, PyObject *args) {
 }
 
 static PyObject *core_randomize(CoreObject *self, PyObject *unused) {
+    cache_sync(self);
     (void)unused;
     if (!tessary_randomize(self->rng)) return fail(self, "tessary randomize failed");
     Py_RETURN_NONE;
 }
 
 static PyObject *core_serialize(CoreObject *self, PyObject *unused) {
+    cache_sync(self);
     (void)unused;
     int len = 0;
     if (!tessary_serialize(NULL, &len, self->rng)) return fail(self, "tessary serialize failed");
@@ -145,6 +213,7 @@ static PyObject *core_serialize(CoreObject *self, PyObject *unused) {
 }
 
 static PyObject *core_deserialize(CoreObject *self, PyObject *arg) {
+    cache_sync(self);
     Py_buffer view;
     if (PyObject_GetBuffer(arg, &view, PyBUF_SIMPLE) < 0) return NULL;
     bool ok = view.len <= INT32_MAX &&
@@ -155,6 +224,7 @@ static PyObject *core_deserialize(CoreObject *self, PyObject *arg) {
 }
 
 static PyObject *core_jump(CoreObject *self, PyObject *args) {
+    cache_sync(self);
     int p;
     if (!PyArg_ParseTuple(args, "i", &p)) return NULL;
     if (!tessary_jump(p, self->rng)) return fail(self, "tessary jump failed");
@@ -196,6 +266,7 @@ done:
 }
 
 static PyObject *core_advance(CoreObject *self, PyObject *arg) {
+    cache_sync(self);
     uint64_t d[2];
     if (count128(arg, d) < 0) return NULL;
     if (!tessary_advance(d, self->rng)) return fail(self, "tessary advance failed");
@@ -203,6 +274,7 @@ static PyObject *core_advance(CoreObject *self, PyObject *arg) {
 }
 
 static PyObject *core_advance_words(CoreObject *self, PyObject *arg) {
+    cache_sync(self);
     uint64_t d[2];
     if (count128(arg, d) < 0) return NULL;
     if (!tessary_advance_words(d, self->rng)) return fail(self, "tessary advance_words failed");
@@ -210,6 +282,7 @@ static PyObject *core_advance_words(CoreObject *self, PyObject *arg) {
 }
 
 static PyObject *core_set_flags(CoreObject *self, PyObject *args) {
+    cache_sync(self);
     int fm, be;
     if (!PyArg_ParseTuple(args, "pp", &fm, &be)) return NULL;
     if (!tessary_full_mantissa(self->rng, fm) || !tessary_bitexact(self->rng, be))
@@ -238,6 +311,8 @@ static PyObject *core_copy(CoreObject *self, PyObject *unused) {
     (void)unused;
     CoreObject *c = (CoreObject *)CoreType.tp_alloc(&CoreType, 0);
     if (!c) return NULL;
+    cache_sync(self);
+    c->buffered = self->buffered;
     c->rng = tessary_duplicate(self->rng);
     if (!c->rng) {
         Py_DECREF(c);
@@ -407,6 +482,7 @@ static const law *find_law(const char *name) {
 
 /* fill(law, out, p0, p1, ...): the law's fixed-parameter sampler. */
 static PyObject *core_fill(CoreObject *self, PyObject *args) {
+    cache_sync(self);
     Py_ssize_t na = PyTuple_GET_SIZE(args);
     if (na < 2) {
         PyErr_SetString(PyExc_TypeError, "fill(law, out, *params)");
@@ -439,6 +515,7 @@ static PyObject *core_fill(CoreObject *self, PyObject *args) {
 /* fill_v(law, out, a0, a1, ...): parameters per value, each a 1-d float64
    array recycled over the values (tessary_<law>_v, no status array). */
 static PyObject *core_fill_v(CoreObject *self, PyObject *args) {
+    cache_sync(self);
     Py_ssize_t na = PyTuple_GET_SIZE(args);
     if (na < 2) {
         PyErr_SetString(PyExc_TypeError, "fill_v(law, out, *params)");
@@ -483,6 +560,7 @@ done:
 /* ---- Integers, permutations, samples, vectors --------------------------- */
 
 static PyObject *core_raw(CoreObject *self, PyObject *args) {
+    cache_sync(self);
     PyObject *o;
     if (!PyArg_ParseTuple(args, "O", &o)) return NULL;
     char *x;
@@ -493,6 +571,7 @@ static PyObject *core_raw(CoreObject *self, PyObject *args) {
 }
 
 static PyObject *core_words(CoreObject *self, PyObject *args) {
+    cache_sync(self);
     PyObject *o;
     unsigned long long bound = 0;
     if (!PyArg_ParseTuple(args, "O|K", &o, &bound)) return NULL;
@@ -509,6 +588,7 @@ static PyObject *core_words(CoreObject *self, PyObject *args) {
 
 /* int32(out, m, n) and int64(out, m, n): values in the closed range m..n. */
 static PyObject *core_int32(CoreObject *self, PyObject *args) {
+    cache_sync(self);
     PyObject *o;
     int m, k;
     if (!PyArg_ParseTuple(args, "Oii", &o, &m, &k)) return NULL;
@@ -524,6 +604,7 @@ static PyObject *core_int32(CoreObject *self, PyObject *args) {
 }
 
 static PyObject *core_int64(CoreObject *self, PyObject *args) {
+    cache_sync(self);
     PyObject *o;
     long long m, k;
     if (!PyArg_ParseTuple(args, "OLL", &o, &m, &k)) return NULL;
@@ -540,6 +621,7 @@ static PyObject *core_int64(CoreObject *self, PyObject *args) {
 
 /* int32_v(out, m, n): int32 bound arrays recycled over the values. */
 static PyObject *core_int32_v(CoreObject *self, PyObject *args) {
+    cache_sync(self);
     PyObject *o, *mo, *no;
     if (!PyArg_ParseTuple(args, "OOO", &o, &mo, &no)) return NULL;
     char *x;
@@ -566,6 +648,7 @@ done:
 }
 
 static PyObject *core_perm(CoreObject *self, PyObject *args) {
+    cache_sync(self);
     PyObject *o;
     if (!PyArg_ParseTuple(args, "O", &o)) return NULL;
     char *x;
@@ -581,6 +664,7 @@ static PyObject *core_perm(CoreObject *self, PyObject *args) {
 
 /* sample_long(out, n): len(out) distinct values of 0..n-1, uniform order. */
 static PyObject *core_sample_long(CoreObject *self, PyObject *args) {
+    cache_sync(self);
     PyObject *o;
     long long pop;
     if (!PyArg_ParseTuple(args, "OL", &o, &pop)) return NULL;
@@ -597,6 +681,7 @@ static PyObject *core_sample_long(CoreObject *self, PyObject *args) {
 
 /* choice(out, w, replace): indices by weight. */
 static PyObject *core_choice(CoreObject *self, PyObject *args) {
+    cache_sync(self);
     PyObject *o, *wo;
     int replace;
     if (!PyArg_ParseTuple(args, "OOp", &o, &wo, &replace)) return NULL;
@@ -620,6 +705,7 @@ static PyObject *core_choice(CoreObject *self, PyObject *args) {
 /* multinomial(out, size, p) and dirichlet(out, alpha): out holds whole draws
    of len(p) or len(alpha) components. */
 static PyObject *core_vector(CoreObject *self, PyObject *args, int dirichlet) {
+    cache_sync(self);
     PyObject *o, *po;
     long long size = 0;
     if (dirichlet ? !PyArg_ParseTuple(args, "OO", &o, &po)
@@ -654,6 +740,7 @@ static PyObject *core_dirichlet(CoreObject *self, PyObject *args) { return core_
 /* mvn(out, mean, cov): out is a C-order n x d array, row i draw i; cov a
    d x d array. */
 static PyObject *core_mvn(CoreObject *self, PyObject *args) {
+    cache_sync(self);
     PyObject *o, *mo, *co;
     if (!PyArg_ParseTuple(args, "OOO", &o, &mo, &co)) return NULL;
     char *x;

@@ -49,13 +49,16 @@ class BitGenerator:
     `capsule` and `lock`: next_uint64 is the library's next 64-bit word,
     next_double (w >> 11) * 2**-53 of the next word, next_uint32 the next
     32 bits as tessary_uint32 hands them out (half a word; a whole-word draw
-    after an odd number of them drops the other half). The image in `state`
-    always tells exactly where the stream stands.
+    after an odd number of them drops the other half). The words are read
+    ahead in bulk, but the image in `state` and every other use of the
+    generator see exactly the words numpy used.
     """
 
     def __init__(self, engine=None, seed=None, *, spawn_key=(), full_mantissa=False,
-                 bitexact=False):
-        self._core = _tessary.Core(engine)
+                 bitexact=False, _buffered=True):
+        # _buffered=False: numpy's draws make one library call per value
+        # (the reference the tests hold the buffered reads to).
+        self._core = _tessary.Core(engine, _buffered)
         self.lock = threading.Lock()
         self._core.set_flags(bool(full_mantissa), bool(bitexact))
         key = tuple(_int32_pattern(k, "spawn key word") for k in spawn_key)

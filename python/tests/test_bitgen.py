@@ -156,3 +156,31 @@ def test_threads_with_spawned_generators():
         par = list(ex.map(work, gens))
     seq = [work(g) for g in tessary.Generator(7).spawn(4)]
     assert par == seq
+
+
+def test_bulk_reads_match_one_call_per_value():
+    # numpy's draws read words ahead in bulk; mixed with every other use of
+    # the generator they must give what one library call per value gives:
+    # the same values and, after each step, the same image.
+    ops = [
+        lambda g, t: g.random(5),
+        lambda g, t: g.random(300),
+        lambda g, t: g.integers(0, 1000, 7),             # 32-bit halves
+        lambda g, t: g.integers(0, 1000, 1, dtype=np.uint32),
+        lambda g, t: g.integers(0, 2**40, 3),            # whole words
+        lambda g, t: g.standard_normal(4),
+        lambda g, t: t.bytes(3),                         # a partly used word
+        lambda g, t: t.normal(size=5),
+        lambda g, t: g.bit_generator.random_raw(2),
+        lambda g, t: g.bit_generator.jumped().random_raw(),
+    ]
+    pick = np.random.Generator(np.random.PCG64(5)).integers(0, len(ops), 400)
+    for engine in ("x256++simd", "pcg64", "ranlux++"):
+        pair = []
+        for buffered in (True, False):
+            bg = tessary.BitGenerator(engine, 77, _buffered=buffered)
+            pair.append((np.random.Generator(bg), tessary.Generator(bg)))
+        for i in pick:
+            a, b = (ops[i](g, t) for g, t in pair)
+            assert np.array_equal(np.asarray(a), np.asarray(b))
+            assert pair[0][0].bit_generator.state["image"] == pair[1][0].bit_generator.state["image"]

@@ -149,6 +149,65 @@ std::vector<uint32_t> parse_u32_list(const std::string &text, const std::string 
     return out;
 }
 
+std::string read_list_file(const std::string &path, const std::string &what, const std::string &noun) {
+    constexpr size_t max_bytes = size_t(1) << 28;
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) throw cli_error(what + ": cannot open " + noun + "'" + path + "': " + std::strerror(errno));
+    std::string text;
+    char buf[1 << 16];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (text.size() + got > max_bytes) {
+            std::fclose(f);
+            throw cli_error(what + ": " + noun + "too large (over 256 MiB): '" + path + "'");
+        }
+        text.append(buf, got);
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) throw cli_error(what + ": cannot read " + noun + "'" + path + "'");
+    return text;
+}
+
+const char *const per_value_help =
+    "Parameters per value: each parameter may be one number, a list a,b,... or @FILE (numbers\n"
+    "separated by commas, blanks or lines; @- standard input). Value i takes entry i mod the list's\n"
+    "length, as R recycles; lists longer than N use their first N entries. An entry outside the\n"
+    "law's domain fails the command; an entry nan gives the value nan (NA for counts).";
+
+bool is_param_list(const std::string &text) {
+    return (!text.empty() && text[0] == '@') || text.find(',') != std::string::npos;
+}
+
+std::vector<std::string> param_items(const std::string &text, const std::string &what) {
+    if (text.empty() || text[0] != '@') return split_list(text, what, false);
+    const std::string path = text.substr(1);
+    if (path.empty()) throw cli_error(what + ": '@' must be followed by a file name");
+    if (path != "-") return split_list(read_list_file(path, what), what + " '" + path + "'", true);
+    // Standard input can be read once.
+    static bool stdin_taken = false;
+    if (stdin_taken) throw cli_error(what + ": standard input (@-) is read for one parameter only");
+    stdin_taken = true;
+    std::string in;
+    char buf[1 << 16];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, stdin)) > 0) {
+        if (in.size() + got > (size_t(1) << 28))
+            throw cli_error(what + ": standard input too large (over 256 MiB)");
+        in.append(buf, got);
+    }
+    if (std::ferror(stdin)) throw cli_error(what + ": cannot read standard input");
+    return split_list(in, what + " (standard input)", true);
+}
+
+std::vector<double> parse_param(const std::string &text, const std::string &what) {
+    if (!is_param_list(text)) return {parse_double(text, what.c_str())};
+    std::vector<double> out;
+    const std::string entry = what + " entry";
+    for (const std::string &item : param_items(text, what)) out.push_back(parse_double(item, entry.c_str()));
+    return out;
+}
+
 std::string library_reason(const tessary_rng *rng) {
     const char *msg = tessary_last_error(rng);
     if (!msg) return "";

@@ -70,6 +70,22 @@ double parse_double(const std::string &text, const char *what);
 std::vector<std::string> split_list(const std::string &text, const std::string &what, bool lines);
 std::vector<double> parse_double_list(const std::string &text, const std::string &what, bool lines = false);
 std::vector<uint32_t> parse_u32_list(const std::string &text, const std::string &what);
+// The text of a list file (at most 256 MiB); throws cli_error "WHAT:
+// cannot open NOUN'PATH': REASON" and the like.
+std::string read_list_file(const std::string &path, const std::string &what, const std::string &noun = "file ");
+
+// Parameters of the samplers, one for all values or one per value: a text is
+// one number (read as it always was), a list "a,b,..." or @FILE (numbers
+// separated by commas, blanks or lines; @- standard input, for one
+// parameter only). Value i takes entry i mod the list's length, as R
+// recycles. what names the parameter in messages ("SIGMA", "--mu").
+bool is_param_list(const std::string &text);
+// The entries of a list or @FILE, as written.
+std::vector<std::string> param_items(const std::string &text, const std::string &what);
+// The help of the kinds whose parameters take lists.
+extern const char *const per_value_help;
+// The numbers of a parameter: one (parse_double) or the list's.
+std::vector<double> parse_param(const std::string &text, const std::string &what);
 
 // Room for n values of per_value elements each (at least one element, so
 // that data() is never null); throws cli_error when it cannot be had.

@@ -14,6 +14,8 @@ void register_draw(CLI::App &app) {
         "Every kind takes the generator options (--engine, --seed, --spawn-key, --state, --jump, --load)\n"
         "and --format text|csv|binary, --output FILE. Binary output is the raw values in the machine's\n"
         "native layout and byte order (int32, uint64, IEEE double...; big-endian on s390x, else little-endian).\n"
+        "The parameters of the laws may be lists a,b,... or @FILE, one entry per value, recycled as R\n"
+        "recycles (see 'tessary draw KIND --help').\n"
         "\n"
         "Examples:\n"
         "  tessary draw int 10 1 6 --seed 1           ten dice\n"
@@ -24,6 +26,8 @@ void register_draw(CLI::App &app) {
         "  tessary draw sample 100 5 --seed 1         5 of 0..99 without replacement\n"
         "  tessary draw unif 5 -1 1 --seed 1\n"
         "  tessary draw norm 5 10 2 --seed 1 --format csv\n"
+        "  tessary draw norm 6 0,10 1,2,3 --seed 1    a mean and an sd per value, recycled\n"
+        "  tessary draw pois 100 @lambda.txt --seed 1 one mean per value, from a file\n"
         "  tessary draw beta 5 2 3 --seed 1\n"
         "  tessary draw mvn 3 --sigma '1,0.5;0.5,2' --mu 1,2 --seed 1\n"
         "  tessary draw exp 10000000 --seed 1 --format binary --output exp.bin");

@@ -19,9 +19,6 @@
 
 namespace {
 
-// A weights file is read up to this size.
-constexpr size_t max_list_bytes = size_t(1) << 28;
-
 struct discrete_args {
     generator_options gen;
     output_options out;
@@ -71,31 +68,13 @@ std::string column_names(size_t k) {
     return header;
 }
 
-std::string read_list_file(const std::string &path) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) throw cli_error("--weights-file: cannot open weights file '" + path + "': " + std::strerror(errno));
-    std::string text;
-    char buf[1 << 16];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        if (text.size() + got > max_list_bytes) {
-            std::fclose(f);
-            throw cli_error("--weights-file: weights file too large (over 256 MiB): '" + path + "'");
-        }
-        text.append(buf, got);
-    }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) throw cli_error("--weights-file: cannot read weights file '" + path + "'");
-    return text;
-}
-
 // Draws n counts with one library call and writes them.
 template <class Draw>
 void counts(const discrete_args &a, uint64_t n, const char *fallback, Draw draw) {
     rng_ptr rng = make_generator(a.gen);
     std::vector<int64_t> x = allocate_values<int64_t>(n, 1, a.count);
     value_writer out(a.out, n, "value");
+    out.set_na_counts(true);
     out.note_drawing();
     check(draw(x.data(), static_cast<size_t>(n), rng.get()), rng.get(), fallback);
     // The writer takes long long: the same values, in chunks.
@@ -110,88 +89,163 @@ void counts(const discrete_args &a, uint64_t n, const char *fallback, Draw draw)
     finish_generator(a.gen, rng.get());
 }
 
+// A whole-number parameter: one, read by parse_i64 and checked by the
+// caller, or a list of numbers (entries checked by the library).
+struct whole_param {
+    int64_t one = 0;
+    std::vector<double> values;
+    bool listed = false;
+};
+whole_param parse_whole(const std::string &text, const char *what) {
+    whole_param w;
+    w.listed = is_param_list(text);
+    if (w.listed) {
+        w.values = parse_param(text, what);
+    } else {
+        w.one = parse_i64(text, what);
+        w.values = {static_cast<double>(w.one)};
+    }
+    return w;
+}
+
+// A listed parameter of one entry is checked as one number: the whole
+// number it is, or a refusal with message.
+int64_t whole_one(const whole_param &w, const std::string &text, const char *what) {
+    if (!w.listed) return w.one;
+    const double v = w.values[0];
+    if (!(v == std::floor(v) && std::fabs(v) <= 0x1p62))
+        throw cli_error(std::string(what) + " must be a whole number: '" + text + "'");
+    return static_cast<int64_t>(v);
+}
+
 discrete_args pois, binom, geom, nbinom, hyper, multinom, dirichlet, choice;
 
 }  // namespace
 
 void register_draw_discrete(CLI::App &draw) {
     auto *c = add_kind(draw, "pois", "N Poisson counts of mean LAMBDA", pois);
-    c->add_option("LAMBDA", pois.a, "mean, 0 <= LAMBDA <= 2^60")->required()->type_name("REAL");
+    c->add_option("LAMBDA", pois.a, "mean, 0 <= LAMBDA <= 2^60")->required()->type_name("REAL|LIST");
     finish_kind(c, pois);
+    c->footer(per_value_help);
     c->callback([]() {
         const uint64_t n = parse_u64(pois.count, "count");
-        const double lambda = parse_double(pois.a, "LAMBDA");
-        if (!(lambda >= 0 && lambda <= two_to_60))
+        const std::vector<double> lambda = parse_param(pois.a, "LAMBDA");
+        if (lambda.size() == 1 && !(lambda[0] >= 0 && lambda[0] <= two_to_60))
             throw cli_error("LAMBDA must be a number in [0, 2^60]: '" + pois.a + "'");
-        counts(pois, n, "draw pois",
-               [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_poisson(x, len, lambda, g); });
+        if (lambda.size() == 1)
+            return counts(pois, n, "draw pois", [&](int64_t *x, size_t len, tessary_rng *g) {
+                return tessary_poisson(x, len, lambda[0], g);
+            });
+        counts(pois, n, "draw pois", [&](int64_t *x, size_t len, tessary_rng *g) {
+            return tessary_poisson_v(x, len, lambda.data(), lambda.size(), nullptr, g);
+        });
     });
 
     c = add_kind(draw, "binom", "N binomial counts: successes in SIZE trials of probability PROB", binom);
-    c->add_option("SIZE", binom.a, "trials, 0..2^53")->required()->type_name("INT");
-    c->add_option("PROB", binom.b, "success probability")->required()->type_name("REAL");
+    c->add_option("SIZE", binom.a, "trials, 0..2^53")->required()->type_name("INT|LIST");
+    c->add_option("PROB", binom.b, "success probability")->required()->type_name("REAL|LIST");
     finish_kind(c, binom);
+    c->footer(per_value_help);
     c->callback([]() {
         const uint64_t n = parse_u64(binom.count, "count");
-        const int64_t size = parse_i64(binom.a, "SIZE");
-        const double p = parse_double(binom.b, "PROB");
-        if (size < 0 || size > two_to_53) throw cli_error("SIZE must lie in [0, 2^53]: '" + binom.a + "'");
-        if (!(p >= 0 && p <= 1)) throw cli_error("PROB must be a number in [0, 1]: '" + binom.b + "'");
-        counts(binom, n, "draw binom",
-               [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_binomial(x, len, size, p, g); });
+        const whole_param size = parse_whole(binom.a, "SIZE");
+        const std::vector<double> p = parse_param(binom.b, "PROB");
+        if (size.values.size() == 1) {
+            const int64_t s = whole_one(size, binom.a, "SIZE");
+            if (s < 0 || s > two_to_53) throw cli_error("SIZE must lie in [0, 2^53]: '" + binom.a + "'");
+        }
+        if (p.size() == 1 && !(p[0] >= 0 && p[0] <= 1))
+            throw cli_error("PROB must be a number in [0, 1]: '" + binom.b + "'");
+        if (size.values.size() == 1 && p.size() == 1) {
+            const int64_t s = whole_one(size, binom.a, "SIZE");
+            return counts(binom, n, "draw binom", [&](int64_t *x, size_t len, tessary_rng *g) {
+                return tessary_binomial(x, len, s, p[0], g);
+            });
+        }
+        counts(binom, n, "draw binom", [&](int64_t *x, size_t len, tessary_rng *g) {
+            return tessary_binomial_v(x, len, size.values.data(), size.values.size(), p.data(), p.size(), nullptr,
+                                      g);
+        });
     });
 
     c = add_kind(draw, "geom", "N geometric counts: failures before the first success (R's rgeom)", geom);
-    c->add_option("PROB", geom.a, "success probability, 2^-57..1")->required()->type_name("REAL");
+    c->add_option("PROB", geom.a, "success probability, 2^-57..1")->required()->type_name("REAL|LIST");
     finish_kind(c, geom);
+    c->footer(per_value_help);
     c->callback([]() {
         const uint64_t n = parse_u64(geom.count, "count");
-        const double p = parse_double(geom.a, "PROB");
-        if (!(p >= 0x1p-57 && p <= 1)) throw cli_error("PROB must be a number in [2^-57, 1]: '" + geom.a + "'");
-        counts(geom, n, "draw geom",
-               [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_geometric(x, len, p, g); });
+        const std::vector<double> p = parse_param(geom.a, "PROB");
+        if (p.size() == 1) {
+            if (!(p[0] >= 0x1p-57 && p[0] <= 1))
+                throw cli_error("PROB must be a number in [2^-57, 1]: '" + geom.a + "'");
+            return counts(geom, n, "draw geom",
+                          [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_geometric(x, len, p[0], g); });
+        }
+        counts(geom, n, "draw geom", [&](int64_t *x, size_t len, tessary_rng *g) {
+            return tessary_geometric_v(x, len, p.data(), p.size(), nullptr, g);
+        });
     });
 
     c = add_kind(draw, "nbinom", "N negative binomial counts: failures before the SIZE-th success", nbinom);
-    c->add_option("SIZE", nbinom.a, "target successes (real, > 0)")->required()->type_name("REAL");
-    nbinom.b_given = c->add_option("PROB", nbinom.b, "success probability (or give --mu)")->type_name("REAL");
-    c->add_option("--mu", nbinom.mu, "the mean instead of PROB")->type_name("REAL");
+    c->add_option("SIZE", nbinom.a, "target successes (real, > 0)")->required()->type_name("REAL|LIST");
+    nbinom.b_given = c->add_option("PROB", nbinom.b, "success probability (or give --mu)")->type_name("REAL|LIST");
+    c->add_option("--mu", nbinom.mu, "the mean instead of PROB")->type_name("REAL|LIST");
     finish_kind(c, nbinom);
+    c->footer(per_value_help);
     c->callback([]() {
         const uint64_t n = parse_u64(nbinom.count, "count");
-        const double size = parse_double(nbinom.a, "SIZE");
+        const std::vector<double> size = parse_param(nbinom.a, "SIZE");
         const bool by_mean = !nbinom.mu.empty();
         if (by_mean == (nbinom.b_given->count() > 0)) throw cli_error("nbinom takes PROB or --mu, one of them");
-        const double v = by_mean ? parse_double(nbinom.mu, "--mu") : parse_double(nbinom.b, "PROB");
-        if (!(size > 0 && std::isfinite(size)))
+        const std::vector<double> v = by_mean ? parse_param(nbinom.mu, "--mu") : parse_param(nbinom.b, "PROB");
+        if (size.size() == 1 && !(size[0] > 0 && std::isfinite(size[0])))
             throw cli_error("SIZE must be a positive finite number: '" + nbinom.a + "'");
-        if (by_mean && !(v >= 0 && v <= two_to_60))
+        if (v.size() == 1 && by_mean && !(v[0] >= 0 && v[0] <= two_to_60))
             throw cli_error("--mu must be a number in [0, 2^60]: '" + nbinom.mu + "'");
-        if (!by_mean && !(v > 0 && v <= 1)) throw cli_error("PROB must be a number in (0, 1]: '" + nbinom.b + "'");
-        if (!by_mean && !(size * (1.0 - v) / v <= two_to_60))
-            throw cli_error("the mean SIZE (1 - PROB) / PROB must be at most 2^60: '" + nbinom.a + "' and '" +
-                            nbinom.b + "'");
+        if (v.size() == 1 && !by_mean && !(v[0] > 0 && v[0] <= 1))
+            throw cli_error("PROB must be a number in (0, 1]: '" + nbinom.b + "'");
+        if (size.size() == 1 && v.size() == 1) {
+            if (!by_mean && !(size[0] * (1.0 - v[0]) / v[0] <= two_to_60))
+                throw cli_error("the mean SIZE (1 - PROB) / PROB must be at most 2^60: '" + nbinom.a + "' and '" +
+                                nbinom.b + "'");
+            return counts(nbinom, n, "draw nbinom", [&](int64_t *x, size_t len, tessary_rng *g) {
+                return by_mean ? tessary_nbinom_mu(x, len, size[0], v[0], g) : tessary_nbinom(x, len, size[0], v[0], g);
+            });
+        }
         counts(nbinom, n, "draw nbinom", [&](int64_t *x, size_t len, tessary_rng *g) {
-            return by_mean ? tessary_nbinom_mu(x, len, size, v, g) : tessary_nbinom(x, len, size, v, g);
+            return (by_mean ? tessary_nbinom_mu_v : tessary_nbinom_v)(x, len, size.data(), size.size(), v.data(),
+                                                                      v.size(), nullptr, g);
         });
     });
 
     c = add_kind(draw, "hyper", "N hypergeometric counts: white balls among K drawn from M white and NB black",
                  hyper);
-    c->add_option("M", hyper.a, "white balls")->required()->type_name("INT");
-    c->add_option("NB", hyper.b, "black balls")->required()->type_name("INT");
-    c->add_option("K", hyper.c, "balls drawn")->required()->type_name("INT");
+    c->add_option("M", hyper.a, "white balls")->required()->type_name("INT|LIST");
+    c->add_option("NB", hyper.b, "black balls")->required()->type_name("INT|LIST");
+    c->add_option("K", hyper.c, "balls drawn")->required()->type_name("INT|LIST");
     finish_kind(c, hyper);
+    c->footer(per_value_help);
     c->callback([]() {
         const uint64_t n = parse_u64(hyper.count, "count");
-        const int64_t m = parse_i64(hyper.a, "M"), nb = parse_i64(hyper.b, "NB"), k = parse_i64(hyper.c, "K");
+        const whole_param wm = parse_whole(hyper.a, "M"), wnb = parse_whole(hyper.b, "NB"),
+                          wk = parse_whole(hyper.c, "K");
+        const bool one_m = wm.values.size() == 1, one_nb = wnb.values.size() == 1, one_k = wk.values.size() == 1;
+        const int64_t m = one_m ? whole_one(wm, hyper.a, "M") : 0, nb = one_nb ? whole_one(wnb, hyper.b, "NB") : 0,
+                      k = one_k ? whole_one(wk, hyper.c, "K") : 0;
         if (m < 0) throw cli_error("M must be >= 0: '" + hyper.a + "'");
         if (nb < 0) throw cli_error("NB must be >= 0: '" + hyper.b + "'");
         if (k < 0) throw cli_error("K must be >= 0: '" + hyper.c + "'");
-        if (m > two_to_53 - nb) throw cli_error("M + NB must be at most 2^53: '" + hyper.a + "' and '" + hyper.b + "'");
-        if (k > m + nb) throw cli_error("K must be at most M + NB: '" + hyper.c + "'");
-        counts(hyper, n, "draw hyper",
-               [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_hyper(x, len, m, nb, k, g); });
+        if (one_m && one_nb && one_k) {
+            if (m > two_to_53 - nb)
+                throw cli_error("M + NB must be at most 2^53: '" + hyper.a + "' and '" + hyper.b + "'");
+            if (k > m + nb) throw cli_error("K must be at most M + NB: '" + hyper.c + "'");
+            return counts(hyper, n, "draw hyper",
+                          [&](int64_t *x, size_t len, tessary_rng *g) { return tessary_hyper(x, len, m, nb, k, g); });
+        }
+        counts(hyper, n, "draw hyper", [&](int64_t *x, size_t len, tessary_rng *g) {
+            return tessary_hyper_v(x, len, wm.values.data(), wm.values.size(), wnb.values.data(), wnb.values.size(),
+                           wk.values.data(), wk.values.size(), nullptr, g);
+        });
     });
 
     c = add_kind(draw, "multinom", "N multinomial draws of SIZE over the weights P (one draw per line)", multinom);
@@ -260,7 +314,7 @@ void register_draw_discrete(CLI::App &draw) {
         if ((choice.weights_given->count() > 0) == from_file)
             throw cli_error("choice takes --weights or --weights-file, one of them");
         const std::vector<double> w =
-            from_file ? parse_list(read_list_file(choice.weights_file), "--weights-file '" + choice.weights_file + "'",
+            from_file ? parse_list(read_list_file(choice.weights_file, "--weights-file", "weights file "), "--weights-file '" + choice.weights_file + "'",
                                    true)
                       : parse_list(choice.weights, "--weights");
         const char *const option = from_file ? "--weights-file" : "--weights";

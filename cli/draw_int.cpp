@@ -25,6 +25,15 @@ int32_t parse_count32(const std::string &text, const char *what) {
     return static_cast<int32_t>(v);
 }
 
+// M1 or M2 of 'draw int': one number, or a list of them (one per value).
+std::vector<int32_t> parse_i32_param(const std::string &text, const char *what) {
+    if (!is_param_list(text)) return {parse_i32(text, what)};
+    std::vector<int32_t> out;
+    const std::string entry = std::string(what) + " entry";
+    for (const std::string &item : param_items(text, what)) out.push_back(parse_i32(item, entry.c_str()));
+    return out;
+}
+
 template <class T, class Draw>
 void draw_chunks(uint64_t n, tessary_rng *rng, const char *fallback, Draw draw, value_writer &out,
                  const generator_options &gen) {
@@ -83,18 +92,34 @@ void register_draw_int(CLI::App &draw) {
     static int_args i32, i64, bytes, perm, sample;
 
     auto *c = add_kind(draw, "int", "N integers in the closed range M1..M2 (32-bit)", i32, "count");
-    c->add_option("M1", i32.a, "smallest value")->required()->type_name("INT");
-    c->add_option("M2", i32.b, "largest value")->required()->type_name("INT");
+    c->add_option("M1", i32.a, "smallest value")->required()->type_name("INT|LIST");
+    c->add_option("M2", i32.b, "largest value")->required()->type_name("INT|LIST");
     finish_kind(c, i32);
+    c->footer(per_value_help);
     c->callback([]() {
         uint64_t n = parse_u64(i32.count, "count");
-        int32_t lo = parse_i32(i32.a, "M1"), hi = parse_i32(i32.b, "M2");
-        if (lo > hi) throw cli_error("M1 must be at most M2: '" + i32.a + "' and '" + i32.b + "'");
+        const std::vector<int32_t> lo = parse_i32_param(i32.a, "M1"), hi = parse_i32_param(i32.b, "M2");
+        if (lo.size() == 1 && hi.size() == 1) {
+            if (lo[0] > hi[0]) throw cli_error("M1 must be at most M2: '" + i32.a + "' and '" + i32.b + "'");
+            rng_ptr rng = make_generator(i32.gen);
+            value_writer out(i32.out, n, "value");
+            draw_chunks<int32_t>(
+                n, rng.get(), "draw int",
+                [&](int32_t *p, size_t len) { return tessary_int(p, len, lo[0], hi[0], rng.get()); }, out, i32.gen);
+            return;
+        }
+        // One call: value i takes entries i mod the lists' lengths, so the
+        // values are not drawn in chunks.
         rng_ptr rng = make_generator(i32.gen);
+        std::vector<int32_t> x = allocate_values<int32_t>(n, 1, i32.count);
         value_writer out(i32.out, n, "value");
-        draw_chunks<int32_t>(
-            n, rng.get(), "draw int",
-            [&](int32_t *p, size_t len) { return tessary_int(p, len, lo, hi, rng.get()); }, out, i32.gen);
+        out.note_drawing();
+        check(tessary_int_v(x.data(), static_cast<size_t>(n), lo.data(), lo.size(), hi.data(), hi.size(), nullptr,
+                            rng.get()),
+              rng.get(), "draw int");
+        out.write(x.data(), static_cast<size_t>(n));
+        out.finish();
+        finish_generator(i32.gen, rng.get());
     });
 
     c = add_kind(draw, "long", "N integers in the closed range M1..M2 (64-bit)", i64, "count");

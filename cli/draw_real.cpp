@@ -40,59 +40,93 @@ struct real_kind {
     int nparams;
     real_param params[max_params];
     bool (*sample)(double *x, size_t n, const double *p, tessary_rng *rng);
+    // With a parameter per value: the law's tessary_<law>_v.
+    bool (*sample_v)(double *x, size_t n, const std::vector<double> *p, tessary_rng *rng);
 };
+
+// The calls of tessary_<law>_v with one, two or three parameter lists;
+// refused elements fail the call (no status array).
+#define PER_VALUE1(fn)                                                                          \
+    [](double *x, size_t n, const std::vector<double> *p, tessary_rng *g) {                     \
+        return fn(x, n, p[0].data(), p[0].size(), nullptr, g);                                  \
+    }
+#define PER_VALUE2(fn)                                                                          \
+    [](double *x, size_t n, const std::vector<double> *p, tessary_rng *g) {                     \
+        return fn(x, n, p[0].data(), p[0].size(), p[1].data(), p[1].size(), nullptr, g);        \
+    }
+#define PER_VALUE3(fn)                                                                                      \
+    [](double *x, size_t n, const std::vector<double> *p, tessary_rng *g) {                                 \
+        return fn(x, n, p[0].data(), p[0].size(), p[1].data(), p[1].size(), p[2].data(), p[2].size(),      \
+                  nullptr, g);                                                                              \
+    }
 
 const real_kind kinds[] = {
     {"unif", "N uniform doubles on [A,B)", 2,
      {{"A", "lower bound", 0.0}, {"B", "upper bound", 1.0}},
-     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_unif(x, n, p[0], p[1], g); }},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_unif(x, n, p[0], p[1], g); },
+     PER_VALUE2(tessary_unif_v)},
     {"norm", "N normal variates", 2,
      {{"MU", "mean", 0.0}, {"SIGMA", "standard deviation", 1.0, positive}},
-     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_normal(x, n, p[0], p[1], g); }},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_normal(x, n, p[0], p[1], g); },
+     PER_VALUE2(tessary_normal_v)},
     {"exp", "N exponential variates of mean SCALE (R's rexp takes the rate 1/SCALE)", 1,
      {{"SCALE", "scale, the mean", 1.0, positive}},
-     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_exp(x, n, p[0], g); }},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_exp(x, n, p[0], g); },
+     PER_VALUE1(tessary_exp_v)},
     {"lognormal", "N lognormal variates exp(MU + SIGMA Z)", 2,
      {{"MU", "log-scale mean", 0.0}, {"SIGMA", "log-scale standard deviation", 1.0, positive}},
-     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_lognormal(x, n, p[0], p[1], g); }},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_lognormal(x, n, p[0], p[1], g); },
+     PER_VALUE2(tessary_lognormal_v)},
     {"gumbel", "N Gumbel variates", 2,
      {{"MU", "location", 0.0}, {"BETA", "scale", 1.0, positive}},
-     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_gumbel(x, n, p[0], p[1], g); }},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_gumbel(x, n, p[0], p[1], g); },
+     PER_VALUE2(tessary_gumbel_v)},
     {"pareto", "N Pareto variates", 2,
      {{"XM", "scale, the minimum", 1.0, positive}, {"ALPHA", "shape", 1.0, positive}},
-     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_pareto(x, n, p[0], p[1], g); }},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_pareto(x, n, p[0], p[1], g); },
+     PER_VALUE2(tessary_pareto_v)},
     {"weibull", "N Weibull variates", 2,
      {{"K", "shape", 1.0, positive}, {"LAMBDA", "scale", 1.0, positive}},
-     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_weibull(x, n, p[0], p[1], g); }},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_weibull(x, n, p[0], p[1], g); },
+     PER_VALUE2(tessary_weibull_v)},
     {"skew-normal", "N skew-normal variates", 3,
      {{"XI", "location", 0.0}, {"OMEGA", "scale", 1.0, positive}, {"ALPHA", "shape", 0.0}},
      [](double *x, size_t n, const double *p, tessary_rng *g) {
          return tessary_skew_normal(x, n, p[0], p[1], p[2], g);
-     }},
+     },
+     PER_VALUE3(tessary_skew_normal_v)},
     {"gamma", "N gamma variates of shape SHAPE and scale SCALE", 2,
      {{"SHAPE", "shape", required, positive}, {"SCALE", "scale (R's rgamma takes rate = 1/SCALE)", 1.0, positive}},
-     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_gamma(x, n, p[0], p[1], g); }},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_gamma(x, n, p[0], p[1], g); },
+     PER_VALUE2(tessary_gamma_v)},
     {"chi2", "N chi-square variates with DF degrees of freedom", 1,
      {{"DF", "degrees of freedom", required, positive}},
-     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_chi2(x, n, p[0], g); }},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_chi2(x, n, p[0], g); },
+     PER_VALUE1(tessary_chi2_v)},
     {"beta", "N beta variates with shapes A and B", 2,
      {{"A", "first shape", required, positive}, {"B", "second shape", required, positive}},
-     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_beta(x, n, p[0], p[1], g); }},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_beta(x, n, p[0], p[1], g); },
+     PER_VALUE2(tessary_beta_v)},
     {"t", "N Student t variates with DF degrees of freedom", 1,
      {{"DF", "degrees of freedom", required, positive}},
-     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_t(x, n, p[0], g); }},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_t(x, n, p[0], g); },
+     PER_VALUE1(tessary_t_v)},
     {"f", "N F variates with D1 and D2 degrees of freedom", 2,
      {{"D1", "numerator degrees of freedom", required, positive}, {"D2", "denominator degrees of freedom", required, positive}},
-     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_f(x, n, p[0], p[1], g); }},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_f(x, n, p[0], p[1], g); },
+     PER_VALUE2(tessary_f_v)},
     {"cauchy", "N Cauchy variates", 2,
      {{"LOCATION", "location", 0.0, finite}, {"SCALE", "scale", 1.0, scale}},
-     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_cauchy(x, n, p[0], p[1], g); }},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_cauchy(x, n, p[0], p[1], g); },
+     PER_VALUE2(tessary_cauchy_v)},
     {"logis", "N logistic variates", 2,
      {{"LOCATION", "location", 0.0, finite}, {"SCALE", "scale", 1.0, scale}},
-     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_logistic(x, n, p[0], p[1], g); }},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_logistic(x, n, p[0], p[1], g); },
+     PER_VALUE2(tessary_logistic_v)},
     {"laplace", "N Laplace (double exponential) variates", 2,
      {{"LOCATION", "location", 0.0, finite}, {"SCALE", "scale", 1.0, scale}},
-     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_laplace(x, n, p[0], p[1], g); }},
+     [](double *x, size_t n, const double *p, tessary_rng *g) { return tessary_laplace(x, n, p[0], p[1], g); },
+     PER_VALUE2(tessary_laplace_v)},
 };
 constexpr size_t kind_count = sizeof kinds / sizeof kinds[0];
 
@@ -129,32 +163,40 @@ std::string shown(const real_kind &kind, const real_args &a, int i) {
 
 void run(const real_kind &kind, const real_args &a) {
     const uint64_t n = parse_u64(a.count, "count");
-    double p[max_params];
+    // Each parameter: one number, or a list with one per value.
+    std::vector<double> p[max_params];
     for (int i = 0; i < kind.nparams; i++)
         // Given means parsed, even when empty: an empty text is no number.
-        p[i] = a.given[i]->count() ? parse_double(a.params[i], kind.params[i].name) : kind.params[i].fallback;
-    if (a.rate_given && a.rate_given->count()) {
+        p[i] = a.given[i]->count() ? parse_param(a.params[i], kind.params[i].name)
+                                   : std::vector<double>{kind.params[i].fallback};
+    const bool by_rate = a.rate_given && a.rate_given->count();
+    if (by_rate) {
         const int r = rate_param(kind);
         if (a.given[r]->count())
             throw cli_error(std::string("give either ") + kind.params[r].name + " or --rate, not both");
-        // The scale is 1/rate, as R's rexp and rgamma take it.
-        const double rate = parse_double(a.rate, "--rate");
-        if (!(rate > 0 && std::isfinite(rate))) throw cli_error("--rate must be a positive finite number: '" + a.rate + "'");
-        p[r] = 1.0 / rate;
+        // The scale is 1/rate, as R's rexp and rgamma take it (in a list, a
+        // rate of 0 is a scale of infinity, which the library refuses as R does).
+        p[r] = parse_param(a.rate, "--rate");
+        if (p[r].size() == 1 && !(p[r][0] > 0 && std::isfinite(p[r][0])))
+            throw cli_error("--rate must be a positive finite number: '" + a.rate + "'");
+        for (double &v : p[r]) v = 1.0 / v;
     }
-    // The library's conditions, checked here to name the parameter at fault.
+    // The library's conditions on one number, checked here to name the
+    // parameter at fault; the entries of lists are the library's to check.
+    bool single = true;
     for (int i = 0; i < kind.nparams; i++) {
         const real_param &q = kind.params[i];
-        const bool from_rate = i == rate_param(kind) && a.rate_given && a.rate_given->count();
-        if (from_rate) continue;
-        if ((q.takes == range::positive || q.takes == range::scale) && p[i] <= 0)
+        single = single && p[i].size() == 1;
+        if (p[i].size() != 1 || (i == rate_param(kind) && by_rate)) continue;
+        const double v = p[i][0];
+        if ((q.takes == range::positive || q.takes == range::scale) && v <= 0)
             throw cli_error(std::string(q.name) + " must be " +
                             (q.takes == range::scale ? "a positive finite number" : "> 0") + ": " + shown(kind, a, i));
-        if ((q.takes == range::finite || q.takes == range::scale) && !std::isfinite(p[i]))
+        if ((q.takes == range::finite || q.takes == range::scale) && !std::isfinite(v))
             throw cli_error(std::string(q.name) + " must be " +
                             (q.takes == range::scale ? "a positive finite number" : "finite") + ": " + shown(kind, a, i));
     }
-    if (std::string(kind.name) == "unif" && p[0] >= p[1])
+    if (single && std::string(kind.name) == "unif" && p[0][0] >= p[1][0])
         throw cli_error("A must be below B: " + shown(kind, a, 0) + " and " + shown(kind, a, 1));
     rng_ptr rng = make_generator(a.gen);
     check(tessary_bitexact(rng.get(), a.bitexact), rng.get(), "--bitexact");
@@ -162,8 +204,15 @@ void run(const real_kind &kind, const real_args &a) {
     std::vector<double> x = allocate_values<double>(n, 1, a.count);
     value_writer out(a.out, n, "value");
     out.note_drawing();
-    check(kind.sample(x.data(), static_cast<size_t>(n), p, rng.get()), rng.get(),
-          std::string("draw ") + kind.name);
+    if (single) {
+        double one[max_params];
+        for (int i = 0; i < kind.nparams; i++) one[i] = p[i][0];
+        check(kind.sample(x.data(), static_cast<size_t>(n), one, rng.get()), rng.get(),
+              std::string("draw ") + kind.name);
+    } else {
+        check(kind.sample_v(x.data(), static_cast<size_t>(n), p, rng.get()), rng.get(),
+              std::string("draw ") + kind.name);
+    }
     out.write(x.data(), static_cast<size_t>(n));
     out.finish();
     finish_generator(a.gen, rng.get());
@@ -185,7 +234,7 @@ void register_draw_real(CLI::App &draw) {
                 std::snprintf(text, sizeof text, " (default %g)", p.fallback);
                 help += text;
             }
-            a.given[i] = cmd->add_option(p.name, a.params[i], help)->type_name("FLOAT");
+            a.given[i] = cmd->add_option(p.name, a.params[i], help)->type_name("FLOAT|LIST");
             if (std::isnan(p.fallback)) a.given[i]->required();
         }
         if (rate_param(kind) >= 0)
@@ -197,6 +246,7 @@ void register_draw_real(CLI::App &draw) {
         cmd->add_flag("--full-mantissa", a.full_mantissa, "53-bit instead of 52-bit uniform doubles");
         add_output_options(cmd, a.out);
         add_generator_options(cmd, a.gen, false);
+        cmd->footer(per_value_help);
         cmd->callback([k]() { run(kinds[k], args[k]); });
     }
 }

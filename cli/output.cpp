@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstring>
+#include <type_traits>
 
 void add_output_options(CLI::App *cmd, output_options &o) {
     cmd->add_option("-f,--format", o.format,
@@ -84,8 +86,12 @@ void value_writer::write_values(const T *x, size_t n, const char *fmt) {
         if (format_ == out_format::binary) {
             if (std::fwrite(x + at, sizeof(T), len, f_) != len) fail();
         } else {
-            for (size_t i = 0; i < len; i++)
-                if (std::fprintf(f_, fmt, x[at + i]) < 0) fail();
+            for (size_t i = 0; i < len; i++) {
+                // A count not drawn (a nan parameter) is NA, as R shows it.
+                bool na = false;
+                if constexpr (std::is_same<T, long long>::value) na = na_counts_ && x[at + i] == LLONG_MIN;
+                if ((na ? std::fputs("NA\n", f_) : std::fprintf(f_, fmt, x[at + i])) < 0) fail();
+            }
         }
         advance(len);
     }

@@ -58,6 +58,9 @@ public:
     void write_rows(const long long *x, size_t n, size_t d);
     // Small integers of 8 bits are printed as numbers, except by 'bytes'.
     void set_hex_bytes(bool on) { hex_bytes_ = on; }
+    // Counts of TESSARY_NA_COUNT are printed as NA in text and csv (binary
+    // output keeps the integer, -2^63).
+    void set_na_counts(bool on) { na_counts_ = on; }
     // Before a long single library call: says what is being drawn.
     void note_drawing();
     // Flushes and closes; throws cli_error when a write failed. A file is
@@ -75,7 +78,7 @@ private:
     std::FILE *f_ = nullptr;
     output_file *file_ = nullptr;  // null: standard output
     std::string path_, header_;
-    bool finished_ = false, hex_bytes_ = false;
+    bool finished_ = false, hex_bytes_ = false, na_counts_ = false;
     uint64_t total_, done_ = 0, bytes_in_line_ = 0;
     bool progress_;
     std::chrono::steady_clock::time_point start_, last_;

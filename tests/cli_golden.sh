@@ -9,7 +9,7 @@ set -u
 . "$(dirname "$0")/cli_common.bash"
 
 python3 - "$cli" "$(dirname "$0")/data/golden.txt" <<'EOF' || fail=1
-import os, platform, struct, subprocess, sys
+import atexit, os, platform, shutil, struct, subprocess, sys, tempfile
 
 cli, path = sys.argv[1], sys.argv[2]
 MASK = (1 << 64) - 1
@@ -87,37 +87,42 @@ commands = {
     "choice": lambda r: (["draw", "choice", r["n"], "--weights", r["w"]] + (["--replace"] if r["replace"] == "1" else []),
                          "i", False),
 }
+
+
+# Parameters per value. The records of the library's _v samplers (name_v,
+# the parameters as comma lists) are the scalar kinds' commands with those
+# lists. The *_each records take one parameter per value, given as lists
+# too; the *_cells records' value i takes first + i * step, computed here as
+# the C++ does (double product and sum) and handed over as @FILE.
+scratch = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, scratch)
+
+
+def stepped_file(r, key):
+    first, step = float(r[key]), float(r["step"])
+    path = os.path.join(scratch, "%s_%d" % (key, len(os.listdir(scratch))))
+    with open(path, "w") as f:
+        f.write("\n".join(repr(first + float(i) * step) for i in range(int(r["n"]))) + "\n")
+    return "@" + path
+
+
+def cells(kind, varying, *fixed):
+    return lambda r: (["draw", kind, r["n"]] + [r[p] for p in fixed] + [stepped_file(r, varying)], "q", False)
+
+
+commands.update({
+    "poisson_each": commands["poisson"],
+    "binomial_each": commands["binomial"],
+    "poisson_cells": cells("pois", "lambda"),
+    "geometric_cells": cells("geom", "p"),
+    "binomial_cells": cells("binom", "p", "size"),
+    "nbinom_cells": cells("nbinom", "p", "size"),
+    "nbinom_mu_cells": lambda r: (["draw", "nbinom", r["n"], r["size"], "--mu", stepped_file(r, "mu")], "q", False),
+})
+for name in list(commands):
+    commands[name + "_v"] = commands[name]
+
 not_in_cli = {
-    "beta_v": "replayed once the front end calls the per-value functions",
-    "cauchy_v": "replayed once the front end calls the per-value functions",
-    "chi2_v": "replayed once the front end calls the per-value functions",
-    "exp_v": "replayed once the front end calls the per-value functions",
-    "f_v": "replayed once the front end calls the per-value functions",
-    "gamma_v": "replayed once the front end calls the per-value functions",
-    "gumbel_v": "replayed once the front end calls the per-value functions",
-    "int_v": "replayed once the front end calls the per-value functions",
-    "laplace_v": "replayed once the front end calls the per-value functions",
-    "logistic_v": "replayed once the front end calls the per-value functions",
-    "lognormal_v": "replayed once the front end calls the per-value functions",
-    "normal_v": "replayed once the front end calls the per-value functions",
-    "pareto_v": "replayed once the front end calls the per-value functions",
-    "poisson_v": "replayed once the front end calls the per-value functions",
-    "skew_normal_v": "replayed once the front end calls the per-value functions",
-    "t_v": "replayed once the front end calls the per-value functions",
-    "unif_v": "replayed once the front end calls the per-value functions",
-    "weibull_v": "replayed once the front end calls the per-value functions",
-    "geometric_v": "replayed once the front end calls the per-value functions",
-    "binomial_v": "replayed once the front end calls the per-value functions",
-    "nbinom_v": "replayed once the front end calls the per-value functions",
-    "nbinom_mu_v": "replayed once the front end calls the per-value functions",
-    "hyper_v": "replayed once the front end calls the per-value functions",
-    "poisson_each": "no command takes one parameter per value",
-    "binomial_each": "no command takes one parameter per value",
-    "poisson_cells": "no command takes one parameter per value",
-    "geometric_cells": "no command takes one parameter per value",
-    "binomial_cells": "no command takes one parameter per value",
-    "nbinom_cells": "no command takes one parameter per value",
-    "nbinom_mu_cells": "no command takes one parameter per value",
     # draw sample puts tessary_sample's values in uniformly random order
     # (with a tessary_perm drawn after them), so it is not tessary_sample.
     "sample": "draw sample shuffles its values",

@@ -244,8 +244,9 @@ class Generator:
     def integers(self, low, high=None, size=None, dtype=np.int64, endpoint=False):
         """Integers in [low, high) or [low, high] (endpoint). Scalar bounds:
         tessary_long_long for int64 (and the other integer dtypes, whose
-        values are cast), tessary_int for int32; array bounds: tessary_int_v
-        (bounds within 32 bits)."""
+        values are cast), tessary_int for int32, tessary_uint64 (bound
+        high - low + 1, plus low) for uint64 ranges beyond int64; array
+        bounds: tessary_int_v (bounds within 32 bits)."""
         if high is None:
             low, high = 0, low
         dt = np.dtype(dtype)
@@ -274,9 +275,15 @@ class Generator:
                 if out.size:
                     with self._lock:
                         self._core.int32(out, lo, hi)
+            elif hi > 2**63 - 1:
+                # uint64 beyond int64: tessary_uint64 with the bound
+                # hi - lo + 1 (0, the full range, for 2**64), shifted by lo.
+                out = np.empty(shape, dtype=np.uint64)
+                if out.size:
+                    with self._lock:
+                        self._core.words(out, (hi - lo + 1) % 2**64)
+                    out += np.uint64(lo)
             else:
-                if hi > 2**63 - 1:
-                    raise ValueError("high is out of bounds for int64")
                 out = np.empty(shape, dtype=np.int64)
                 if out.size:
                     with self._lock:

@@ -123,6 +123,10 @@ def test_integers_choice_permutation():
     x = g.integers(-3, 3, size=2000)
     assert x.min() == -3 and x.max() == 2
     assert g.integers(5, size=100, dtype=np.uint8).dtype == np.uint8
+    words = tessary.BitGenerator("pcg64", 11).random_raw(4)
+    assert np.array_equal(gen().integers(0, 2**64, 4, dtype=np.uint64), words)
+    top = gen().integers(2**63, 2**64 - 1, 1000, dtype=np.uint64, endpoint=True)
+    assert top.min() >= 2**63
     assert np.all(g.integers([0, 10], [1, 20], size=(50, 2))[:, 1] >= 10)
     s = g.choice(10, 10, replace=False)
     assert sorted(s.tolist()) == list(range(10))

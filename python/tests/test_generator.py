@@ -1,0 +1,146 @@
+"""tessary.Generator: numpy's names, shapes and errors over the library's samplers."""
+
+import numpy as np
+import pytest
+
+import tessary
+
+
+def gen(seed=11, engine="pcg64"):
+    return tessary.Generator(seed, engine)
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda g: g.normal(0, -1), "scale < 0"),
+    (lambda g: g.normal(0, [1, -1]), "scale < 0"),
+    (lambda g: g.exponential(-2), "scale < 0"),
+    (lambda g: g.gamma(-1), "shape < 0"),
+    (lambda g: g.gamma(1, -1), "scale < 0"),
+    (lambda g: g.standard_gamma(-1), "shape < 0"),
+    (lambda g: g.beta(0, 1), "a <= 0"),
+    (lambda g: g.beta(1, [1, 0]), "b <= 0"),
+    (lambda g: g.chisquare(0), "df <= 0"),
+    (lambda g: g.f(1, 0), "dfden <= 0"),
+    (lambda g: g.standard_t(-1), "df <= 0"),
+    (lambda g: g.lognormal(0, -1), "sigma < 0"),
+    (lambda g: g.pareto(0), "a <= 0"),
+    (lambda g: g.weibull(-1), "a < 0"),
+    (lambda g: g.poisson(-1), "lam < 0"),
+    (lambda g: g.poisson(1e19), "lam value too large"),
+    (lambda g: g.binomial(-1, 0.5), "n < 0"),
+    (lambda g: g.binomial(5, 1.5), "p > 1"),
+    (lambda g: g.binomial(5, np.nan), "p is nan"),
+    (lambda g: g.geometric(0), "p <= 0"),
+    (lambda g: g.negative_binomial(0, 0.5), "n <= 0"),
+    (lambda g: g.hypergeometric(2, 2, 5), "ngood \\+ nbad < nsample"),
+    (lambda g: g.hypergeometric(-1, 2, 1), "ngood < 0"),
+    (lambda g: g.integers(5, 5), "low >= high"),
+    (lambda g: g.integers(0, 2**31, dtype=np.int32, endpoint=True), "high is out of bounds for int32"),
+    (lambda g: g.choice(3, 5, replace=False), "larger sample than population"),
+    (lambda g: g.choice(3, p=[0.5, 0.6, -0.1]), "non-negative"),
+    (lambda g: g.choice(3, p=[0.5, 0.6, 0.1]), "do not sum to 1"),
+    (lambda g: g.multinomial(5, [0.7, 0.7, 0.1]), "sum\\(pvals\\[:-1\\]\\) > 1.0"),
+    (lambda g: g.dirichlet([1, 0]), "alpha <= 0"),
+    (lambda g: g.multivariate_normal([0, 0], np.eye(3)), "same length"),
+    (lambda g: g.normal([0, 0], [1, 1, 1]), "shape mismatch|broadcast"),
+    # refused by the library itself: its own message
+    (lambda g: g.uniform(2, 1), "tessary"),
+    (lambda g: g.uniform([0, 2], [1, 1]), "tessary_unif_v"),
+    (lambda g: g.geometric(2.0**-60), "tessary"),
+])
+def test_argument_errors(call, message):
+    g = gen()
+    before = g.bit_generator.state["image"]
+    with pytest.raises(ValueError, match=message):
+        call(g)
+    assert g.bit_generator.state["image"] == before
+
+
+def test_scalars_shapes_and_out():
+    g = gen()
+    assert isinstance(g.random(), float) and isinstance(g.normal(), float)
+    assert isinstance(g.poisson(3.0), np.int64)
+    assert g.normal(size=(2, 3)).shape == (2, 3)
+    assert g.normal([0, 1, 2], 1).shape == (3,)
+    assert g.gamma(np.ones((4, 1)), [1, 2]).shape == (4, 2)
+    assert g.multinomial(10, [0.5, 0.5], size=(2, 3)).shape == (2, 3, 2)
+    assert np.all(g.multinomial(10, [0.25] * 4, size=5).sum(axis=1) == 10)
+    assert g.dirichlet([1, 2, 3], 4).shape == (4, 3)
+    out = np.zeros(5)
+    assert g.standard_normal(out=out) is out and np.all(out != 0)
+    with pytest.raises(TypeError):
+        g.random(3, dtype=np.float32)
+    assert g.normal(size=0).shape == (0,)
+
+
+def test_same_stream_same_values_whatever_the_shape():
+    a = gen().normal(2.0, 3.0, size=(3, 4))
+    b = gen().normal(2.0, 3.0, size=12)
+    assert np.array_equal(a.reshape(-1), b)
+    assert np.array_equal(gen().random(6), tessary.Generator(
+        tessary.BitGenerator("pcg64", 11)).random(6))
+
+
+def test_broadcast_of_a_column_is_materialised():
+    # loc (2, 1) against scale (3,): values in C order of the broadcast
+    # result, each the normal transform of the same standard normal stream.
+    loc, scale = np.array([[0.0], [10.0]]), np.array([1.0, 2.0, 3.0])
+    got = gen().normal(loc, scale)
+    full_loc, full_scale = np.broadcast_arrays(loc, scale)
+    bg = tessary.BitGenerator("pcg64", 11)
+    want = np.empty(6)
+    bg._core.fill_v("normal", want, full_loc.reshape(-1).copy(), full_scale.reshape(-1).copy())
+    assert np.array_equal(got.reshape(-1), want)
+
+
+def test_degenerate_parameters_give_limits():
+    g = gen()
+    assert g.normal(3.0, 0.0) == 3.0
+    assert np.all(g.exponential(0.0, 4) == 0)
+    assert np.all(g.binomial(0, 0.3, 5) == 0)
+    assert np.all(g.poisson(0, 5) == 0)
+    assert np.all(g.geometric(1.0, 5) == 1)
+
+
+def test_numpy_parameterisations():
+    # geometric counts trials; pareto is numpy's Lomax form.
+    assert np.array_equal(gen().geometric(0.3, 50),
+                          tessary_draw("geometric", np.int64, 50, 0.3) + 1)
+    assert np.array_equal(gen().pareto(2.5, 50), tessary_draw("pareto", np.float64, 50, 1.0, 2.5) - 1)
+    assert np.array_equal(gen().weibull(1.5, 50), tessary_draw("weibull", np.float64, 50, 1.5, 1.0))
+    assert np.array_equal(gen().gamma(2.0, 3.0, 50), tessary_draw("gamma", np.float64, 50, 2.0, 3.0))
+
+
+def tessary_draw(law, dtype, n, *params):
+    bg = tessary.BitGenerator("pcg64", 11)
+    out = np.empty(n, dtype=dtype)
+    bg._core.fill(law, out, *params)
+    return out
+
+
+def test_integers_choice_permutation():
+    g = gen()
+    x = g.integers(-3, 3, size=2000)
+    assert x.min() == -3 and x.max() == 2
+    assert g.integers(5, size=100, dtype=np.uint8).dtype == np.uint8
+    words = tessary.BitGenerator("pcg64", 11).random_raw(4)
+    assert np.array_equal(gen().integers(0, 2**64, 4, dtype=np.uint64), words)
+    top = gen().integers(2**63, 2**64 - 1, 1000, dtype=np.uint64, endpoint=True)
+    assert top.min() >= 2**63
+    assert np.all(g.integers([0, 10], [1, 20], size=(50, 2))[:, 1] >= 10)
+    s = g.choice(10, 10, replace=False)
+    assert sorted(s.tolist()) == list(range(10))
+    assert g.choice(["a", "b"], p=[0, 1]) == "b"
+    assert g.choice(np.arange(6).reshape(3, 2), 2).shape == (2, 2)
+    assert sorted(g.permutation(np.arange(5) * 2).tolist()) == [0, 2, 4, 6, 8]
+    arr = list(range(6))
+    g.shuffle(arr)
+    assert sorted(arr) == list(range(6))
+    assert len(g.bytes(13)) == 13
+
+
+def test_mvn_moments():
+    cov = np.array([[2.0, 0.6], [0.6, 1.0]])
+    x = gen().multivariate_normal([1.0, -1.0], cov, size=200000)
+    assert np.allclose(x.mean(axis=0), [1, -1], atol=0.02)
+    assert np.allclose(np.cov(x.T), cov, atol=0.03)

@@ -346,6 +346,26 @@ static PyObject *core_flags(CoreObject *self, PyObject *unused) {
                          self->rng->bitexact ? Py_True : Py_False);
 }
 
+/* The library's thread count for bulk fills: the numbers never depend on
+   it, so the read-ahead stays as it is. */
+static PyObject *core_set_threads(CoreObject *self, PyObject *arg) {
+    long v = PyLong_AsLong(arg);
+    if (v == -1 && PyErr_Occurred()) {
+        if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return NULL;
+        PyErr_Clear();
+        v = -1;
+    }
+    /* Out of range: refused below with the library's message. */
+    int n = v < 0 || v > INT32_MAX ? -1 : (int)v;
+    if (!tessary_threads(self->rng, n)) return fail(self, "tessary threads failed");
+    Py_RETURN_NONE;
+}
+
+static PyObject *core_threads(CoreObject *self, void *closure) {
+    (void)closure;
+    return PyLong_FromLong(self->rng->threads > 1 ? self->rng->threads : 1);
+}
+
 static PyObject *core_engine_id(CoreObject *self, void *closure) {
     (void)closure;
     return PyLong_FromLong(self->rng->engine_id);
@@ -839,6 +859,7 @@ static PyMethodDef core_methods[] = {
     {"advance_words", (PyCFunction)core_advance_words, METH_O, "advance_words(k)"},
     {"set_flags", (PyCFunction)core_set_flags, METH_VARARGS, "set_flags(full_mantissa, bitexact)"},
     {"flags", (PyCFunction)core_flags, METH_NOARGS, "(full_mantissa, bitexact)"},
+    {"set_threads", (PyCFunction)core_set_threads, METH_O, "tessary_threads"},
     {"copy", (PyCFunction)core_copy, METH_NOARGS, "an independent copy (tessary_duplicate)"},
     {"fill", (PyCFunction)core_fill, METH_VARARGS, "fill(law, out, *params)"},
     {"fill_v", (PyCFunction)core_fill_v, METH_VARARGS, "fill_v(law, out, *param_arrays)"},
@@ -857,6 +878,7 @@ static PyMethodDef core_methods[] = {
 
 static PyGetSetDef core_getset[] = {
     {"engine_id", (getter)core_engine_id, NULL, "engine number, 1..14", NULL},
+    {"threads", (getter)core_threads, NULL, "threads for bulk fills", NULL},
     {"capsule", (getter)core_capsule, NULL, "numpy's BitGenerator capsule", NULL},
     {NULL, NULL, NULL, NULL, NULL}};
 

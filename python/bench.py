@@ -2,7 +2,7 @@
 
     PYTHONPATH=build/python python3 python/bench.py [n] [engine]
 
-Each figure is the best of five runs of one call for n values (default
+Each figure is the best of fifteen runs of one call for n values (default
 10**6), in milliseconds."""
 
 import os
@@ -33,7 +33,7 @@ CASES = [
 
 
 def best(fn, g):
-    return min(timeit.repeat(lambda: fn(g), number=1, repeat=5)) * 1e3
+    return min(timeit.repeat(lambda: fn(g), number=1, repeat=15)) * 1e3
 
 
 def main():
@@ -41,11 +41,13 @@ def main():
     via_numpy = np.random.Generator(tessary.BitGenerator(ENGINE, 1))
     theirs = np.random.Generator(np.random.PCG64(1))
     name = ours.bit_generator.engine
-    print(f"n = {N}, ms per call (best of 5); tessary engine {name}")
-    print(f"{'method':20} {'tessary':>9} {'numpy+' + name:>16} {'numpy PCG64':>12}")
+    print(f"n = {N}, ms per call (best of 15); tessary engine {name}")
+    print("ratios: numpy PCG64's time over tessary's, and over numpy's with tessary's words")
+    print(f"{'method':20} {'tessary':>9} {'numpy+' + name:>16} {'numpy PCG64':>12} "
+          f"{'x tessary':>10} {'x numpy+':>9}")
     for label, fn in CASES:
-        print(f"{label:20} {best(fn, ours):9.2f} {best(fn, via_numpy):16.2f} "
-              f"{best(fn, theirs):12.2f}")
+        t, v, p = best(fn, ours), best(fn, via_numpy), best(fn, theirs)
+        print(f"{label:20} {t:9.2f} {v:16.2f} {p:12.2f} {p / t:10.1f} {p / v:9.2f}")
 
 
 if __name__ == "__main__":

@@ -28,18 +28,33 @@
  * and draws CACHE_WORDS words ahead into the cache. Before anything else
  * touches the generator, cache_sync() puts it where the calls so far would have
  * left it: back to the shadow, then the words and half word used drawn
- * again. So the image and every sampler see exactly the words numpy used. */
-#define CACHE_WORDS 128
+ * again (nothing to redo when the whole cache was used). So the image and
+ * every sampler see exactly the words numpy used.
+ *
+ * The calls are numpy's inner loops, one indirect call per value: the
+ * whole-word ones test only for an empty cache and store only the position.
+ * A half word is due when hi == pos - 1: next_uint32 handed out the low half
+ * of word hi and nothing has been taken since (taking a word moves pos on,
+ * a refill or sync sets hi to NO_HALF). */
+#define CACHE_WORDS 1024
+#define NO_HALF (-2)
+
+#if defined(__GNUC__)
+#define UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define UNLIKELY(x) (x)
+#endif
 
 typedef struct {
     PyObject_HEAD
     tessary_rng *rng;
     tessary_rng *shadow;   /* the generator before the cache was filled */
-    uint64_t cache[CACHE_WORDS];
-    int len, pos, half;    /* words cached, next word, low half of it used */
+    int len, pos;          /* words cached, next word */
+    int hi;                /* the word whose high half is due, see above */
     int buffered;          /* 0: one library call per value */
     bitgen_t bitgen;
     PyObject *capsule;
+    uint64_t cache[CACHE_WORDS];
 } CoreObject;
 
 static void cache_refill(CoreObject *c) {
@@ -47,57 +62,85 @@ static void cache_refill(CoreObject *c) {
     tessary_uint64(c->cache, CACHE_WORDS, 0, c->rng);
     c->len = CACHE_WORDS;
     c->pos = 0;
-    c->half = 0;
+    c->hi = NO_HALF;
 }
 
 static void cache_sync(CoreObject *c) {
     if (c->len == 0) return;
-    uint64_t scratch[CACHE_WORDS];
-    *c->rng = *c->shadow;
-    if (c->pos > 0) tessary_uint64(scratch, (size_t)c->pos, 0, c->rng);
-    if (c->half) {
-        uint32_t h;
-        tessary_uint32(&h, 1, 0, c->rng);
+    int half = c->hi == c->pos - 1;
+    if (c->pos < c->len || half) {
+        uint64_t scratch[CACHE_WORDS];
+        int whole = c->pos - half;
+        *c->rng = *c->shadow;
+        if (whole > 0) tessary_uint64(scratch, (size_t)whole, 0, c->rng);
+        if (half) {
+            uint32_t h;
+            tessary_uint32(&h, 1, 0, c->rng);
+        }
     }
-    c->len = c->pos = c->half = 0;
+    c->len = c->pos = 0;
+    c->hi = NO_HALF;
 }
 
-static uint64_t bg_next_uint64(void *st) {
-    CoreObject *c = st;
-    uint64_t w = 0;
-    if (!c->buffered) {
-        tessary_uint64(&w, 1, 0, c->rng);
-        return w;
-    }
-    if (c->half) {
-        c->pos++;
-        c->half = 0;
-    }
-    if (c->pos == c->len) cache_refill(c);
-    return c->cache[c->pos++];
+/* The refill out of line, so that the path taken for all other values
+   saves no registers. */
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+static uint64_t refill_word(CoreObject *c) {
+    cache_refill(c);
+    c->pos = 1;
+    return c->cache[0];
+}
+
+static inline uint64_t cached_word(CoreObject *c) {
+    int pos = c->pos;
+    if (UNLIKELY(pos == c->len)) return refill_word(c);
+    c->pos = pos + 1;
+    return c->cache[pos];
+}
+
+static uint64_t bg_next_uint64(void *st) { return cached_word((CoreObject *)st); }
+
+static double bg_next_double(void *st) {
+    return (double)(cached_word((CoreObject *)st) >> 11) * (1.0 / 9007199254740992.0);
 }
 
 static uint32_t bg_next_uint32(void *st) {
     CoreObject *c = st;
-    uint32_t v = 0;
-    if (c->half) {
-        v = (uint32_t)(c->cache[c->pos++] >> 32);
-        c->half = 0;
-        return v;
+    if (c->hi == c->pos - 1) {
+        c->hi = NO_HALF;
+        return (uint32_t)(c->cache[c->pos - 1] >> 32);
     }
-    if (!c->buffered || (c->pos == c->len && c->rng->byte_offset != 0)) {
-        /* Within a word another sampler began: the library aligns it. */
-        cache_sync(c);
-        tessary_uint32(&v, 1, 0, c->rng);
-        return v;
+    if (UNLIKELY(c->pos == c->len)) {
+        if (c->rng->byte_offset != 0) {
+            /* Within a word another sampler began: the library aligns it. */
+            uint32_t v = 0;
+            cache_sync(c);
+            tessary_uint32(&v, 1, 0, c->rng);
+            return v;
+        }
+        cache_refill(c);
     }
-    if (c->pos == c->len) cache_refill(c);
-    c->half = 1;
-    return (uint32_t)c->cache[c->pos];
+    c->hi = c->pos;
+    return (uint32_t)c->cache[c->pos++];
 }
 
-static double bg_next_double(void *st) {
-    return (double)(bg_next_uint64(st) >> 11) * (1.0 / 9007199254740992.0);
+/* Unbuffered: the library's own call per value. */
+static uint64_t bg_plain_uint64(void *st) {
+    uint64_t w = 0;
+    tessary_uint64(&w, 1, 0, ((CoreObject *)st)->rng);
+    return w;
+}
+
+static double bg_plain_double(void *st) {
+    return (double)(bg_plain_uint64(st) >> 11) * (1.0 / 9007199254740992.0);
+}
+
+static uint32_t bg_plain_uint32(void *st) {
+    uint32_t v = 0;
+    tessary_uint32(&v, 1, 0, ((CoreObject *)st)->rng);
+    return v;
 }
 
 static PyTypeObject CoreType;
@@ -114,12 +157,19 @@ static int core_setup(CoreObject *self) {
         PyErr_NoMemory();
         return -1;
     }
-    self->len = self->pos = self->half = 0;
+    self->len = self->pos = 0;
+    self->hi = NO_HALF;
     self->bitgen.state = self;
-    self->bitgen.next_uint64 = bg_next_uint64;
-    self->bitgen.next_uint32 = bg_next_uint32;
-    self->bitgen.next_double = bg_next_double;
-    self->bitgen.next_raw = bg_next_uint64;
+    if (self->buffered) {
+        self->bitgen.next_uint64 = bg_next_uint64;
+        self->bitgen.next_uint32 = bg_next_uint32;
+        self->bitgen.next_double = bg_next_double;
+    } else {
+        self->bitgen.next_uint64 = bg_plain_uint64;
+        self->bitgen.next_uint32 = bg_plain_uint32;
+        self->bitgen.next_double = bg_plain_double;
+    }
+    self->bitgen.next_raw = self->bitgen.next_uint64;
     self->capsule = PyCapsule_New(&self->bitgen, "BitGenerator", NULL);
     return self->capsule ? 0 : -1;
 }
@@ -294,6 +344,26 @@ static PyObject *core_flags(CoreObject *self, PyObject *unused) {
     (void)unused;
     return Py_BuildValue("(OO)", self->rng->full_mantissa ? Py_True : Py_False,
                          self->rng->bitexact ? Py_True : Py_False);
+}
+
+/* The library's thread count for bulk fills: the numbers never depend on
+   it, so the read-ahead stays as it is. */
+static PyObject *core_set_threads(CoreObject *self, PyObject *arg) {
+    long v = PyLong_AsLong(arg);
+    if (v == -1 && PyErr_Occurred()) {
+        if (!PyErr_ExceptionMatches(PyExc_OverflowError)) return NULL;
+        PyErr_Clear();
+        v = -1;
+    }
+    /* Out of range: refused below with the library's message. */
+    int n = v < 0 || v > INT32_MAX ? -1 : (int)v;
+    if (!tessary_threads(self->rng, n)) return fail(self, "tessary threads failed");
+    Py_RETURN_NONE;
+}
+
+static PyObject *core_threads(CoreObject *self, void *closure) {
+    (void)closure;
+    return PyLong_FromLong(self->rng->threads > 1 ? self->rng->threads : 1);
 }
 
 static PyObject *core_engine_id(CoreObject *self, void *closure) {
@@ -789,6 +859,7 @@ static PyMethodDef core_methods[] = {
     {"advance_words", (PyCFunction)core_advance_words, METH_O, "advance_words(k)"},
     {"set_flags", (PyCFunction)core_set_flags, METH_VARARGS, "set_flags(full_mantissa, bitexact)"},
     {"flags", (PyCFunction)core_flags, METH_NOARGS, "(full_mantissa, bitexact)"},
+    {"set_threads", (PyCFunction)core_set_threads, METH_O, "tessary_threads"},
     {"copy", (PyCFunction)core_copy, METH_NOARGS, "an independent copy (tessary_duplicate)"},
     {"fill", (PyCFunction)core_fill, METH_VARARGS, "fill(law, out, *params)"},
     {"fill_v", (PyCFunction)core_fill_v, METH_VARARGS, "fill_v(law, out, *param_arrays)"},
@@ -807,6 +878,7 @@ static PyMethodDef core_methods[] = {
 
 static PyGetSetDef core_getset[] = {
     {"engine_id", (getter)core_engine_id, NULL, "engine number, 1..14", NULL},
+    {"threads", (getter)core_threads, NULL, "threads for bulk fills", NULL},
     {"capsule", (getter)core_capsule, NULL, "numpy's BitGenerator capsule", NULL},
     {NULL, NULL, NULL, NULL, NULL}};
 

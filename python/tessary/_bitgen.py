@@ -37,13 +37,18 @@ class BitGenerator:
     """One tessary generator (engine, state, output buffer) for numpy.
 
     BitGenerator(engine=None, seed=None, *, spawn_key=(), full_mantissa=False,
-    bitexact=False)
+    bitexact=False, threads=1)
 
     engine: one of ENGINES (case-insensitive), default the table's first.
     seed: None (state from operating-system entropy) or a whole number from
     -2**31 to 2**32 - 1, taken as its 32-bit pattern (2**32 - 1 is -1), with
     spawn_key a sequence of such numbers: the state of tessary_seed(seed,
     spawn_key), the same on every platform.
+
+    threads: how many threads tessary's bulk fills may use (tessary_threads:
+    1, the default, the calling thread only; 0 all cores; at most 1024);
+    settable later as `threads`. The numbers and the state afterwards are
+    the same at every count.
 
     numpy.random.Generator(BitGenerator(...)) draws through the attributes
     `capsule` and `lock`: next_uint64 is the library's next 64-bit word,
@@ -55,12 +60,13 @@ class BitGenerator:
     """
 
     def __init__(self, engine=None, seed=None, *, spawn_key=(), full_mantissa=False,
-                 bitexact=False, _buffered=True):
+                 bitexact=False, threads=1, _buffered=True):
         # _buffered=False: numpy's draws make one library call per value
         # (the reference the tests hold the buffered reads to).
         self._core = _tessary.Core(engine, _buffered)
         self.lock = threading.Lock()
         self._core.set_flags(bool(full_mantissa), bool(bitexact))
+        self.threads = threads
         key = tuple(_int32_pattern(k, "spawn key word") for k in spawn_key)
         if seed is None:
             if key:
@@ -104,6 +110,17 @@ class BitGenerator:
         return self._core.flags()[1]
 
     @property
+    def threads(self):
+        """Threads tessary's bulk fills may use (1: the calling thread only);
+        set 0 for all cores. Never changes the numbers."""
+        return self._core.threads
+
+    @threads.setter
+    def threads(self, n):
+        with self.lock:
+            self._core.set_threads(operator.index(n))
+
+    @property
     def state(self):
         """{'bit_generator': 'tessary', 'engine', 'image' (the library's
         1432-byte image), 'full_mantissa', 'bitexact'}; settable with such a
@@ -138,7 +155,7 @@ class BitGenerator:
         return int(out[0]) if size is None else out
 
     def spawn(self, n_children):
-        """n_children new bit generators of the same engine and flags, seeded
+        """n_children new bit generators of the same engine, flags and threads, seeded
         with this one's seed and its spawn key extended by one word each:
         key + (c,) for c = n_children_spawned, n_children_spawned + 1, ...
         A generator made from entropy draws one seed for its children the
@@ -151,7 +168,7 @@ class BitGenerator:
         start = self._children
         self._children += n_children
         return [BitGenerator(self.engine, self._seed, spawn_key=self._spawn_key + (c,),
-                             full_mantissa=fm, bitexact=be)
+                             full_mantissa=fm, bitexact=be, threads=self.threads)
                 for c in range(start, start + n_children)]
 
     # ---- jumps and advances --------------------------------------------------
@@ -202,14 +219,14 @@ class BitGenerator:
 
     def __reduce__(self):
         return (_rebuild, (self.engine, self._seed, self._spawn_key, self._children,
-                           self.state))
+                           self.state, self.threads))
 
     def __repr__(self):
         return f"BitGenerator(engine={self.engine!r}, seed={self._seed!r})"
 
 
-def _rebuild(engine, seed, spawn_key, children, state):
-    bg = BitGenerator(engine)
+def _rebuild(engine, seed, spawn_key, children, state, threads=1):
+    bg = BitGenerator(engine, threads=threads)
     bg._seed, bg._spawn_key, bg._children = seed, tuple(spawn_key), children
     bg.state = state
     return bg

@@ -173,6 +173,10 @@ def test_bulk_reads_match_one_call_per_value():
         lambda g, t: t.normal(size=5),
         lambda g, t: g.bit_generator.random_raw(2),
         lambda g, t: g.bit_generator.jumped().random_raw(),
+        # across refills of the read-ahead, and ending on one exactly
+        lambda g, t: g.random(2500),
+        lambda g, t: g.random(2048),
+        lambda g, t: g.integers(0, 1000, 4099, dtype=np.uint32),
     ]
     pick = np.random.Generator(np.random.PCG64(5)).integers(0, len(ops), 400)
     for engine in ("x256++simd", "pcg64", "ranlux++"):

@@ -74,8 +74,10 @@ tess_rng <- function(engine = "x256++simd", seed = NULL, spawn_key = NULL, bitex
   } else if (!is.null(spawn_key)) {
     .fail("'spawn_key' needs a 'seed'", call)
   }
+  threads <- .threads_option(call)
   rng <- .new_rng(.Call(tessary_create_R, engine, bitexact))
   if (!entropy) .Call(tess_seed_R, rng, seed, spawn_key)  # creation seeded from entropy already
+  if (threads != 1L) .Call(tess_threads_R, rng, threads)
   .lane_warning(rng, call)
   rng
 }
@@ -237,4 +239,63 @@ tess_stream <- function(seed, stream, engine = "x256++simd") {
     .fail("invalid 'stream' argument: whole numbers from 0 to 2^32 - 1", call)
   # Words above 2^31 - 1 travel as their 32-bit pattern.
   as.integer(ifelse(stream > 2147483647, stream - 4294967296, stream))
+}
+
+#' Threads for large draws
+#'
+#' `tess_threads()` sets how many threads a generator may use to fill one
+#' large request, and returns the count it had; `tess_threads(rng)` only
+#' returns it. The numbers never depend on the count: the values, and the
+#' generator afterwards (its [tess_save()] image), are bit for bit those of
+#' one thread, whatever the count and the machine.
+#'
+#' Threads are used by the bulk samplers [tess_unif()], [tess_norm()],
+#' [tess_exp()], [tess_lnorm()], [tess_gumbel()], [tess_pareto()],
+#' [tess_weibull()], [tess_logis()], [tess_raw()] and, in part,
+#' [tess_skewnorm()], [tess_cauchy()] and [tess_laplace()], for a request
+#' large enough that each thread gets at least 2^16 of the engine's 64-bit
+#' words (2^16 uniforms, normals or exponentials; `tess_raw()` hands the
+#' library 2^20 bytes at a time, enough for two threads). Every other
+#' sampler, and the engines that cannot jump
+#' ahead in their stream (`sfc64`, `sfc64simd`, `cwg128`), draw on R's
+#' thread alone. The threads start and end within the call.
+#'
+#' A new generator from [tess_rng()], [tess_stream()] or [tess_load()] takes
+#' its count from `getOption("tessary.threads")`, 1 when unset; [tess_copy()]
+#' keeps the count of the generator it copies. The default of one thread
+#' keeps to CRAN's rule for packages under check (at most two); set more in
+#' your own session, for instance `options(tessary.threads = 4)`, or 0 for
+#' as many as the machine has.
+#'
+#' @param rng a generator.
+#' @param n a whole number from 0 to 1024: the number of threads (1: R's
+#'   thread only; 0: as many as the machine reports). Missing: the count is
+#'   only returned.
+#' @return the generator's count before the call (an integer), invisibly
+#'   when `n` is given.
+#' @seealso [tess_stream()] for independent streams on workers.
+#' @examples
+#' rng <- tess_rng(seed = 1)
+#' tess_threads(rng)
+#' tess_threads(rng, 2)
+#' x <- tess_norm(rng, 3e5)
+#' tess_threads(rng, 1)
+#' identical(x, tess_norm(tess_rng(seed = 1), 3e5))
+#' @export
+tess_threads <- function(rng, n) {
+  .check_rng(rng)
+  if (missing(n)) return(.Call(tess_threads_R, rng, NULL))
+  if (!.thread_count_ok(n)) .fail("invalid 'n' argument: a whole number from 0 to 1024", sys.call())
+  invisible(.Call(tess_threads_R, rng, as.integer(n)))
+}
+
+.thread_count_ok <- function(n)
+  (is.numeric(n) || is.logical(n)) && length(n) == 1L && !is.na(n) && n >= 0 && n <= 1024 && n == trunc(n)
+
+# The count for a new generator: option tessary.threads, 1 when unset.
+.threads_option <- function(call) {
+  n <- getOption("tessary.threads", 1L)
+  if (!.thread_count_ok(n))
+    .fail("option 'tessary.threads' must be a whole number from 0 to 1024", call)
+  as.integer(n)
 }

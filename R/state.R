@@ -135,7 +135,9 @@ tess_full_mantissa <- function(rng, enable = TRUE) {
 #' two modes from the attributes (an absent attribute means off, so an
 #' image read back with `readBin()`, which keeps only the bytes, restores
 #' with both modes off). The restored generator continues the stream
-#' exactly where the saved one stood.
+#' exactly where the saved one stood. The thread count ([tess_threads()])
+#' is not part of the image: `tess_restore()` keeps the generator's own,
+#' `tess_load()` takes `getOption("tessary.threads")`.
 #'
 #' This is the way to carry a generator across sessions and processes:
 #' generators themselves do not survive `saveRDS()`, `save()` or being sent
@@ -173,8 +175,11 @@ tess_restore <- function(rng, image) {
 #' @rdname tess_save
 #' @export
 tess_load <- function(image) {
+  threads <- .threads_option(sys.call())
   ptr <- .Call(tess_load_R, .image(image))  # errors name tess_load()
-  .set_modes(.new_rng(ptr), image)
+  rng <- .set_modes(.new_rng(ptr), image)
+  if (threads != 1L) .Call(tess_threads_R, rng, threads)
+  rng
 }
 
 .image <- function(image, call = sys.call(-1)) {

@@ -129,6 +129,9 @@ struct fill_case {
     fill_fn fill;
 };
 
+// expr evaluated with the generator's thread count at k, then back at 1.
+#define on_threads(k, g, expr) (tessary_threads(g, k) && (expr) && tessary_threads(g, 1))
+
 #define BENCH_D(expr) [](void *o, size_t n, tessary_rng *g) { double *x = static_cast<double *>(o); (void)x; (void)n; return expr; }
 #define BENCH_L(expr) [](void *o, size_t n, tessary_rng *g) { int64_t *x = static_cast<int64_t *>(o); return expr; }
 #define BENCH_I(expr) [](void *o, size_t n, tessary_rng *g) { int32_t *x = static_cast<int32_t *>(o); (void)x; (void)n; return expr; }
@@ -138,6 +141,12 @@ inline const std::vector<fill_case> &fill_cases() {
         {"u01", "uniform doubles [0,1)", 8, 0, 1, BENCH_D(tessary_u01(x, n, g))},
         {"norm", "standard normal", 8, 0, 1, BENCH_D(tessary_norm(x, n, g))},
         {"exp", "standard exponential", 8, 0, 1, BENCH_D(tessary_exp(x, n, 1.0, g))},
+        // The same fills split over 8 threads (same values); the generator
+        // is put back to one thread after the call.
+        {"u01_t8", "uniform doubles [0,1) on 8 threads", 8, 0, 1, BENCH_D(on_threads(8, g, tessary_u01(x, n, g)))},
+        {"norm_t8", "standard normal on 8 threads", 8, 0, 1, BENCH_D(on_threads(8, g, tessary_norm(x, n, g)))},
+        {"exp_t8", "standard exponential on 8 threads", 8, 0, 1,
+         BENCH_D(on_threads(8, g, tessary_exp(x, n, 1.0, g)))},
         {"lognormal", "lognormal(0, 1)", 8, 0, 1, BENCH_D(tessary_lognormal(x, n, 0.0, 1.0, g))},
         {"gumbel", "Gumbel(0, 1)", 8, 0, 1, BENCH_D(tessary_gumbel(x, n, 0.0, 1.0, g))},
         {"pareto", "Pareto(1, 3)", 8, 0, 1, BENCH_D(tessary_pareto(x, n, 1.0, 3.0, g))},
@@ -229,6 +238,7 @@ inline const std::vector<fill_case> &fill_cases() {
     return cases;
 }
 
+#undef on_threads
 #undef BENCH_D
 #undef BENCH_I
 #undef BENCH_L

@@ -277,6 +277,11 @@ void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_req
                     "restore the generator from an image file written by 'tessary save' "
                     "(continues its stream; the engine is the image's)")
         ->type_name("FILE");
+    cmd->add_option("--threads", opts.threads,
+                    "split large draws of the bulk samplers (bytes, uint8..uint64 without --bound, unif, "
+                    "norm, exp and the laws built on them) over N threads (0..1024; 0: all cores; default 1); "
+                    "the output is the same for every N")
+        ->type_name("N");
     if (!seed_required)
         cmd->add_flag("--print-seed", opts.print_seed,
                       "without --seed: seed from a 32-bit seed drawn from OS entropy and print it on "
@@ -286,6 +291,11 @@ void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_req
                         "after the command, write the generator's image to FILE; a later run continues the "
                         "stream with --load FILE")
             ->type_name("FILE");
+}
+
+size_t values_per_call(size_t base, const tessary_rng *rng) {
+    const int t = rng->threads < 1 ? 1 : rng->threads > 16 ? 16 : rng->threads;
+    return base * static_cast<size_t>(t);
 }
 
 void finish_generator(const generator_options &opts, tessary_rng *rng) {
@@ -388,6 +398,12 @@ rng_ptr make_generator(const generator_options &opts) {
         int64_t p = parse_i64(opts.jump, "--jump");
         if (p < INT32_MIN || p > INT32_MAX) throw cli_error("--jump out of range: '" + opts.jump + "'");
         check(tessary_jump(static_cast<int>(p), rng.get()), rng.get(), "--jump " + opts.jump);
+    }
+    if (!opts.threads.empty()) {
+        const uint64_t t = parse_u64(opts.threads, "--threads");
+        if (t > TESSARY_THREADS_MAX)
+            throw cli_error("--threads out of range: '" + opts.threads + "'");
+        check(tessary_threads(rng.get(), static_cast<int>(t)), rng.get(), "--threads");
     }
     if (!opts.save_state.empty()) opts.state_file = &open_output(opts.save_state, "--save-state", "image ");
     return rng;

@@ -34,22 +34,28 @@ struct generator_options {
     std::string load;       // image file to restore instead of seeding
     bool print_seed = false;    // report the seed drawn when --seed is omitted
     std::string save_state;     // image file written after the command
+    std::string threads;        // threads for bulk fills, set after seeding; empty: 1
     bool seed_required = false;           // a reproducible start is required
     CLI::Option *engine_option = nullptr; // tells an explicit --engine from the default
     mutable output_file *state_file = nullptr;  // --save-state's file, opened by make_generator
 };
 
-// --engine, --seed, --spawn-key, --state, --jump, --load and --print-seed on
-// a subcommand, and --save-state where with_save_state. With seed_required,
+// --engine, --seed, --spawn-key, --state, --jump, --load, --threads and
+// --print-seed on a subcommand, and --save-state where with_save_state. With seed_required,
 // one of --seed, --state or --load must be given.
 void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_required,
                            bool with_save_state = true);
 
 // Creates the generator the options describe: restored from --load or
-// seeded, then --state, then --jump; opens --save-state's file, so that a
+// seeded, then --state, then --jump, then --threads; opens --save-state's file, so that a
 // path that cannot be written is refused before anything is drawn. Throws
 // cli_error.
 rng_ptr make_generator(const generator_options &opts);
+
+// Values per call of a streamed draw whose calls of `base` values each
+// give one call's values: base times the generator's thread count (at most
+// 16 times), so that every thread of a call gets its share of the words.
+size_t values_per_call(size_t base, const tessary_rng *rng);
 
 // The end of a command that drew from rng: writes --save-state's image.
 void finish_generator(const generator_options &opts, tessary_rng *rng);

@@ -37,10 +37,14 @@ std::vector<int32_t> parse_i32_param(const std::string &text, const char *what) 
 template <class T, class Draw>
 void draw_chunks(uint64_t n, tessary_rng *rng, const char *fallback, Draw draw, value_writer &out,
                  const generator_options &gen) {
-    std::vector<T> buf(static_cast<size_t>(n == 0 ? 1 : n < chunk ? n : chunk));
+    // With threads, calls of as many words as a chunk of 64-bit values
+    // (bytes: 8 values a word) times the thread count.
+    const size_t per_word = sizeof(T) < 8 ? 8 / sizeof(T) : 1;
+    const uint64_t step = rng->threads > 1 ? values_per_call(static_cast<size_t>(chunk) * per_word, rng) : chunk;
+    std::vector<T> buf(static_cast<size_t>(n == 0 ? 1 : n < step ? n : step));
     if (n == 0) check(draw(buf.data(), 0), rng, fallback);
     for (uint64_t done = 0; done < n;) {
-        size_t len = static_cast<size_t>(n - done < chunk ? n - done : chunk);
+        size_t len = static_cast<size_t>(n - done < step ? n - done : step);
         check(draw(buf.data(), len), rng, fallback);
         out.write(buf.data(), len);
         done += len;

@@ -5,10 +5,11 @@
 //   chunks  laws whose consecutive calls give one call's values (a word or
 //           a fixed run of words per value, in order, and a method that does
 //           not depend on the count, or does so only below a bound that
-//           every chunk passes): calls of `stream_chunk` values, the last
-//           call taking the rest (from `stream_chunk` up to twice that), so
-//           that no call asks for fewer values than `stream_chunk` unless
-//           the whole draw does;
+//           every chunk passes): calls of `stream_chunk` values (times
+//           the generator's thread count, at most 16, so that the threads
+//           get their share), the last call taking the rest (from one
+//           call's count up to twice that), so that no call asks for fewer
+//           values than `stream_chunk` unless the whole draw does;
 //   pieces  parameters per value whose tuples are not all equal: the
 //           library makes such a request in pieces of TESSARY_V_PIECE
 //           values, each a request of its own with the lists recycled from
@@ -67,11 +68,12 @@ void draw_streamed(uint64_t n, const std::vector<std::vector<double>> &lists, bo
         }
     }
     if (n > 0 && chunks && constant && !has_nan) {
-        const size_t cap = n < 2 * stream_chunk ? static_cast<size_t>(n) : 2 * stream_chunk - 1;
+        const size_t step = values_per_call(stream_chunk, rng);
+        const size_t cap = n < 2 * step ? static_cast<size_t>(n) : 2 * step - 1;
         std::unique_ptr<T[]> x = allocate_uninitialised<T>(cap, count_text);
         for (uint64_t done = 0; done < n;) {
             const uint64_t left = n - done;
-            const size_t len = left < 2 * stream_chunk ? static_cast<size_t>(left) : stream_chunk;
+            const size_t len = left < 2 * step ? static_cast<size_t>(left) : step;
             check(call(x.get(), len, whole, rng), rng, context);
             emit(x.get(), len);
             done += len;

@@ -33,7 +33,9 @@ same engine, \code{tess_load()} builds a new generator from it; both set the
 two modes from the attributes (an absent attribute means off, so an
 image read back with \code{readBin()}, which keeps only the bytes, restores
 with both modes off). The restored generator continues the stream
-exactly where the saved one stood.
+exactly where the saved one stood. The thread count (\code{\link[=tess_threads]{tess_threads()}})
+is not part of the image: \code{tess_restore()} keeps the generator's own,
+\code{tess_load()} takes \code{getOption("tessary.threads")}.
 }
 \details{
 This is the way to carry a generator across sessions and processes:

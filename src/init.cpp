@@ -87,6 +87,7 @@ static const R_CallMethodDef call_methods[] = {
     CALLDEF(tess_bitexact_R, 2),
     CALLDEF(tess_r_rng_set_R, 1),
     CALLDEF(tess_r_rng_get_R, 0),
+    CALLDEF(tess_threads_R, 2),
     {nullptr, nullptr, 0}};
 
 // R's user-supplied RNG interface: RNGkind("user-supplied") finds these by

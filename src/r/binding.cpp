@@ -345,6 +345,17 @@ SEXP tess_bitexact_R(SEXP ptr, SEXP enable) {
     return R_NilValue;
 }
 
+// The generator's thread count for bulk fills (1 for one that never had
+// one set); with n not NULL, sets it first (n is checked in R: a whole
+// number from 0 to 1024, 0 for as many as the machine has). Returns the
+// count it had.
+SEXP tess_threads_R(SEXP ptr, SEXP n) {
+    tessary_rng *rng = rng_arg(ptr);
+    const int old = rng->threads > 1 ? rng->threads : 1;
+    if (n != R_NilValue && !tessary_threads(rng, Rf_asInteger(n))) report_failure(rng, "tessary_threads failed");
+    return Rf_ScalarInteger(old);
+}
+
 // The seed and the key words are whole numbers from -2^31 to 2^32 - 1
 // (integers or doubles), each taken as its 32-bit pattern, as the
 // command-line tool takes them.

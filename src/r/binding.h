@@ -170,6 +170,7 @@ SEXP tess_rng_problem_R(SEXP ptr);
 SEXP tess_load_R(SEXP raw_state);
 SEXP tess_r_rng_set_R(SEXP ptr);
 SEXP tess_r_rng_get_R(void);
+SEXP tess_threads_R(SEXP ptr, SEXP n);
 
 // R's user-supplied generator (r_rng.cpp).
 double *user_unif_rand(void);

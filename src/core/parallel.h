@@ -13,7 +13,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <system_error>
+
+// Threads where the C++ library has them: not with MinGW's win32 thread
+// model (GCC before 13), where every request runs on the calling thread.
+#if defined(__MINGW32__) && defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
+#define TESSARY_HAVE_THREADS 0
+#else
+#define TESSARY_HAVE_THREADS 1
 #include <thread>
+#endif
 
 #include "core/internal.h"
 
@@ -51,6 +59,10 @@ void take_position(tessary_rng *rng, const tessary_rng *g);
 // calling thread after part 0); every thread is joined before the return.
 template <class Body>
 void run_threads(int parts, const Body &body) {
+#if !TESSARY_HAVE_THREADS
+    for (int t = 0; t < parts; t++) body(t);
+    return;
+#else
     std::thread pool[threads_max];
     bool started[threads_max] = {};
     for (int t = 1; t < parts; t++) {
@@ -68,6 +80,7 @@ void run_threads(int parts, const Body &body) {
         else
             body(t);
     }
+#endif
 }
 
 // A request of whole words in parts: before[t] words precede part t

@@ -20,7 +20,7 @@ void thread_min_words_override(uint64_t words) {
 
 int parts_for(const tessary_rng *rng, uint64_t words) {
     const uint64_t least = min_words.load(std::memory_order_relaxed);
-    if (rng->threads <= 1 || words / 2 < least) return 1;
+    if (!TESSARY_HAVE_THREADS || rng->threads <= 1 || words / 2 < least) return 1;
     const engine_row *row = engine_by_id(rng->engine_id);
     if (!row || !row->skip_refills) return 1;
     const uint64_t most = words / least;
@@ -67,7 +67,11 @@ bool tessary_threads(tessary_rng *rng, int threads) {
         return false;
     }
     if (threads == 0) {
+#if TESSARY_HAVE_THREADS
         const unsigned hw = std::thread::hardware_concurrency();
+#else
+        const unsigned hw = 1;
+#endif
         threads = hw == 0 ? 1 : hw > static_cast<unsigned>(threads_max) ? threads_max : static_cast<int>(hw);
     }
     rng->threads = threads;

@@ -44,11 +44,11 @@ inline bool scale_fine(double s) { return (s >= 0.0) & (s < v_inf); }
 template <int K, class F>
 void v_map(double *x, size_t n, const vparam *p, size_t at, F f) {
     v_each_stretch<K>(p, at, n, [&](size_t i, size_t m, const double *const *b, auto... s) {
-        const size_t st[K] = {s...};
+        const v_stretch_tuples<K, double, decltype(s)::value...> t(b);
         double *y = x + i;
         for (size_t k = 0; k < m; k++) {
             double a[K];
-            for (int q = 0; q < K; q++) a[q] = b[q][k * st[q]];
+            t.at(k, a);
             y[k] = f(y[k], a);
         }
     });
@@ -428,15 +428,37 @@ bool v_stretches(double *x, size_t n, const vparam *p, size_t at, Ordinary ordin
     auto tuple = [&](size_t i, double *a) {
         for (int q = 0; q < K; q++) a[q] = whole[q].len == 1 ? whole[q].p[0] : whole[q].p[i];
     };
+    // The end of the run of ordinary tuples from value i + 1 on: blocks of
+    // 64 by a plain loop while all are ordinary, then value by value.
+    vparam view[K];
+    for (int q = 0; q < K; q++) view[q] = vparam{whole[q].p, whole[q].len};
+    auto ordinary_end = [&](size_t from) {
+        size_t end = from;
+        v_each_stretch<K>(view, 0, n, [&](size_t, size_t, const double *const *b, auto... s) {
+            const v_stretch_tuples<K, double, decltype(s)::value...> t(b);
+            constexpr size_t block = 64;
+            for (; end + block <= n; end += block) {
+                double bad = 0;
+                for (size_t k = end; k < end + block; k++) {
+                    double a[K];
+                    t.at(k, a);
+                    bad += ordinary(a) ? 0.0 : 1.0;
+                }
+                if (bad != 0) break;
+            }
+        });
+        for (double b[K]; end < n; end++) {
+            tuple(end, b);
+            if (!ordinary(b)) break;
+        }
+        return end;
+    };
     for (size_t i = 0; i < n;) {
         double a[K];
         tuple(i, a);
         size_t end = i + 1;
         if (ordinary(a)) {
-            for (double b[K]; end < n; end++) {
-                tuple(end, b);
-                if (!ordinary(b)) break;
-            }
+            end = ordinary_end(end);
             recycled v[K];
             for (int q = 0; q < K; q++)
                 v[q] = whole[q].len == 1 ? whole[q] : recycled{whole[q].p + i, end - i};
@@ -460,7 +482,7 @@ bool v_stretches(double *x, size_t n, const vparam *p, size_t at, Ordinary ordin
 struct gamma_law : doubles_law {
     static constexpr int K = 2;
     static bool nan(const double *a) { return any_nan<K>(a); }
-    static bool ordinary(const double *a) { return !(a[0] == 0.0 || a[1] == 0.0); }
+    static bool ordinary(const double *a) { return (a[0] != 0.0) & (a[1] != 0.0); }
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (a[0] == 0.0 || a[1] == 0.0) return nullptr;
@@ -479,7 +501,7 @@ struct gamma_law : doubles_law {
         return tessary_gamma(x, n, a[0], a[1], rng);
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
-        return v_stretches<K>(x, n, p, at, ordinary, [&](double *y, size_t len, const recycled *v) {
+        return v_stretches<K>(x, n, p, at, [](const double *a) { return ordinary(a); }, [&](double *y, size_t len, const recycled *v) {
             gamma_each(y, len, v[0], v[1], rng);
             return true;
         }, [&](double *y, size_t len, const double *a) { return fixed(y, len, a, rng); });
@@ -506,7 +528,7 @@ struct chi2_law : doubles_law {
         return tessary_chi2(x, n, a[0], rng);
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
-        return v_stretches<K>(x, n, p, at, ordinary, [&](double *y, size_t len, const recycled *v) {
+        return v_stretches<K>(x, n, p, at, [](const double *a) { return ordinary(a); }, [&](double *y, size_t len, const recycled *v) {
             chi2_each(y, len, v[0], rng);
             return true;
         }, [&](double *y, size_t len, const double *a) { return fixed(y, len, a, rng); });
@@ -520,7 +542,7 @@ struct beta_law : doubles_law {
     static constexpr int K = 2;
     static bool nan(const double *a) { return any_nan<K>(a); }
     static bool ordinary(const double *a) {
-        return a[0] != 0.0 && a[1] != 0.0 && !std::isinf(a[0]) && !std::isinf(a[1]);
+        return (a[0] != 0.0) & (a[1] != 0.0) & (std::fabs(a[0]) != v_inf) & (std::fabs(a[1]) != v_inf);
     }
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
@@ -544,7 +566,7 @@ struct beta_law : doubles_law {
         return true;
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
-        return v_stretches<K>(x, n, p, at, ordinary, [&](double *y, size_t len, const recycled *v) {
+        return v_stretches<K>(x, n, p, at, [](const double *a) { return ordinary(a); }, [&](double *y, size_t len, const recycled *v) {
             beta_each(y, len, v[0], v[1], rng);
             return true;
         }, [&](double *y, size_t len, const double *a) { return fixed(y, len, a, rng); });
@@ -555,7 +577,7 @@ struct beta_law : doubles_law {
 struct t_law : doubles_law {
     static constexpr int K = 1;
     static bool nan(const double *a) { return any_nan<K>(a); }
-    static bool ordinary(const double *a) { return !std::isinf(a[0]); }
+    static bool ordinary(const double *a) { return std::fabs(a[0]) != v_inf; }
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!(a[0] > 0.0)) return "tessary_t_v: every df must be > 0";
@@ -570,7 +592,7 @@ struct t_law : doubles_law {
         return tessary_t(x, n, a[0], rng);
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
-        return v_stretches<K>(x, n, p, at, ordinary, [&](double *y, size_t len, const recycled *v) {
+        return v_stretches<K>(x, n, p, at, [](const double *a) { return ordinary(a); }, [&](double *y, size_t len, const recycled *v) {
             t_each(y, len, v[0], rng);
             return true;
         }, [&](double *y, size_t len, const double *a) { return fixed(y, len, a, rng); });
@@ -582,7 +604,7 @@ struct t_law : doubles_law {
 struct f_law : doubles_law {
     static constexpr int K = 2;
     static bool nan(const double *a) { return any_nan<K>(a); }
-    static bool ordinary(const double *a) { return !std::isinf(a[0]) && !std::isinf(a[1]); }
+    static bool ordinary(const double *a) { return (std::fabs(a[0]) != v_inf) & (std::fabs(a[1]) != v_inf); }
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!(a[0] > 0.0 && a[1] > 0.0)) return "tessary_f_v: every d1 and d2 must be > 0";
@@ -606,7 +628,7 @@ struct f_law : doubles_law {
         return true;
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
-        return v_stretches<K>(x, n, p, at, ordinary, [&](double *y, size_t len, const recycled *v) {
+        return v_stretches<K>(x, n, p, at, [](const double *a) { return ordinary(a); }, [&](double *y, size_t len, const recycled *v) {
             f_each(y, len, v[0], v[1], rng);
             return true;
         }, [&](double *y, size_t len, const double *a) { return fixed(y, len, a, rng); });

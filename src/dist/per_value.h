@@ -189,6 +189,21 @@ void v_each_stretch(const vparam_of<E> *p, size_t at, size_t n, F &&f) {
     }
 }
 
+// The tuple of value k of a stretch (see v_each_stretch): the pointers and
+// strides as locals, so that a loop of it is a plain array loop.
+template <int K, class E, size_t... S>
+struct v_stretch_tuples {
+    static constexpr size_t st[K] = {S...};
+    const E *c0, *c1, *c2;
+    explicit v_stretch_tuples(const E *const *b)
+        : c0(b[0]), c1(K > 1 ? b[1] : b[0]), c2(K > 2 ? b[2] : b[0]) {}
+    void at(size_t k, double *a) const {
+        a[0] = static_cast<double>(c0[k * st[0]]);
+        if constexpr (K > 1) a[1] = static_cast<double>(c1[k * st[1]]);
+        if constexpr (K > 2) a[2] = static_cast<double>(c2[k * st[2]]);
+    }
+};
+
 // Whether a law has valid(a): refuse(a) == nullptr written without branches
 // (bitwise & and | of comparisons) so that a pass over many tuples is a
 // plain loop the compiler vectorises.
@@ -205,18 +220,19 @@ bool v_all_valid(const vparam_of<E> *p, size_t used) {
     if constexpr (!v_has_valid<Law>::value) {
         return false;
     } else {
-        bool ok = true;
+        // A count in doubles: a loop whose values are all doubles wide.
+        double bad = 0;
         v_each_stretch<K>(p, 0, used, [&](size_t, size_t m, const E *const *b, auto... s) {
-            const size_t st[K] = {s...};
-            bool good = true;
+            const v_stretch_tuples<K, E, decltype(s)::value...> t(b);
+            double wrong = 0;
             for (size_t k = 0; k < m; k++) {
                 double a[K];
-                for (int q = 0; q < K; q++) a[q] = static_cast<double>(b[q][k * st[q]]);
-                good &= Law::valid(a);
+                t.at(k, a);
+                wrong += Law::valid(a) ? 0.0 : 1.0;
             }
-            ok &= good;
+            bad += wrong;
         });
-        return ok;
+        return bad == 0;
     }
 }
 

@@ -220,17 +220,25 @@ bool v_all_valid(const vparam_of<E> *p, size_t used) {
     if constexpr (!v_has_valid<Law>::value) {
         return false;
     } else {
-        // A count in doubles: a loop whose values are all doubles wide.
+        // Counts in doubles (a loop whose values are all doubles wide), eight
+        // side by side so that the sums do not wait on each other.
         double bad = 0;
         v_each_stretch<K>(p, 0, used, [&](size_t, size_t m, const E *const *b, auto... s) {
             const v_stretch_tuples<K, E, decltype(s)::value...> t(b);
-            double wrong = 0;
-            for (size_t k = 0; k < m; k++) {
+            double wrong[8] = {};
+            size_t k = 0;
+            for (; k + 8 <= m; k += 8)
+                for (size_t r = 0; r < 8; r++) {
+                    double a[K];
+                    t.at(k + r, a);
+                    wrong[r] += Law::valid(a) ? 0.0 : 1.0;
+                }
+            for (; k < m; k++) {
                 double a[K];
                 t.at(k, a);
-                wrong += Law::valid(a) ? 0.0 : 1.0;
+                bad += Law::valid(a) ? 0.0 : 1.0;
             }
-            bad += wrong;
+            for (double w : wrong) bad += w;
         });
         return bad == 0;
     }

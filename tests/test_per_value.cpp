@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dist/per_value.h"
 #include "gamma_helpers.h"
 
 using namespace gamma_test;
@@ -514,3 +515,13 @@ TEST(PerValueLaws, SkewNormalInfiniteAlpha) {
 }
 
 }  // namespace
+
+// The branch-free check of a request's tuples (valid) against the rule of
+// each tuple (refuse) on every tuple of a table of edge elements.
+TEST(PerValuePlanner, BulkCheckIsTheTupleRule) {
+    const double big = std::numeric_limits<double>::max();
+    const std::vector<double> e = {nan_, -inf, -big, -1, -0.0, 0, 0x1p-1074, 0x1p-58, 0x1p-57, 0.05, 0.5, 1,
+                                   1.5, 2, 10, 0x1p53, 0x1p53 + 2, 0x1p60, 0x1p61, big, inf};
+    EXPECT_EQ(tessary_impl::v_valid_disagrees(e.data(), e.size()), nullptr);
+    EXPECT_EQ(tessary_impl::v_valid_disagrees_discrete(e.data(), e.size()), nullptr);
+}

@@ -19,8 +19,8 @@ constexpr double v_inf = std::numeric_limits<double>::infinity();
 
 // z * sigma + mu, mu itself for a scale of 0 or an infinite location.
 inline double location_scale(double z, double mu, double sigma) {
-    if (sigma == 0.0 || std::isinf(mu)) return mu;
-    return mu == 0.0 && sigma == 1.0 ? z : z * sigma + mu;
+    const double y = (mu == 0.0) & (sigma == 1.0) ? z : z * sigma + mu;
+    return (sigma == 0.0) | (std::fabs(mu) == v_inf) ? mu : y;
 }
 
 // The members every law of doubles shares.
@@ -34,6 +34,26 @@ struct doubles_law {
 // A finite scale >= 0 (R's rule for the scale of rnorm, rcauchy, ...).
 inline bool scale_ok(double s) { return s >= 0.0 && s < v_inf; }
 
+// The laws' valid(a) (see v_has_valid) use these: no branches.
+inline bool num(double x) { return x == x; }
+inline bool finite(double x) { return std::fabs(x) < v_inf; }
+inline bool scale_fine(double s) { return (s >= 0.0) & (s < v_inf); }
+
+// x[i] = f(x[i], tuple of value at + i) for i < n, by stretches without
+// a wrap (plain array loops).
+template <int K, class F>
+void v_map(double *x, size_t n, const vparam *p, size_t at, F f) {
+    v_each_stretch<K>(p, at, n, [&](size_t i, size_t m, const double *const *b, auto... s) {
+        const v_stretch_tuples<K, double, decltype(s)::value...> t(b);
+        double *y = x + i;
+        for (size_t k = 0; k < m; k++) {
+            double a[K];
+            t.at(k, a);
+            y[k] = f(y[k], a);
+        }
+    });
+}
+
 struct normal_law : doubles_law {
     static constexpr int K = 2;
     static bool nan(const double *a) { return any_nan<K>(a); }
@@ -42,6 +62,7 @@ struct normal_law : doubles_law {
         if (!(a[1] >= 0.0 && a[1] < v_inf)) return "tessary_normal_v: every sigma must be finite and >= 0";
         return nullptr;
     }
+    static bool valid(const double *a) { return num(a[0]) & scale_fine(a[1]); }
     static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
         if (a[1] == 0.0 || std::isinf(a[0])) {
             std::fill(x, x + n, a[0]);
@@ -51,28 +72,21 @@ struct normal_law : doubles_law {
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
         fill_norm(x, n, rng);
-        v_walk<K> w(p, at);
-        for (size_t i = 0; i < n; i++) {
-            double a[K];
-            w.next(a);
-            x[i] = location_scale(x[i], a[0], a[1]);
-        }
+        v_map<K>(x, n, p, at, [](double z, const double *a) { return location_scale(z, a[0], a[1]); });
         return true;
     }
 };
 
 // tessary_unif's map of a uniform u to [a, b), and a == b giving a.
+// For finite a and b (the law's domain): both forms computed, one chosen,
+// so that a loop of it has no branches.
 inline double unif_value(double u, double a, double b) {
-    if (a == b) return a;
-    if (a == 0.0 && b == 1.0) return u;
     const double width = b - a;
-    double x;
-    if (!(std::isinf(width) && std::isfinite(a) && std::isfinite(b)))
-        x = u * width + a;
-    else
-        x = (u * (b * 0.5 - a * 0.5) + a * 0.5) * 2.0;
-    if (std::isfinite(b) && x >= b) x = a;
-    return x;
+    const double wide = (u * (b * 0.5 - a * 0.5) + a * 0.5) * 2.0;
+    double x = std::fabs(width) == v_inf ? wide : u * width + a;
+    x = x >= b ? a : x;
+    x = (a == 0.0) & (b == 1.0) ? u : x;
+    return a == b ? a : x;
 }
 
 // Finite bounds a <= b (runif); a == b gives a.
@@ -86,6 +100,7 @@ struct unif_law : doubles_law {
         if (a[1] < a[0]) return "tessary_unif_v: b must not be below a";
         return nullptr;
     }
+    static bool valid(const double *a) { return finite(a[0]) & finite(a[1]) & (a[0] <= a[1]); }
     static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
         if (a[0] == a[1]) {
             std::fill(x, x + n, a[0]);
@@ -95,12 +110,7 @@ struct unif_law : doubles_law {
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
         fill_u01(x, n, rng);
-        v_walk<K> w(p, at);
-        for (size_t i = 0; i < n; i++) {
-            double a[K];
-            w.next(a);
-            x[i] = unif_value(x[i], a[0], a[1]);
-        }
+        v_map<K>(x, n, p, at, [](double u, const double *a) { return unif_value(u, a[0], a[1]); });
         return true;
     }
 };
@@ -115,6 +125,7 @@ struct exp_law : doubles_law {
         if (!scale_ok(a[0])) return "tessary_exp_v: every scale must be finite and >= 0";
         return nullptr;
     }
+    static bool valid(const double *a) { return scale_fine(a[0]); }
     static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
         if (a[0] == 0.0) {
             std::fill(x, x + n, 0.0);
@@ -124,13 +135,10 @@ struct exp_law : doubles_law {
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
         fill_exp(x, n, rng);
-        v_walk<K> w(p, at);
-        for (size_t i = 0; i < n; i++) {
-            double a[K];
-            w.next(a);
-            if (a[0] == 0.0) x[i] = 0.0;
-            else if (a[0] != 1.0) x[i] = x[i] * a[0];
-        }
+        v_map<K>(x, n, p, at, [](double e, const double *a) {
+            const double y = a[0] == 1.0 ? e : e * a[0];
+            return a[0] == 0.0 ? 0.0 : y;
+        });
         return true;
     }
 };
@@ -145,6 +153,7 @@ struct lognormal_law : doubles_law {
         if (!scale_ok(a[1])) return "tessary_lognormal_v: every sigma must be finite and >= 0";
         return nullptr;
     }
+    static bool valid(const double *a) { return num(a[0]) & scale_fine(a[1]); }
     static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
         if (a[1] == 0.0 || std::isinf(a[0])) {
             std::fill(x, x + n, a[0]);
@@ -155,12 +164,7 @@ struct lognormal_law : doubles_law {
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
         fill_norm(x, n, rng);
-        v_walk<K> w(p, at);
-        for (size_t i = 0; i < n; i++) {
-            double a[K];
-            w.next(a);
-            x[i] = location_scale(x[i], a[0], a[1]);
-        }
+        v_map<K>(x, n, p, at, [](double z, const double *a) { return location_scale(z, a[0], a[1]); });
         exp_kernel(x, n, rng->bitexact);
         return true;
     }
@@ -175,6 +179,7 @@ struct gumbel_law : doubles_law {
         if (!scale_ok(a[1])) return "tessary_gumbel_v: every beta must be finite and >= 0";
         return nullptr;
     }
+    static bool valid(const double *a) { return num(a[0]) & scale_fine(a[1]); }
     static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
         if (a[1] == 0.0 || std::isinf(a[0])) {
             std::fill(x, x + n, a[0]);
@@ -188,12 +193,9 @@ struct gumbel_law : doubles_law {
         log_kernel(x, n, own);
         for (size_t i = 0; i < n; i++) x[i] = -x[i];
         log_kernel(x, n, own);
-        v_walk<K> w(p, at);
-        for (size_t i = 0; i < n; i++) {
-            double a[K];
-            w.next(a);
-            x[i] = a[1] == 0.0 || std::isinf(a[0]) ? a[0] : x[i] * -a[1] + a[0];
-        }
+        v_map<K>(x, n, p, at, [](double v, const double *a) {
+            return (a[1] == 0.0) | (std::fabs(a[0]) == v_inf) ? a[0] : v * -a[1] + a[0];
+        });
         return true;
     }
 };
@@ -209,6 +211,7 @@ struct pareto_law : doubles_law {
         if (!(a[1] > 0.0)) return "tessary_pareto_v: every alpha must be > 0";
         return nullptr;
     }
+    static bool valid(const double *a) { return scale_fine(a[0]) & (a[1] > 0.0); }
     static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
         if (a[0] == 0.0) {
             std::fill(x, x + n, 0.0);
@@ -218,21 +221,9 @@ struct pareto_law : doubles_law {
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
         fill_exp(x, n, rng);
-        {
-            v_walk<K> w(p, at);
-            for (size_t i = 0; i < n; i++) {
-                double a[K];
-                w.next(a);
-                x[i] = x[i] / a[1];
-            }
-        }
+        v_map<K>(x, n, p, at, [](double e, const double *a) { return e / a[1]; });
         exp_kernel(x, n, rng->bitexact);
-        v_walk<K> w(p, at);
-        for (size_t i = 0; i < n; i++) {
-            double a[K];
-            w.next(a);
-            x[i] = a[0] == 0.0 ? 0.0 : x[i] * a[0];
-        }
+        v_map<K>(x, n, p, at, [](double v, const double *a) { return a[0] == 0.0 ? 0.0 : v * a[0]; });
         return true;
     }
 };
@@ -249,6 +240,9 @@ struct weibull_law : doubles_law {
         if (!(a[0] > 0.0 && a[0] < v_inf)) return "tessary_weibull_v: every k must be finite and > 0";
         if (!scale_ok(a[1])) return "tessary_weibull_v: every lambda must be finite and >= 0";
         return nullptr;
+    }
+    static bool valid(const double *a) {
+        return num(a[0]) & ((a[1] == 0.0) | ((a[0] > 0.0) & (a[0] < v_inf) & scale_fine(a[1])));
     }
     static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
         if (a[1] == 0.0) {
@@ -324,6 +318,7 @@ struct skew_normal_law : doubles_law {
         if (!scale_ok(a[1])) return "tessary_skew_normal_v: every omega must be finite and >= 0";
         return nullptr;
     }
+    static bool valid(const double *a) { return num(a[0]) & scale_fine(a[1]) & num(a[2]); }
     static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
         if (a[1] == 0.0 || std::isinf(a[0])) {
             std::fill(x, x + n, a[0]);
@@ -378,6 +373,7 @@ struct loc_scale_law : doubles_law {
         if (!scale_ok(a[1])) return Msg;
         return nullptr;
     }
+    static bool valid(const double *a) { return num(a[0]) & scale_fine(a[1]); }
     static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
         if (a[1] == 0.0 || std::isinf(a[0])) {
             std::fill(x, x + n, a[0]);
@@ -387,12 +383,9 @@ struct loc_scale_law : doubles_law {
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
         if (!Fn(x, n, 0.0, 1.0, rng)) return false;
-        v_walk<K> w(p, at);
-        for (size_t i = 0; i < n; i++) {
-            double a[K];
-            w.next(a);
-            x[i] = a[1] == 0.0 || std::isinf(a[0]) ? a[0] : x[i] * a[1] + a[0];
-        }
+        v_map<K>(x, n, p, at, [](double z, const double *a) {
+            return (a[1] == 0.0) | (std::fabs(a[0]) == v_inf) ? a[0] : z * a[1] + a[0];
+        });
         return true;
     }
 };
@@ -435,15 +428,37 @@ bool v_stretches(double *x, size_t n, const vparam *p, size_t at, Ordinary ordin
     auto tuple = [&](size_t i, double *a) {
         for (int q = 0; q < K; q++) a[q] = whole[q].len == 1 ? whole[q].p[0] : whole[q].p[i];
     };
+    // The end of the run of ordinary tuples from value i + 1 on: blocks of
+    // 64 by a plain loop while all are ordinary, then value by value.
+    vparam view[K];
+    for (int q = 0; q < K; q++) view[q] = vparam{whole[q].p, whole[q].len};
+    auto ordinary_end = [&](size_t from) {
+        size_t end = from;
+        v_each_stretch<K>(view, 0, n, [&](size_t, size_t, const double *const *b, auto... s) {
+            const v_stretch_tuples<K, double, decltype(s)::value...> t(b);
+            constexpr size_t block = 64;
+            for (; end + block <= n; end += block) {
+                double bad = 0;
+                for (size_t k = end; k < end + block; k++) {
+                    double a[K];
+                    t.at(k, a);
+                    bad += ordinary(a) ? 0.0 : 1.0;
+                }
+                if (bad != 0) break;
+            }
+        });
+        for (double b[K]; end < n; end++) {
+            tuple(end, b);
+            if (!ordinary(b)) break;
+        }
+        return end;
+    };
     for (size_t i = 0; i < n;) {
         double a[K];
         tuple(i, a);
         size_t end = i + 1;
         if (ordinary(a)) {
-            for (double b[K]; end < n; end++) {
-                tuple(end, b);
-                if (!ordinary(b)) break;
-            }
+            end = ordinary_end(end);
             recycled v[K];
             for (int q = 0; q < K; q++)
                 v[q] = whole[q].len == 1 ? whole[q] : recycled{whole[q].p + i, end - i};
@@ -467,13 +482,16 @@ bool v_stretches(double *x, size_t n, const vparam *p, size_t at, Ordinary ordin
 struct gamma_law : doubles_law {
     static constexpr int K = 2;
     static bool nan(const double *a) { return any_nan<K>(a); }
-    static bool ordinary(const double *a) { return !(a[0] == 0.0 || a[1] == 0.0); }
+    static bool ordinary(const double *a) { return (a[0] != 0.0) & (a[1] != 0.0); }
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (a[0] == 0.0 || a[1] == 0.0) return nullptr;
         if (!(a[0] > 0.0)) return "tessary_gamma_v: every shape must be >= 0";
         if (!(a[1] > 0.0)) return "tessary_gamma_v: every scale must be >= 0";
         return nullptr;
+    }
+    static bool valid(const double *a) {
+        return num(a[0]) & num(a[1]) & ((a[0] == 0.0) | (a[1] == 0.0) | ((a[0] > 0.0) & (a[1] > 0.0)));
     }
     static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
         if (!ordinary(a)) {
@@ -483,7 +501,7 @@ struct gamma_law : doubles_law {
         return tessary_gamma(x, n, a[0], a[1], rng);
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
-        return v_stretches<K>(x, n, p, at, ordinary, [&](double *y, size_t len, const recycled *v) {
+        return v_stretches<K>(x, n, p, at, [](const double *a) { return ordinary(a); }, [&](double *y, size_t len, const recycled *v) {
             gamma_each(y, len, v[0], v[1], rng);
             return true;
         }, [&](double *y, size_t len, const double *a) { return fixed(y, len, a, rng); });
@@ -501,6 +519,7 @@ struct chi2_law : doubles_law {
         if (!scale_ok(a[0])) return "tessary_chi2_v: every df must be finite and >= 0";
         return nullptr;
     }
+    static bool valid(const double *a) { return scale_fine(a[0]); }
     static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
         if (!ordinary(a)) {
             std::fill(x, x + n, 0.0);
@@ -509,7 +528,7 @@ struct chi2_law : doubles_law {
         return tessary_chi2(x, n, a[0], rng);
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
-        return v_stretches<K>(x, n, p, at, ordinary, [&](double *y, size_t len, const recycled *v) {
+        return v_stretches<K>(x, n, p, at, [](const double *a) { return ordinary(a); }, [&](double *y, size_t len, const recycled *v) {
             chi2_each(y, len, v[0], rng);
             return true;
         }, [&](double *y, size_t len, const double *a) { return fixed(y, len, a, rng); });
@@ -523,13 +542,14 @@ struct beta_law : doubles_law {
     static constexpr int K = 2;
     static bool nan(const double *a) { return any_nan<K>(a); }
     static bool ordinary(const double *a) {
-        return a[0] != 0.0 && a[1] != 0.0 && !std::isinf(a[0]) && !std::isinf(a[1]);
+        return (a[0] != 0.0) & (a[1] != 0.0) & (std::fabs(a[0]) != v_inf) & (std::fabs(a[1]) != v_inf);
     }
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!(a[0] >= 0.0 && a[1] >= 0.0)) return "tessary_beta_v: every a and b must be >= 0";
         return nullptr;
     }
+    static bool valid(const double *a) { return (a[0] >= 0.0) & (a[1] >= 0.0); }
     static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
         if (std::isinf(a[0]) && std::isinf(a[1])) {
             std::fill(x, x + n, 0.5);
@@ -546,7 +566,7 @@ struct beta_law : doubles_law {
         return true;
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
-        return v_stretches<K>(x, n, p, at, ordinary, [&](double *y, size_t len, const recycled *v) {
+        return v_stretches<K>(x, n, p, at, [](const double *a) { return ordinary(a); }, [&](double *y, size_t len, const recycled *v) {
             beta_each(y, len, v[0], v[1], rng);
             return true;
         }, [&](double *y, size_t len, const double *a) { return fixed(y, len, a, rng); });
@@ -557,12 +577,13 @@ struct beta_law : doubles_law {
 struct t_law : doubles_law {
     static constexpr int K = 1;
     static bool nan(const double *a) { return any_nan<K>(a); }
-    static bool ordinary(const double *a) { return !std::isinf(a[0]); }
+    static bool ordinary(const double *a) { return std::fabs(a[0]) != v_inf; }
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!(a[0] > 0.0)) return "tessary_t_v: every df must be > 0";
         return nullptr;
     }
+    static bool valid(const double *a) { return a[0] > 0.0; }
     static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
         if (!ordinary(a)) {
             fill_norm(x, n, rng);
@@ -571,7 +592,7 @@ struct t_law : doubles_law {
         return tessary_t(x, n, a[0], rng);
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
-        return v_stretches<K>(x, n, p, at, ordinary, [&](double *y, size_t len, const recycled *v) {
+        return v_stretches<K>(x, n, p, at, [](const double *a) { return ordinary(a); }, [&](double *y, size_t len, const recycled *v) {
             t_each(y, len, v[0], rng);
             return true;
         }, [&](double *y, size_t len, const double *a) { return fixed(y, len, a, rng); });
@@ -583,12 +604,13 @@ struct t_law : doubles_law {
 struct f_law : doubles_law {
     static constexpr int K = 2;
     static bool nan(const double *a) { return any_nan<K>(a); }
-    static bool ordinary(const double *a) { return !std::isinf(a[0]) && !std::isinf(a[1]); }
+    static bool ordinary(const double *a) { return (std::fabs(a[0]) != v_inf) & (std::fabs(a[1]) != v_inf); }
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!(a[0] > 0.0 && a[1] > 0.0)) return "tessary_f_v: every d1 and d2 must be > 0";
         return nullptr;
     }
+    static bool valid(const double *a) { return (a[0] > 0.0) & (a[1] > 0.0); }
     static bool fixed(double *x, size_t n, const double *a, tessary_rng *rng) {
         const double d1 = a[0], d2 = a[1];
         const bool inf1 = std::isinf(d1), inf2 = std::isinf(d2);
@@ -606,7 +628,7 @@ struct f_law : doubles_law {
         return true;
     }
     static bool varying(double *x, size_t n, const vparam *p, size_t at, tessary_rng *rng) {
-        return v_stretches<K>(x, n, p, at, ordinary, [&](double *y, size_t len, const recycled *v) {
+        return v_stretches<K>(x, n, p, at, [](const double *a) { return ordinary(a); }, [&](double *y, size_t len, const recycled *v) {
             f_each(y, len, v[0], v[1], rng);
             return true;
         }, [&](double *y, size_t len, const double *a) { return fixed(y, len, a, rng); });
@@ -628,6 +650,7 @@ struct int_law {
     static const char *refuse(const double *a) {
         return a[1] < a[0] ? "tessary_int_v: n must not be below m" : nullptr;
     }
+    static bool valid(const double *a) { return !(a[1] < a[0]); }
     static bool fixed(int32_t *x, size_t n, const double *a, tessary_rng *rng) {
         return tessary_int(x, n, static_cast<int32_t>(a[0]), static_cast<int32_t>(a[1]), rng);
     }
@@ -679,6 +702,25 @@ struct int_law {
 };
 
 }  // namespace
+
+const char *v_valid_disagrees(const double *e, size_t m) {
+    if (!v_valid_agrees<normal_law>(e, m)) return "normal";
+    if (!v_valid_agrees<unif_law>(e, m)) return "unif";
+    if (!v_valid_agrees<exp_law>(e, m)) return "exp";
+    if (!v_valid_agrees<lognormal_law>(e, m)) return "lognormal";
+    if (!v_valid_agrees<gumbel_law>(e, m)) return "gumbel";
+    if (!v_valid_agrees<pareto_law>(e, m)) return "pareto";
+    if (!v_valid_agrees<weibull_law>(e, m)) return "weibull";
+    if (!v_valid_agrees<skew_normal_law>(e, m)) return "skew_normal";
+    if (!v_valid_agrees<cauchy_law>(e, m)) return "cauchy";
+    if (!v_valid_agrees<gamma_law>(e, m)) return "gamma";
+    if (!v_valid_agrees<chi2_law>(e, m)) return "chi2";
+    if (!v_valid_agrees<beta_law>(e, m)) return "beta";
+    if (!v_valid_agrees<t_law>(e, m)) return "t";
+    if (!v_valid_agrees<f_law>(e, m)) return "f";
+    if (!v_valid_agrees<int_law>(e, m)) return "int";
+    return nullptr;
+}
 
 }  // namespace tessary_impl
 

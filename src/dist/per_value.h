@@ -151,6 +151,118 @@ struct v_walk {
     }
 };
 
+// Calls f(i, m, b, s...) for the stretches [i, i + m) of the values of
+// [at, at + n) in which no array wraps: b[q] points at the element of value
+// i in array q, and s[q] is std::integral_constant 0 for an array of one
+// element (read as a constant), else 1. Value i + k takes b[q][k * s[q]];
+// the strides are constants so that f's loops are plain array loops.
+template <int Q, int K, class F, class... S>
+void v_strided(unsigned mask, F &f, S... s) {
+    if constexpr (Q == K) {
+        f(s...);
+    } else if (mask >> Q & 1u) {
+        v_strided<Q + 1, K>(mask, f, s..., std::integral_constant<size_t, 1>{});
+    } else {
+        v_strided<Q + 1, K>(mask, f, s..., std::integral_constant<size_t, 0>{});
+    }
+}
+template <int K, class E, class F>
+void v_each_stretch(const vparam_of<E> *p, size_t at, size_t n, F &&f) {
+    size_t j[K];
+    unsigned mask = 0;
+    for (int q = 0; q < K; q++) {
+        j[q] = at % p[q].len;
+        if (p[q].len > 1) mask |= 1u << q;
+    }
+    for (size_t i = 0; i < n;) {
+        size_t m = n - i;
+        const E *b[K];
+        for (int q = 0; q < K; q++) {
+            if (p[q].len > 1 && p[q].len - j[q] < m) m = p[q].len - j[q];
+            b[q] = p[q].p + j[q];
+        }
+        auto g = [&](auto... s) { f(i, m, b, s...); };
+        v_strided<0, K>(mask, g);
+        for (int q = 0; q < K; q++)
+            if (p[q].len > 1 && (j[q] += m) == p[q].len) j[q] = 0;
+        i += m;
+    }
+}
+
+// The tuple of value k of a stretch (see v_each_stretch): the pointers and
+// strides as locals, so that a loop of it is a plain array loop.
+template <int K, class E, size_t... S>
+struct v_stretch_tuples {
+    static constexpr size_t st[K] = {S...};
+    const E *c0, *c1, *c2;
+    explicit v_stretch_tuples(const E *const *b)
+        : c0(b[0]), c1(K > 1 ? b[1] : b[0]), c2(K > 2 ? b[2] : b[0]) {}
+    void at(size_t k, double *a) const {
+        a[0] = static_cast<double>(c0[k * st[0]]);
+        if constexpr (K > 1) a[1] = static_cast<double>(c1[k * st[1]]);
+        if constexpr (K > 2) a[2] = static_cast<double>(c2[k * st[2]]);
+    }
+};
+
+// Whether a law has valid(a): refuse(a) == nullptr written without branches
+// (bitwise & and | of comparisons) so that a pass over many tuples is a
+// plain loop the compiler vectorises.
+template <class Law, class = void>
+struct v_has_valid : std::false_type {};
+template <class Law>
+struct v_has_valid<Law, std::void_t<decltype(Law::valid(static_cast<const double *>(nullptr)))>> : std::true_type {};
+
+// Whether the tuples of values [0, used) are all valid by Law::valid; false
+// for a law without it (the tuples are then read one by one).
+template <class Law, class E>
+bool v_all_valid(const vparam_of<E> *p, size_t used) {
+    constexpr int K = Law::K;
+    if constexpr (!v_has_valid<Law>::value) {
+        return false;
+    } else {
+        // Counts in doubles (a loop whose values are all doubles wide), eight
+        // side by side so that the sums do not wait on each other.
+        double bad = 0;
+        v_each_stretch<K>(p, 0, used, [&](size_t, size_t m, const E *const *b, auto... s) {
+            const v_stretch_tuples<K, E, decltype(s)::value...> t(b);
+            double wrong[8] = {};
+            size_t k = 0;
+            for (; k + 8 <= m; k += 8)
+                for (size_t r = 0; r < 8; r++) {
+                    double a[K];
+                    t.at(k + r, a);
+                    wrong[r] += Law::valid(a) ? 0.0 : 1.0;
+                }
+            for (; k < m; k++) {
+                double a[K];
+                t.at(k, a);
+                bad += Law::valid(a) ? 0.0 : 1.0;
+            }
+            for (double w : wrong) bad += w;
+        });
+        return bad == 0;
+    }
+}
+
+// Whether Law::valid(a) is refuse(a) == nullptr for every K-tuple of the m
+// elements e; v_valid_disagrees names the first law (of per_value.cpp's,
+// then per_value_discrete.cpp's) for which it is not, else nullptr.
+template <class Law>
+bool v_valid_agrees(const double *e, size_t m) {
+    constexpr int K = Law::K;
+    size_t count = 1;
+    for (int q = 0; q < K; q++) count *= m;
+    for (size_t t = 0; t < count; t++) {
+        double a[K];
+        size_t r = t;
+        for (int q = 0; q < K; q++, r /= m) a[q] = e[r % m];
+        if (Law::valid(a) != (Law::refuse(a) == nullptr)) return false;
+    }
+    return true;
+}
+const char *v_valid_disagrees(const double *e, size_t m);
+const char *v_valid_disagrees_discrete(const double *e, size_t m);
+
 // Whether every value of [at, at + n) takes the same tuple as value at.
 template <int K, class E>
 bool v_constant(const vparam_of<E> *p, size_t at, size_t n) {
@@ -301,7 +413,7 @@ bool run_v(typename Law::value_type *x, size_t n, const vparam_of<typename v_ele
     // not to be drawn.
     const size_t used = v_tuples_used<K>(p, n);
     bool skips = false;
-    {
+    if (!v_all_valid<Law>(p, used)) {
         v_walk<K, E> w(p, 0);
         for (size_t i = 0; i < used; i++) {
             double a[K];

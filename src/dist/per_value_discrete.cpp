@@ -56,6 +56,7 @@ struct poisson_law {
         if (!(a[0] >= 0.0 && a[0] <= two60)) return "tessary_poisson_v: every lambda must be a number in [0, 2^60]";
         return nullptr;
     }
+    static bool valid(const double *a) { return (a[0] >= 0.0) & (a[0] <= two60); }
     static bool fixed(int64_t *x, size_t n, const double *a, tessary_rng *rng) {
         return tessary_poisson(x, n, a[0], rng);
     }
@@ -79,6 +80,7 @@ struct geometric_law {
         if (!(a[0] >= least_geometric_p && a[0] <= 1.0)) return "tessary_geometric_v: every p must be a number in [2^-57, 1]";
         return nullptr;
     }
+    static bool valid(const double *a) { return (a[0] >= least_geometric_p) & (a[0] <= 1.0); }
     static bool fixed(int64_t *x, size_t n, const double *a, tessary_rng *rng) {
         return tessary_geometric(x, n, a[0], rng);
     }
@@ -102,6 +104,9 @@ struct binomial_law {
         if (!whole(a[0], two53)) return "tessary_binomial_v: every size must be a whole number in [0, 2^53]";
         if (!(a[1] >= 0.0 && a[1] <= 1.0)) return "tessary_binomial_v: every p must lie in [0, 1]";
         return nullptr;
+    }
+    static bool valid(const double *a) {
+        return (a[0] >= 0.0) & (a[0] <= two53) & (a[0] == std::floor(a[0])) & (a[1] >= 0.0) & (a[1] <= 1.0);
     }
     static bool fixed(int64_t *x, size_t n, const double *a, tessary_rng *rng) {
         return tessary_binomial(x, n, static_cast<int64_t>(a[0]), a[1], rng);
@@ -137,6 +142,11 @@ struct nbinom_law {
             return "tessary_nbinom_v: every size must be finite and > 0, every p in (0, 1], and every mean at most 2^60";
         }
         return nullptr;
+    }
+    static bool valid(const double *a) {
+        const bool size = (a[0] > 0.0) & (a[0] <= most_double);
+        if (ByMu) return size & (a[1] >= 0.0) & (a[1] <= two60);
+        return size & (a[1] > 0.0) & (a[1] <= 1.0) & (a[0] * (1.0 - a[1]) / a[1] <= two60);
     }
     static bool fixed(int64_t *x, size_t n, const double *a, tessary_rng *rng) {
         return ByMu ? tessary_nbinom_mu(x, n, a[0], a[1], rng) : tessary_nbinom(x, n, a[0], a[1], rng);
@@ -180,6 +190,15 @@ const char msg_binomial_each[] = "invalid arguments to tessary_binomial_each";
 const char msg_binomial_each_args[] = "tessary_binomial_each: every size must lie in [0, 2^53] and every p in [0, 1]";
 
 }  // namespace
+
+const char *v_valid_disagrees_discrete(const double *e, size_t m) {
+    if (!v_valid_agrees<poisson_law>(e, m)) return "poisson";
+    if (!v_valid_agrees<geometric_law>(e, m)) return "geometric";
+    if (!v_valid_agrees<binomial_law>(e, m)) return "binomial";
+    if (!v_valid_agrees<nbinom_law<false>>(e, m)) return "nbinom";
+    if (!v_valid_agrees<nbinom_law<true>>(e, m)) return "nbinom_mu";
+    return nullptr;
+}
 
 }  // namespace tessary_impl
 

@@ -319,11 +319,25 @@ void geometric_varying(int64_t *x, uint64_t n, recycled prob, uint64_t at, tessa
     // (Fewer than 64 values: no cell could pay for a table.)
     std::vector<uint32_t> count(n >= 64 ? geometric_cells : 0, 0);
     if (n >= 64) {
+        // Four tallies side by side (one per value mod 4, and a slot past
+        // the cells for 1 and NaN), so that equal cells in a row do not
+        // wait on each other.
+        constexpr size_t stride = geometric_cells + 1;
+        std::vector<uint32_t> part(4 * stride, 0);
         cycle l(prob, at);
-        for (uint64_t i = 0; i < n; i++) {
-            const double p = l.next();
-            if (p < 1.0) count[geometric_cell(p)]++;  // NaN and 1 take no cell
+        uint64_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            for (size_t r = 0; r < 4; r++) {
+                const double p = l.next();
+                part[r * stride + (p < 1.0 ? geometric_cell(p) : geometric_cells)]++;
+            }
         }
+        for (; i < n; i++) {
+            const double p = l.next();
+            part[p < 1.0 ? geometric_cell(p) : geometric_cells]++;
+        }
+        for (size_t c = 0; c < geometric_cells; c++)
+            count[c] = part[c] + part[stride + c] + part[2 * stride + c] + part[3 * stride + c];
     }
     // The last cell's base law is 0 alone (p = 1).
     cell_tables<geometric_params> cells;

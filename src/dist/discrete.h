@@ -345,7 +345,7 @@ std::vector<thin_cell> thin_cells(const cell_tables<Params> &cells, Floor floor)
     return thin;
 }
 
-// ---- Laws with a parameter per value (the recycled vectors of the R front end) ----
+// ---- Laws with a parameter per value (the methods behind tessary_<law>_v) ----
 //
 // No checks: the caller has refused every element the scalar sampler
 // refuses. NaN elements give 0 here and take no words (the caller marks

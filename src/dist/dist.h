@@ -117,7 +117,7 @@ struct cycle {
 void gamma_batch_each(double *y, uint64_t m, cycle shape, double shape_mul, cycle scale,
                       tessary_rng *rng, bool log_tiny = false);
 
-// The per-value samplers behind the recycled parameters of the R front end.
+// The per-value samplers behind the gamma family's tessary_<law>_v functions.
 // No checks: the caller has refused every element that is negative (or 0
 // where the scalar function refuses it) and answered the degenerate ones
 // (0, and the infinite ones the scalar functions do not take) itself; every

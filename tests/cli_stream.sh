@@ -48,9 +48,10 @@ expect 2 "refused entry in a later piece" -- "$cli" draw pois 1048600 "@$dir/lam
 grep -q "every lambda" "$err" || { echo "FAIL (refused entry in a later piece): message"; cat "$err"; fail=1; }
 
 # Bounded memory: a draw of 10^9 values into head, under a 256 MB address
-# space (one call would need 8 GB). Not under an emulator, whose own
-# reservations exceed any such limit.
-if [ -z "${TESSARY_EMULATOR:-}" ]; then
+# space (one call would need 8 GB). Not where the tool cannot start within
+# that limit at all: under an emulator or a sanitizer, whose own
+# reservations exceed it.
+if [ -z "${TESSARY_EMULATOR:-}" ] && (ulimit -v 262144; "$cli" --version) >/dev/null 2>&1; then
     for args in "unif 1e9" "logis 1e9" "pois 1e9 4.5" "norm 1e9 0,1 1"; do
         first=$( (ulimit -v 262144; timeout 20 "$cli" draw $args --seed 1) | head -n 1)
         want=$(set -- $args; "$cli" draw "$1" 1 "${@:3}" --seed 1 2>/dev/null | head -n 1)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_names.h"
 #include "tessary.h"
 
 namespace bench {
@@ -259,16 +260,6 @@ inline tessary_rng *seeded(const char *engine) {
     return rng;
 }
 
-// Every engine's name, in the table's order.
-inline std::vector<std::string> engine_names() {
-    int count = 0, nw = 0, dw = 0;
-    tessary_engines(nullptr, nullptr, &count, &nw, &dw);
-    std::vector<char> names(static_cast<size_t>(count) * nw), descs(static_cast<size_t>(count) * dw);
-    tessary_engines(names.data(), descs.data(), &count, &nw, &dw);
-    std::vector<std::string> out;
-    for (int i = 0; i < count; i++) out.emplace_back(&names[static_cast<size_t>(i) * nw]);
-    return out;
-}
 
 // Raw 64-bit words of an engine into an array: the full-range uint64 fill.
 inline bool fill_words(void *out, size_t n, tessary_rng *rng) {

@@ -1,6 +1,8 @@
 #include "common.h"
 #include "files.h"
 
+#include "../bench/engine_names.h"
+
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -230,27 +232,17 @@ void check(bool ok, const tessary_rng *rng, const std::string &context) {
 
 namespace {
 
-// The names of the engines, in the library's order.
-std::vector<std::string> engine_list() {
-    int count = 0, nw = 0, dw = 0;
-    tessary_engines(nullptr, nullptr, &count, &nw, &dw);
-    std::vector<char> names(static_cast<size_t>(count) * nw), descs(static_cast<size_t>(count) * dw);
-    tessary_engines(names.data(), descs.data(), &count, &nw, &dw);
-    std::vector<std::string> out;
-    for (int i = 0; i < count; i++) out.emplace_back(&names[static_cast<size_t>(i) * nw]);
-    return out;
-}
 
 [[noreturn]] void unknown_engine(const std::string &name) {
     std::string msg = "unknown --engine '" + name + "'";
-    std::string best = nearest_name(name, engine_list());
+    std::string best = nearest_name(name, bench::engine_names());
     if (!best.empty()) throw cli_error(msg + ": did you mean '" + best + "'?");
     throw cli_error(msg + "; 'tessary engines' lists them");
 }
 
 }  // namespace
 
-std::vector<std::string> engine_names() { return engine_list(); }
+std::vector<std::string> engine_names() { return bench::engine_names(); }
 
 void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_required, bool with_save_state) {
     opts.seed_required = seed_required;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench/engine_names.h"
 #include "tessary.h"
 
 struct kat_record {
@@ -61,15 +62,7 @@ inline tessary_rng *rng_with_state(const char *engine, const std::vector<uint64_
 }
 
 // The engine names in listing order, as tessary_engines gives them.
-inline std::vector<std::string> engine_names() {
-    int count = 0, nw = 0, dw = 0;
-    tessary_engines(nullptr, nullptr, &count, &nw, &dw);
-    std::vector<char> names(static_cast<size_t>(count) * nw), descs(static_cast<size_t>(count) * dw);
-    tessary_engines(names.data(), descs.data(), &count, &nw, &dw);
-    std::vector<std::string> out;
-    for (int i = 0; i < count; i++) out.emplace_back(&names[static_cast<size_t>(i) * nw]);
-    return out;
-}
+using bench::engine_names;
 
 struct rng_deleter {
     void operator()(tessary_rng *r) const { tessary_free(r); }

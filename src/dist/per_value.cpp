@@ -23,14 +23,6 @@ inline double location_scale(double z, double mu, double sigma) {
     return (sigma == 0.0) | (std::fabs(mu) == v_inf) ? mu : y;
 }
 
-// The members every law of doubles shares.
-struct doubles_law {
-    using value_type = double;
-    static constexpr bool grouped = false;
-    static constexpr bool distinct = false;
-    static double na() { return std::numeric_limits<double>::quiet_NaN(); }
-};
-
 // A finite scale >= 0 (R's rule for the scale of rnorm, rcauchy, ...).
 inline bool scale_ok(double s) { return s >= 0.0 && s < v_inf; }
 
@@ -54,9 +46,7 @@ void v_map(double *x, size_t n, const vparam *p, size_t at, F f) {
     });
 }
 
-struct normal_law : doubles_law {
-    static constexpr int K = 2;
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct normal_law : doubles_law<2> {
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!(a[1] >= 0.0 && a[1] < v_inf)) return "tessary_normal_v: every sigma must be finite and >= 0";
@@ -90,9 +80,7 @@ inline double unif_value(double u, double a, double b) {
 }
 
 // Finite bounds a <= b (runif); a == b gives a.
-struct unif_law : doubles_law {
-    static constexpr int K = 2;
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct unif_law : doubles_law<2> {
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!(std::isfinite(a[0]) && std::isfinite(a[1])))
@@ -117,9 +105,7 @@ struct unif_law : doubles_law {
 
 // A finite scale >= 0 (rexp's 1 / rate); 0 gives 0. An infinite scale (R's
 // rate 0) is refused as rexp has it, though tessary_exp takes it.
-struct exp_law : doubles_law {
-    static constexpr int K = 1;
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct exp_law : doubles_law<1> {
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!scale_ok(a[0])) return "tessary_exp_v: every scale must be finite and >= 0";
@@ -145,9 +131,7 @@ struct exp_law : doubles_law {
 
 // exp of the normal law's values (rlnorm): exp(mu) for sigma 0 or an
 // infinite mu.
-struct lognormal_law : doubles_law {
-    static constexpr int K = 2;
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct lognormal_law : doubles_law<2> {
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!scale_ok(a[1])) return "tessary_lognormal_v: every sigma must be finite and >= 0";
@@ -171,9 +155,7 @@ struct lognormal_law : doubles_law {
 };
 
 // mu - beta log(-log u); mu for beta 0 or an infinite mu.
-struct gumbel_law : doubles_law {
-    static constexpr int K = 2;
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct gumbel_law : doubles_law<2> {
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!scale_ok(a[1])) return "tessary_gumbel_v: every beta must be finite and >= 0";
@@ -202,9 +184,7 @@ struct gumbel_law : doubles_law {
 
 // xm exp(E / alpha): xm finite >= 0 (0 gives 0), alpha > 0 (infinite gives
 // xm).
-struct pareto_law : doubles_law {
-    static constexpr int K = 2;
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct pareto_law : doubles_law<2> {
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!scale_ok(a[0])) return "tessary_pareto_v: every xm must be finite and >= 0";
@@ -230,10 +210,8 @@ struct pareto_law : doubles_law {
 
 // lambda E^(1 / k) (rweibull): k finite > 0 and lambda finite > 0, or
 // lambda 0, which gives 0 whatever k.
-struct weibull_law : doubles_law {
-    static constexpr int K = 2;
+struct weibull_law : doubles_law<2> {
     static constexpr size_t gather = 256;
-    static bool nan(const double *a) { return any_nan<K>(a); }
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (a[1] == 0.0) return nullptr;
@@ -309,10 +287,8 @@ struct skew_coef {
 // xi + omega (delta |Z1| + c Z0): omega finite >= 0, xi and alpha any
 // number (an infinite alpha the half-normal times its sign); omega 0 or an
 // infinite xi gives xi.
-struct skew_normal_law : doubles_law {
-    static constexpr int K = 3;
+struct skew_normal_law : doubles_law<3> {
     static constexpr size_t block = 128;  // tessary_skew_normal's block of Z1
-    static bool nan(const double *a) { return any_nan<K>(a); }
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!scale_ok(a[1])) return "tessary_skew_normal_v: every omega must be finite and >= 0";
@@ -365,9 +341,7 @@ struct skew_normal_law : doubles_law {
 using loc_scale_fn = bool (*)(double *, size_t, double, double, tessary_rng *);
 
 template <loc_scale_fn Fn, const char *Msg>
-struct loc_scale_law : doubles_law {
-    static constexpr int K = 2;
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct loc_scale_law : doubles_law<2> {
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!scale_ok(a[1])) return Msg;
@@ -479,9 +453,7 @@ bool v_stretches(double *x, size_t n, const vparam *p, size_t at, Ordinary ordin
 
 // Shape >= 0, scale >= 0 (rgamma): shape 0 or scale 0 gives 0, an infinite
 // shape or scale +Inf.
-struct gamma_law : doubles_law {
-    static constexpr int K = 2;
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct gamma_law : doubles_law<2> {
     static bool ordinary(const double *a) { return (a[0] != 0.0) & (a[1] != 0.0); }
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
@@ -510,9 +482,7 @@ struct gamma_law : doubles_law {
 
 // df finite >= 0 (rchisq): 0 gives 0. An infinite df is refused as rchisq
 // has it, though tessary_chi2 takes it.
-struct chi2_law : doubles_law {
-    static constexpr int K = 1;
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct chi2_law : doubles_law<1> {
     static bool ordinary(const double *a) { return a[0] != 0.0; }
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
@@ -538,9 +508,7 @@ struct chi2_law : doubles_law {
 // Shapes >= 0 (rbeta): both infinite 0.5; both 0 a fair choice of 0 or 1
 // (one uniform per value); a infinite or b 0 gives 1; b infinite or a 0
 // gives 0.
-struct beta_law : doubles_law {
-    static constexpr int K = 2;
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct beta_law : doubles_law<2> {
     static bool ordinary(const double *a) {
         return (a[0] != 0.0) & (a[1] != 0.0) & (std::fabs(a[0]) != v_inf) & (std::fabs(a[1]) != v_inf);
     }
@@ -574,9 +542,7 @@ struct beta_law : doubles_law {
 };
 
 // df > 0 (rt): infinite df gives standard normals.
-struct t_law : doubles_law {
-    static constexpr int K = 1;
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct t_law : doubles_law<1> {
     static bool ordinary(const double *a) { return std::fabs(a[0]) != v_inf; }
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
@@ -601,9 +567,7 @@ struct t_law : doubles_law {
 
 // d1, d2 > 0 (rf): (X1 / d1) / (X2 / d2) with 1 for a ratio whose degrees
 // of freedom are infinite.
-struct f_law : doubles_law {
-    static constexpr int K = 2;
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct f_law : doubles_law<2> {
     static bool ordinary(const double *a) { return (std::fabs(a[0]) != v_inf) & (std::fabs(a[1]) != v_inf); }
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
@@ -638,15 +602,10 @@ struct f_law : doubles_law {
 // ---- Integers: the bounds read where they are, drawn by int_each a block
 // of pairs (min, width) at a time.
 
-struct int_law {
-    static constexpr int K = 2;
-    using value_type = int32_t;
+// Periods only: one-value draws cost less than sorting the bounds into sets.
+struct int_law : law_base<2, int32_t, true, false> {
     using param_type = int32_t;
-    static constexpr bool grouped = true;
-    static constexpr bool distinct = false;  // one-value draws cost less than sorting the bounds
     static constexpr size_t step = 2048;
-    static int32_t na() { return TESSARY_NA_INT32; }
-    static bool nan(const double *) { return false; }
     static const char *refuse(const double *a) {
         return a[1] < a[0] ? "tessary_int_v: n must not be below m" : nullptr;
     }

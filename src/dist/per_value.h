@@ -105,6 +105,27 @@ bool any_nan(const double *a) {
 }
 constexpr char nan_tuple[] = "NaN parameter";
 
+// The members a law's record shares with the others of its kind: its
+// parameter count N, its value type, whether short periods and few distinct
+// sets get scalar calls, the value of a value not drawn and the NaN test.
+template <class T> T v_missing();
+template <> inline double v_missing<double>() { return std::numeric_limits<double>::quiet_NaN(); }
+template <> inline int64_t v_missing<int64_t>() { return TESSARY_NA_COUNT; }
+template <> inline int32_t v_missing<int32_t>() { return TESSARY_NA_INT32; }
+
+template <int N, class T, bool Grouped, bool Distinct>
+struct law_base {
+    static constexpr int K = N;
+    using value_type = T;
+    static constexpr bool grouped = Grouped;
+    static constexpr bool distinct = Distinct;
+    static T na() { return v_missing<T>(); }
+    static bool nan(const double *a) { return any_nan<N>(a); }
+};
+// The continuous laws (no grouping) and the discrete laws (both paths).
+template <int N> using doubles_law = law_base<N, double, false, false>;
+template <int N> using counts_law = law_base<N, int64_t, true, true>;
+
 inline bool v_same(double a, double b) { return a == b || (a != a && b != b); }
 
 // A parameter's key for grouping: its bits, one key for every NaN and one

@@ -44,13 +44,7 @@ bool by_runs(int64_t *x, size_t n, const vparam *p, size_t at, tessary_rng *rng)
     return true;
 }
 
-struct poisson_law {
-    static constexpr int K = 1;
-    using value_type = int64_t;
-    static constexpr bool grouped = true;
-    static constexpr bool distinct = true;
-    static int64_t na() { return TESSARY_NA_COUNT; }
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct poisson_law : counts_law<1> {
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!(a[0] >= 0.0 && a[0] <= two60)) return "tessary_poisson_v: every lambda must be a number in [0, 2^60]";
@@ -68,13 +62,7 @@ struct poisson_law {
 
 // p in [2^-57, 1] (R refuses p <= 0; below 2^-57 a value might not fit);
 // p = 1 gives 0.
-struct geometric_law {
-    static constexpr int K = 1;
-    using value_type = int64_t;
-    static constexpr bool grouped = true;
-    static constexpr bool distinct = true;
-    static int64_t na() { return TESSARY_NA_COUNT; }
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct geometric_law : counts_law<1> {
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!(a[0] >= least_geometric_p && a[0] <= 1.0)) return "tessary_geometric_v: every p must be a number in [2^-57, 1]";
@@ -92,13 +80,7 @@ struct geometric_law {
 
 // size a whole number in [0, 2^53] (as R, a fraction is refused), p in
 // [0, 1]; size 0 or p 0 give 0, p 1 gives size.
-struct binomial_law {
-    static constexpr int K = 2;
-    using value_type = int64_t;
-    static constexpr bool grouped = true;
-    static constexpr bool distinct = true;
-    static int64_t na() { return TESSARY_NA_COUNT; }
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct binomial_law : counts_law<2> {
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!whole(a[0], two53)) return "tessary_binomial_v: every size must be a whole number in [0, 2^53]";
@@ -125,13 +107,7 @@ struct binomial_law {
 // the scalar calls); p = 1 or mu = 0 give 0. By cells for one size in the
 // piece, else by runs.
 template <bool ByMu>
-struct nbinom_law {
-    static constexpr int K = 2;
-    using value_type = int64_t;
-    static constexpr bool grouped = true;
-    static constexpr bool distinct = true;
-    static int64_t na() { return TESSARY_NA_COUNT; }
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct nbinom_law : counts_law<2> {
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (ByMu) {
@@ -160,13 +136,7 @@ struct nbinom_law {
 
 // m, nb, k whole numbers >= 0 (as R, fractions refused), m + nb at most
 // 2^53, k at most m + nb. By runs.
-struct hyper_law {
-    static constexpr int K = 3;
-    using value_type = int64_t;
-    static constexpr bool grouped = true;
-    static constexpr bool distinct = true;
-    static int64_t na() { return TESSARY_NA_COUNT; }
-    static bool nan(const double *a) { return any_nan<K>(a); }
+struct hyper_law : counts_law<3> {
     static const char *refuse(const double *a) {
         if (nan(a)) return nan_tuple;
         if (!(whole(a[0], two53) && whole(a[1], two53) && whole(a[2], two53) && a[0] <= two53 - a[1] &&

@@ -119,15 +119,15 @@ TESSARY_API bool tessary_philox_set_key(const uint64_t key[2], tessary_rng *rng)
 TESSARY_API bool tessary_squares_set_key(uint64_t key, tessary_rng *rng);
 TESSARY_API bool tessary_sfc64_set_abc(const uint64_t abc[3], tessary_rng *rng);
 TESSARY_API bool tessary_set_state(const uint64_t *words, int n, tessary_rng *rng);
-/* The whole state area, TESSARY_STATE_WORDS words laid out as the engine
+/* The whole state area: TESSARY_STATE_WORDS words laid out as the engine
    keeps them (every lane of the eight-lane engines, parameters included),
-   the words an image holds. tessary_get_state_area copies them out;
-   tessary_set_state_area loads such words back, as they are (no lanes are
-   derived, no steps run), so that the generator continues exactly as the
-   one they were read from would after a refill: the buffered words are not
-   part of the state, and loading empties the buffer like every state
-   setter. The engine's rule on states is applied to every lane as for
-   images, and a state refused with tessary_set_state's message for it
+   the words an image holds. tessary_get_state_area copies them into words;
+   tessary_set_state_area loads such words as they are (no lanes derived,
+   no steps run) and empties the buffer, as every state setter does. The
+   buffered words are not part of the state: a generator loaded with the
+   words read from another continues with the words that other one gives
+   once its buffer is used up. A state the engine cannot run from is refused
+   on any lane, as images are, with tessary_set_state's message for it
    ("tessary set_state: all-zero state is invalid", ...). Both keep the
    engine, the modes and the thread count. Refused: null words
    ("tessary get_state_area: invalid arguments", "tessary set_state_area:

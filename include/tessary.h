@@ -162,9 +162,11 @@ TESSARY_API bool tessary_bitexact(tessary_rng *rng, bool enable);
  * elements on the calling thread in their one-thread order), and the
  * transforms of those fills: tessary_lognormal, tessary_gumbel,
  * tessary_pareto, tessary_weibull, tessary_logistic, and the first stage of
- * tessary_skew_normal, tessary_cauchy and tessary_laplace. Every other
- * sampler (bounded integers, the gamma family, the discrete laws, the
- * multivariate normal, the per-value functions) draws on one thread.
+ * tessary_skew_normal, tessary_cauchy and tessary_laplace; weighted
+ * sampling with replacement (tessary_alias_draw, tessary_choice with
+ * replace). Every other sampler (bounded integers, the gamma family, the
+ * discrete laws, the multivariate normal, the per-value functions) draws on
+ * one thread.
  * Refused: a negative count or one above 1024 ("tessary threads: count must
  * be between 0 and 1024"); a null generator gives false. */
 #define TESSARY_THREAD_MIN_WORDS 65536

@@ -175,6 +175,19 @@ const std::vector<sampler_case> &threaded_samplers() {
              return tessary_logistic(x, n, 1, 2, g);
          })},
         {"laplace", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_laplace(x, n, 1, 2, g); })},
+        {"choice_replace", fill_of<int32_t>([](int32_t *x, size_t n, tessary_rng *g) {
+             const double w[5] = {0.5, 3, 0, 1e-9, 2};
+             return tessary_choice(x, n, w, 5, true, g);
+         })},
+        {"alias_one_weight", fill_of<int32_t>([](int32_t *x, size_t n, tessary_rng *g) {
+             // Every word gives index 1, and is still taken.
+             const char *why = nullptr;
+             const double w[3] = {0, 1, 0};
+             tessary_alias *t = tessary_alias_create(w, 3, &why);
+             const bool ok = t && tessary_alias_draw(x, n, t, g);
+             tessary_alias_free(t);
+             return ok;
+         })},
     };
     return cases;
 }
@@ -204,7 +217,9 @@ outcome run_with_threads(const char *engine, const start_case &s, const sampler_
     const uint32_t key[1] = {7};
     EXPECT_TRUE(tessary_seed(2024, key, 1, g));
     std::vector<unsigned char> skip(s.skip_bytes);
-    if (!skip.empty()) EXPECT_TRUE(tessary_raw(skip.data(), skip.size(), g));
+    if (!skip.empty()) {
+        EXPECT_TRUE(tessary_raw(skip.data(), skip.size(), g));
+    }
     EXPECT_TRUE(tessary_threads(g, threads));
     outcome o;
     o.values = c.draw(n, g);

@@ -3,7 +3,8 @@
 // With replacement: an alias table with integer thresholds (dist/table.cpp),
 // one whole word per value; weight i gets round(w_i 2^64 / W) of the 2^64
 // words (W the sum of the weights in index order), the largest weight (the
-// first of equal ones) what rounding leaves.
+// first of equal ones) what rounding leaves. Large requests run on the
+// generator's threads (core/parallel.h), value i from word i as on one.
 //
 // Without replacement, the sequential law (each value taken with probability
 // proportional to its weight among the values not yet taken) as an
@@ -33,6 +34,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/parallel.h"
 #include "dist/discrete.h"
 
 struct tessary_alias {
@@ -140,7 +142,7 @@ bool make_alias(const double *w, int32_t k, tessary_alias &t) {
     return weight_alias(w, k, t.entry, t.bits, t.only);
 }
 
-void alias_fill(const tessary_alias &t, int32_t *x, size_t n, tessary_rng *rng) {
+void alias_fill_part(const tessary_alias &t, int32_t *x, size_t n, tessary_rng *rng) {
     word_cursor cur(rng);
     cur.align<uint64_t>();
     const uint64_t *entry = t.entry.data();
@@ -156,6 +158,11 @@ void alias_fill(const tessary_alias &t, int32_t *x, size_t n, tessary_rng *rng) 
         i += run;
     }
     cur.store();
+}
+
+void alias_fill(const tessary_alias &t, int32_t *x, size_t n, tessary_rng *rng) {
+    if (!fill_words(rng, n, [&t, x](tessary_rng *g, size_t lo, size_t hi) { alias_fill_part(t, x + lo, hi - lo, g); }))
+        alias_fill_part(t, x, n, rng);
 }
 
 // ---- The race ------------------------------------------------------------------------

@@ -879,6 +879,50 @@ inline const std::vector<call_row> &call_table() {
             v.fail("tessary_bitexact touched the buffer");
         check_call(ok, before, g, v, what);
     }},
+    // The readers give what the generator holds and change nothing but the
+    // message.
+    FUZZ_ROW(tessary_get_info, state) {
+        const snapshot before(g);
+        const bool null = (r.u8() & 15) == 0;
+        tessary_info info{};
+        const bool ok = tessary_get_info(null ? nullptr : &info, g);
+        if (ok && (info.engine_code != g->engine_id || !info.engine ||
+                   std::strcmp(info.engine, engine_by_id(g->engine_id)->name) != 0 || info.pos != g->pos ||
+                   info.byte_offset != g->byte_offset || info.full_mantissa != g->full_mantissa ||
+                   info.bitexact != g->bitexact || info.threads != (g->threads > 1 ? g->threads : 1)))
+            v.fail("tessary_get_info differs from the generator");
+        if (ok && !before.same(g)) v.fail("tessary_get_info changed the generator");
+        check_call(ok, before, g, v, what);
+    }},
+    FUZZ_ROW(tessary_get_state_area, state) {
+        const snapshot before(g);
+        const bool null = (r.u8() & 15) == 0;
+        uint64_t w[TESSARY_STATE_WORDS] = {0};
+        const bool ok = tessary_get_state_area(null ? nullptr : w, g);
+        if (ok && std::memcmp(w, g->state, sizeof w) != 0) v.fail("tessary_get_state_area differs from the state");
+        if (ok && !before.same(g)) v.fail("tessary_get_state_area changed the generator");
+        check_call(ok, before, g, v, what);
+    }},
+    // The generator's own area with a few words changed (zeros, ones or
+    // arbitrary), or every word zero: loaded as it is, the buffer emptied.
+    FUZZ_ROW(tessary_set_state_area, state) {
+        const snapshot before(g);
+        const bool null = (r.u8() & 15) == 0;
+        uint64_t w[TESSARY_STATE_WORDS];
+        std::memcpy(w, g->state, sizeof w);
+        const uint8_t how = r.u8();
+        if (how < 32) std::memset(w, 0, sizeof w);
+        for (int i = 0, changes = how % 4; i < changes; i++) {
+            const uint8_t at = r.u8() % TESSARY_STATE_WORDS, fill = r.u8();
+            w[at] = fill < 96 ? 0 : fill < 128 ? 1 : r.u64();
+        }
+        const bool ok = tessary_set_state_area(null ? nullptr : w, g);
+        if (ok && (std::memcmp(w, g->state, sizeof w) != 0 || g->pos != TESSARY_BUFFER_WORDS || g->byte_offset != 0))
+            v.fail("tessary_set_state_area: state not loaded as given or buffer kept");
+        if (ok && (g->full_mantissa != before.full_mantissa || g->bitexact != before.bitexact))
+            v.fail("tessary_set_state_area changed a mode");
+        check_call(ok, before, g, v, what);
+    }},
     FUZZ_ROW(tessary_serialize, state) {
         const snapshot before(g);
         static const int sizes[] = {0, 1, 1431, 1432, 1433, 2000, -5};

@@ -119,6 +119,22 @@ TESSARY_API bool tessary_philox_set_key(const uint64_t key[2], tessary_rng *rng)
 TESSARY_API bool tessary_squares_set_key(uint64_t key, tessary_rng *rng);
 TESSARY_API bool tessary_sfc64_set_abc(const uint64_t abc[3], tessary_rng *rng);
 TESSARY_API bool tessary_set_state(const uint64_t *words, int n, tessary_rng *rng);
+/* The whole state area: TESSARY_STATE_WORDS words laid out as the engine
+   keeps them (every lane of the eight-lane engines, parameters included),
+   the words an image holds. tessary_get_state_area copies them into words;
+   tessary_set_state_area loads such words as they are (no lanes derived,
+   no steps run) and empties the buffer, as every state setter does. The
+   buffered words are not part of the state: a generator loaded with the
+   words read from another continues with the words that other one gives
+   once its buffer is used up. A state the engine cannot run from is refused
+   on any lane, as images are, with tessary_set_state's message for it
+   ("tessary set_state: all-zero state is invalid", ...). Both keep the
+   engine, the modes and the thread count. Refused: null words
+   ("tessary get_state_area: invalid arguments", "tessary set_state_area:
+   invalid arguments") and an invalid generator ("tessary get_state_area:
+   invalid rng", "tessary set_state_area: invalid rng"). */
+TESSARY_API bool tessary_get_state_area(uint64_t *words, tessary_rng *rng);
+TESSARY_API bool tessary_set_state_area(const uint64_t *words, tessary_rng *rng);
 TESSARY_API bool tessary_full_mantissa(tessary_rng *rng, bool enable);
 TESSARY_API bool tessary_bitexact(tessary_rng *rng, bool enable);
 
@@ -156,6 +172,31 @@ TESSARY_API bool tessary_bitexact(tessary_rng *rng, bool enable);
 #define TESSARY_THREAD_MIN_WORDS 65536
 #define TESSARY_THREADS_MAX 1024
 TESSARY_API bool tessary_threads(tessary_rng *rng, int threads);
+
+/* ---- What a generator is -------------------------------------------------
+ * tessary_get_info fills a tessary_info record: the engine by its name as
+ * tessary_engines() lists it (a static text of the library) and by its code,
+ * the number images store for it (from 1; a code never changes and is never
+ * reused); the two mode switches; the thread count for bulk fills (1 for a
+ * generator that never had one above 1 set; 0 given to tessary_threads was
+ * stored as the machine's count); and the read cursor, as images store it:
+ * pos, the next unread buffer word (0 to TESSARY_BUFFER_WORDS, which means
+ * the buffer is used up and the next draw refills), and byte_offset, the
+ * bytes already taken of that word (0 to 7; samplers of whole words drop
+ * them). So TESSARY_BUFFER_WORDS - pos - (byte_offset > 0) whole words
+ * remain to be handed out before the engine runs again. Refused: a null
+ * record ("tessary get_info: info is null") and an invalid generator
+ * ("tessary get_info: invalid rng"). */
+typedef struct tessary_info {
+    const char *engine;
+    int32_t engine_code;
+    int32_t threads;
+    int32_t pos;
+    int32_t byte_offset;
+    bool full_mantissa;
+    bool bitexact;
+} tessary_info;
+TESSARY_API bool tessary_get_info(tessary_info *info, tessary_rng *rng);
 
 /* ---- Images: 1432 bytes, little-endian, version 1 ------------------------
  * tessary_serialize(NULL, &len, rng) stores the image size in len. */

@@ -113,7 +113,8 @@ static uint32_t bg_next_uint32(void *st) {
         return (uint32_t)(c->cache[c->pos - 1] >> 32);
     }
     if (UNLIKELY(c->pos == c->len)) {
-        if (c->rng->byte_offset != 0) {
+        tessary_info info;
+        if (tessary_get_info(&info, c->rng) && info.byte_offset != 0) {
             /* Within a word another sampler began: the library aligns it. */
             uint32_t v = 0;
             cache_sync(c);
@@ -186,9 +187,10 @@ static int core_init(CoreObject *self, PyObject *args, PyObject *kwds) {
         PyErr_NoMemory();
         return -1;
     }
-    if (self->rng->engine_id == 0) {
-        const char *msg = tessary_last_error(self->rng);
-        PyErr_SetString(PyExc_ValueError, msg ? msg : "unknown engine");
+    /* An unknown name gives an invalid generator with a message. */
+    const char *msg = tessary_last_error(self->rng);
+    if (msg) {
+        PyErr_SetString(PyExc_ValueError, msg);
         tessary_free(self->rng);
         self->rng = NULL;
         return -1;
@@ -342,8 +344,9 @@ static PyObject *core_set_flags(CoreObject *self, PyObject *args) {
 
 static PyObject *core_flags(CoreObject *self, PyObject *unused) {
     (void)unused;
-    return Py_BuildValue("(OO)", self->rng->full_mantissa ? Py_True : Py_False,
-                         self->rng->bitexact ? Py_True : Py_False);
+    tessary_info info;
+    if (!tessary_get_info(&info, self->rng)) return fail(self, "tessary get_info failed");
+    return Py_BuildValue("(OO)", info.full_mantissa ? Py_True : Py_False, info.bitexact ? Py_True : Py_False);
 }
 
 /* The library's thread count for bulk fills: the numbers never depend on
@@ -363,12 +366,16 @@ static PyObject *core_set_threads(CoreObject *self, PyObject *arg) {
 
 static PyObject *core_threads(CoreObject *self, void *closure) {
     (void)closure;
-    return PyLong_FromLong(self->rng->threads > 1 ? self->rng->threads : 1);
+    tessary_info info;
+    if (!tessary_get_info(&info, self->rng)) return fail(self, "tessary get_info failed");
+    return PyLong_FromLong(info.threads);
 }
 
 static PyObject *core_engine_id(CoreObject *self, void *closure) {
     (void)closure;
-    return PyLong_FromLong(self->rng->engine_id);
+    tessary_info info;
+    if (!tessary_get_info(&info, self->rng)) return fail(self, "tessary get_info failed");
+    return PyLong_FromLong(info.engine_code);
 }
 
 static PyObject *core_capsule(CoreObject *self, void *closure) {

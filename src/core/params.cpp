@@ -1,5 +1,6 @@
 // Engine parameters (increments, keys, nonce, sfc64 words), explicit state
-// loading and the two sampler mode switches.
+// loading and reading (given words, or the whole state area) and the two
+// sampler mode switches.
 #include <cstring>
 
 #include "core/internal.h"
@@ -27,6 +28,10 @@ const char msg_sfc_engine[] = "tessary sfc64_set_abc: engine is not sfc64";
 const char msg_state_args[] = "tessary set_state: invalid arguments";
 const char msg_state_invalid[] = "tessary set_state: invalid rng";
 const char msg_state_count[] = "tessary set_state: wrong nstate for this engine";
+const char msg_get_area_args[] = "tessary get_state_area: invalid arguments";
+const char msg_get_area_invalid[] = "tessary get_state_area: invalid rng";
+const char msg_set_area_args[] = "tessary set_state_area: invalid arguments";
+const char msg_set_area_invalid[] = "tessary set_state_area: invalid rng";
 const char msg_mantissa_invalid[] = "tessary full_mantissa: invalid rng";
 const char msg_bitexact_invalid[] = "tessary bitexact: invalid rng";
 
@@ -165,6 +170,43 @@ bool tessary_set_state(const uint64_t *words, int n, tessary_rng *rng) {
     std::memcpy(rng->state, words, sizeof(uint64_t) * static_cast<size_t>(n));
     if (row->spread) row->spread(rng->state);
     discard_buffer(rng);
+    return true;
+}
+
+bool tessary_get_state_area(uint64_t *words, tessary_rng *rng) {
+    if (!rng) return false;
+    if (!words) {
+        rng->msg = msg_get_area_args;
+        return false;
+    }
+    if (!engine_by_id(rng->engine_id)) {
+        rng->msg = msg_get_area_invalid;
+        return false;
+    }
+    std::memcpy(words, rng->state, sizeof rng->state);
+    rng->msg = nullptr;
+    return true;
+}
+
+// The stored form, as images load it: the engine's rule on every lane.
+bool tessary_set_state_area(const uint64_t *words, tessary_rng *rng) {
+    if (!rng) return false;
+    if (!words) {
+        rng->msg = msg_set_area_args;
+        return false;
+    }
+    const engine_row *row = engine_by_id(rng->engine_id);
+    if (!row) {
+        rng->msg = msg_set_area_invalid;
+        return false;
+    }
+    if (const char *fault = state_fault(*row, words, true)) {
+        rng->msg = fault;
+        return false;
+    }
+    std::memcpy(rng->state, words, sizeof rng->state);
+    discard_buffer(rng);
+    rng->msg = nullptr;
     return true;
 }
 

@@ -1,4 +1,5 @@
-// The generator object: engine table, creation, copying, listing, messages.
+// The generator object: engine table, creation, copying, listing, messages,
+// what a generator is (tessary_get_info).
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,8 @@ const char *state_fault(int32_t engine_id, const uint64_t *s, bool stored) {
 }
 
 static const char msg_unknown_engine[] = "unknown engine name (spelling error in requested engine)";
+static const char msg_info_null[] = "tessary get_info: info is null";
+static const char msg_info_invalid[] = "tessary get_info: invalid rng";
 
 // One zero-filled block aligned to a cache line (64 bytes, more than the 16
 // the header promises), from the C++17 aligned allocation every platform's
@@ -160,6 +163,28 @@ bool tessary_engines(char *names, char *descriptions, int *count, int *name_widt
 }
 
 const char *tessary_last_error(const tessary_rng *rng) { return rng ? rng->msg : nullptr; }
+
+bool tessary_get_info(tessary_info *info, tessary_rng *rng) {
+    if (!rng) return false;
+    if (!info) {
+        rng->msg = msg_info_null;
+        return false;
+    }
+    const engine_row *row = engine_by_id(rng->engine_id);
+    if (!row) {
+        rng->msg = msg_info_invalid;
+        return false;
+    }
+    info->engine = row->name;
+    info->engine_code = row->engine_id;
+    info->threads = rng->threads > 1 ? rng->threads : 1;
+    info->pos = rng->pos;
+    info->byte_offset = rng->byte_offset;
+    info->full_mantissa = rng->full_mantissa;
+    info->bitexact = rng->bitexact;
+    rng->msg = nullptr;
+    return true;
+}
 
 #define TESSARY_TEXT(x) #x
 #define TESSARY_NUMBER(x) TESSARY_TEXT(x)

@@ -3,8 +3,6 @@
 // release, seed, describe and restore generators.
 #include "binding.h"
 
-#include "core/internal.h"
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -140,6 +138,12 @@ uint32_t word_from_R(SEXP v, R_xlen_t i, const char *name) {
 void report_failure(const tessary_rng *rng, const char *fallback) {
     const char *msg = tessary_last_error(rng);
     Rf_error("%s", msg ? msg : fallback);
+}
+
+tessary_info rng_info(tessary_rng *rng) {
+    tessary_info info;
+    if (!tessary_get_info(&info, rng)) report_failure(rng, "tessary_get_info failed");
+    return info;
 }
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -326,10 +330,13 @@ SEXP tess_info_R(SEXP ptr) {
     v[1] = v[2] = 0;
     if (TYPEOF(ptr) != EXTPTRSXP || R_ExternalPtrTag(ptr) != rng_tag()) {
         v[0] = 3;
-    } else if (const tessary_rng *rng = static_cast<const tessary_rng *>(R_ExternalPtrAddr(ptr))) {
+    } else if (tessary_rng *rng = static_cast<tessary_rng *>(R_ExternalPtrAddr(ptr))) {
+        tessary_info info;
         v[0] = 0;
-        v[1] = rng->full_mantissa;
-        v[2] = rng->bitexact;
+        if (tessary_get_info(&info, rng)) {
+            v[1] = info.full_mantissa;
+            v[2] = info.bitexact;
+        }
     } else {
         v[0] = R_ExternalPtrProtected(ptr) == released_mark() ? 1 : 2;
     }
@@ -351,7 +358,7 @@ SEXP tess_bitexact_R(SEXP ptr, SEXP enable) {
 // count it had.
 SEXP tess_threads_R(SEXP ptr, SEXP n) {
     tessary_rng *rng = rng_arg(ptr);
-    const int old = rng->threads > 1 ? rng->threads : 1;
+    const int old = rng_info(rng).threads;
     if (n != R_NilValue && !tessary_threads(rng, Rf_asInteger(n))) report_failure(rng, "tessary_threads failed");
     return Rf_ScalarInteger(old);
 }
@@ -380,12 +387,9 @@ SEXP tess_seed_R(SEXP ptr, SEXP seed, SEXP spawn_key) {
     return R_NilValue;
 }
 
-// The engine of a generator by its canonical table name: R keeps no copy
-// of the engine table.
-SEXP tess_engine_R(SEXP ptr) {
-    const engine_row *row = engine_by_id(rng_arg(ptr)->engine_id);
-    return Rf_mkString(row ? row->name : "");
-}
+// The engine of a generator by its name in the library's listing: R keeps
+// no copy of the engine table.
+SEXP tess_engine_R(SEXP ptr) { return Rf_mkString(rng_info(rng_arg(ptr)).engine); }
 
 // A new generator restored from an image: it takes the image's engine,
 // which the library reads from the image itself.

@@ -14,9 +14,6 @@
 
 #include "tessary.h"
 
-namespace tessary_impl {}  // the library's internals (core/, dist/, int/)
-using namespace tessary_impl;
-
 // The generator behind an external pointer tagged tessary_rng. Raises an
 // error that says what is wrong for anything else: not a generator, one
 // released by tess_free(), or one restored from a saved session or sent to
@@ -34,6 +31,9 @@ uint32_t word_from_R(SEXP v, R_xlen_t i, const char *name);
 
 // Raises the generator's message (as the argument of "%s"), or the fallback.
 [[noreturn]] void report_failure(const tessary_rng *rng, const char *fallback);
+// What the generator is (engine, modes, threads, read cursor); raises the
+// library's message for an invalid one.
+tessary_info rng_info(tessary_rng *rng);
 
 // A result vector of n elements (R's memory), protected by the caller. The
 // pages of a large one are prefaulted in one call before the first write.

@@ -31,8 +31,7 @@
 #include <R_ext/Random.h>
 
 #include <cstring>
-
-#include "core/internal.h"
+#include <vector>
 
 // R's normal quantile (Rmath.h, whose macros would rename much else here).
 extern "C" double Rf_qnorm5(double p, double mu, double sigma, int lower_tail, int log_p);
@@ -41,9 +40,13 @@ namespace {
 
 // On little-endian targets a word of the seed vector (low half first) is the
 // host's uint64_t, and a block's value the host's double, in place.
-constexpr bool in_place = little_endian;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool in_place = true;
+#else
+constexpr bool in_place = false;
+#endif
 
-constexpr int unif_block = buffer_words;  // 144: one buffer of words
+constexpr int unif_block = TESSARY_BUFFER_WORDS;  // 144: one buffer of words
 constexpr int norm_block = 128;
 constexpr int at_header = 0, at_unif_pos = 1, at_norm_pos = 2, at_state = 4;
 constexpr int at_unif = at_state + 2 * TESSARY_STATE_WORDS;
@@ -122,107 +125,131 @@ inline double *value_at(int32_t *at, double *copy) {
     }
 }
 
-const engine_row *header_engine(int32_t header) {
+// The engines by the code the header stores, which is the code images store
+// (tessary_get_info): read once from generators of every listed engine.
+// The first listed is the default engine.
+struct engine_codes {
+    const char *by_code[256] = {};
+    const char *first = nullptr;
+};
+
+// Fills t; false when the listing or a generator cannot be had.
+bool read_codes(engine_codes &t) {
+    int count = 0, name_width = 0, desc_width = 0;
+    if (!tessary_engines(nullptr, nullptr, &count, &name_width, &desc_width) || count < 1) return false;
+    std::vector<char> names(static_cast<size_t>(count) * name_width), descs(static_cast<size_t>(count) * desc_width);
+    if (!tessary_engines(names.data(), descs.data(), &count, &name_width, &desc_width)) return false;
+    for (int i = 0; i < count; i++) {
+        tessary_rng *rng = tessary_create(names.data() + static_cast<size_t>(i) * name_width);
+        tessary_info info;
+        const bool ok = rng && tessary_get_info(&info, rng);
+        tessary_free(rng);
+        if (!ok) return false;
+        if (info.engine_code > 0 && info.engine_code <= 0xff) t.by_code[info.engine_code] = info.engine;
+        if (i == 0) t.first = info.engine;
+    }
+    return true;
+}
+
+const engine_codes &codes() {
+    static engine_codes table;
+    if (!table.first) {
+        engine_codes made;
+        if (!read_codes(made)) Rf_error("tessary: cannot create R's generator (out of memory)");
+        table = made;
+    }
+    return table;
+}
+
+// The engine's name the header holds, or null when it holds none.
+const char *header_engine(int32_t header) {
     if ((header & ~0x3ff) != header_tag) return nullptr;
-    return engine_by_id(header & 0xff);
+    return codes().by_code[header & 0xff];
 }
 
 // A generator of the engine with the modes asked for; `work` is kept while
-// it fits. Null only when memory runs out.
-tessary_rng *work_for(const engine_row &row, bool full_mantissa, bool bitexact) {
-    if (!work || work->engine_id != row.engine_id) {
-        tessary_rng *made = tessary_create(row.name);
-        if (!made) return nullptr;
+// it fits.
+tessary_rng *need_work(const char *engine, bool full_mantissa, bool bitexact) {
+    if (!work || std::strcmp(rng_info(work).engine, engine) != 0) {
+        tessary_rng *made = tessary_create(engine);
+        if (!made) Rf_error("tessary: cannot create R's generator (out of memory)");
         tessary_free(work);
         work = made;
     }
-    if (work->full_mantissa != full_mantissa) tessary_full_mantissa(work, full_mantissa);
-    if (work->bitexact != bitexact) tessary_bitexact(work, bitexact);
+    const tessary_info info = rng_info(work);
+    if ((info.full_mantissa != full_mantissa && !tessary_full_mantissa(work, full_mantissa)) ||
+        (info.bitexact != bitexact && !tessary_bitexact(work, bitexact)))
+        report_failure(work, "tessary: cannot set the modes of R's generator");
     return work;
 }
 
-tessary_rng *need_work(const engine_row &row, bool full_mantissa, bool bitexact) {
-    tessary_rng *rng = work_for(row, full_mantissa, bitexact);
-    if (!rng) Rf_error("tessary: cannot create R's generator (out of memory)");
-    return rng;
-}
-
-void store_state(const tessary_rng *rng) {
+void store_state(tessary_rng *rng) {
+    uint64_t state[TESSARY_STATE_WORDS];
+    if (!tessary_get_state_area(state, rng)) report_failure(rng, "tessary_get_state_area failed");
     if constexpr (in_place) {
-        std::memcpy(seeds + at_state, rng->state, sizeof rng->state);
+        std::memcpy(seeds + at_state, state, sizeof state);
     } else {
-        for (int i = 0; i < TESSARY_STATE_WORDS; i++) put_word(seeds + at_state + 2 * i, rng->state[i]);
+        for (int i = 0; i < TESSARY_STATE_WORDS; i++) put_word(seeds + at_state + 2 * i, state[i]);
     }
 }
 
 // The seed words take rng's engine, modes and state; the uniform block holds
 // the whole words left in rng's buffer at its end (so R's uniforms continue
-// as rng's would), the normal block is empty. rng is used up.
-void take_generator(tessary_rng *rng) {
-    uint32_t c = 8u * static_cast<uint32_t>(rng->pos) + static_cast<uint32_t>(rng->byte_offset);
-    c = (c + 7u) & ~7u;
-    const int left = c >= buffer_bytes ? 0 : static_cast<int>((buffer_bytes - c) / 8u);
+// as rng's would), the normal block is empty. rng is used up. Null, or the
+// library's message when rng is refused (the seed words are then as they
+// were).
+const char *take_generator(tessary_rng *rng) {
+    tessary_info info;
+    if (!tessary_get_info(&info, rng)) return tessary_last_error(rng);
+    const int next = info.pos + (info.byte_offset > 0 ? 1 : 0);
+    const int left = next >= unif_block ? 0 : unif_block - next;
     double u[unif_block];
-    if (left > 0 && !tessary_u01(u, static_cast<size_t>(left), rng)) report_failure(rng, "tessary_u01 failed");
-    discard_buffer(rng);
+    uint64_t state[TESSARY_STATE_WORDS];
+    if ((left > 0 && !tessary_u01(u, static_cast<size_t>(left), rng)) || !tessary_get_state_area(state, rng))
+        return tessary_last_error(rng);
     const int first = unif_block - left;
     for (int i = 0; i < left; i++) put_double(seeds + at_unif + 2 * (first + i), u[i]);
-    seeds[at_header] = header_tag | (rng->full_mantissa ? full_mantissa_bit : 0) |
-                       (rng->bitexact ? bitexact_bit : 0) | rng->engine_id;
+    seeds[at_header] = header_tag | (info.full_mantissa ? full_mantissa_bit : 0) |
+                       (info.bitexact ? bitexact_bit : 0) | info.engine_code;
     seeds[at_unif_pos] = first;
     seeds[at_norm_pos] = norm_block;
     seeds[at_state - 1] = 0;
-    store_state(rng);
+    for (int i = 0; i < TESSARY_STATE_WORDS; i++) put_word(seeds + at_state + 2 * i, state[i]);
+    return nullptr;
 }
 
 // Seeds `work` with the engine and modes of the seed words (the default
 // engine, bitexact, when they hold none) and makes it R's generator.
 void seed_words_from(int32_t seed, bool entropy) {
     const int32_t header = seeds[at_header];
-    const engine_row *row = header_engine(header);
-    const bool keep = row != nullptr;
-    if (!row) row = &engine_table[0];
-    tessary_rng *rng = need_work(*row, keep && (header & full_mantissa_bit), !keep || (header & bitexact_bit));
+    const char *engine = header_engine(header);
+    const bool keep = engine != nullptr;
+    if (!engine) engine = codes().first;
+    tessary_rng *rng = need_work(engine, keep && (header & full_mantissa_bit), !keep || (header & bitexact_bit));
     if (entropy ? !tessary_randomize(rng) : !tessary_seed(seed, nullptr, 0, rng))
         report_failure(rng, "tessary_seed failed");
-    if (rng->engine_id == eng_sfc64_simd) {
+    if (std::strcmp(engine, "sfc64simd") == 0) {
         unsigned char drop[sfc64simd_discard_bytes];
         if (!tessary_raw(drop, sizeof drop, rng)) report_failure(rng, "tessary_raw failed");
     }
-    take_generator(rng);
+    if (const char *msg = take_generator(rng)) Rf_error("%s", msg);
 }
 
 // The generator of the seed words, its buffer empty, ready for a fill. Seed
 // words that do not hold a usable generator (a .Random.seed assigned by
-// hand, or cut short) make it start afresh from the system's entropy, as R
-// does with corrupted seeds of its own generators.
+// hand, or cut short: an unknown engine, or a state the library refuses)
+// make it start afresh from the system's entropy, as R does with corrupted
+// seeds of its own generators.
 tessary_rng *load_work() {
     const int32_t header = seeds[at_header];
-    const engine_row *row = header_engine(header);
-    // Usually the words hold what the last fill left: nothing to check.
-    if (row && work && work->engine_id == row->engine_id &&
-        work->full_mantissa == bool(header & full_mantissa_bit) && work->bitexact == bool(header & bitexact_bit)) {
-        bool same = true;
-        if constexpr (in_place) {
-            same = std::memcmp(work->state, seeds + at_state, sizeof work->state) == 0;
-        } else {
-            for (int i = 0; i < TESSARY_STATE_WORDS && same; i++) same = work->state[i] == get_word(seeds + at_state + 2 * i);
-        }
-        if (same) {
-            discard_buffer(work);
-            return work;
-        }
+    if (const char *engine = header_engine(header)) {
+        uint64_t state[TESSARY_STATE_WORDS];
+        for (int i = 0; i < TESSARY_STATE_WORDS; i++) state[i] = get_word(seeds + at_state + 2 * i);
+        tessary_rng *rng = need_work(engine, header & full_mantissa_bit, header & bitexact_bit);
+        if (tessary_set_state_area(state, rng)) return rng;
     }
-    uint64_t state[TESSARY_STATE_WORDS];
-    for (int i = 0; i < TESSARY_STATE_WORDS; i++) state[i] = get_word(seeds + at_state + 2 * i);
-    if (!row || state_fault(*row, state, true)) {
-        seed_words_from(0, true);
-        return load_work();
-    }
-    tessary_rng *rng = need_work(*row, header & full_mantissa_bit, header & bitexact_bit);
-    std::memcpy(rng->state, state, sizeof state);
-    discard_buffer(rng);
-    return rng;
+    seed_words_from(0, true);
+    return load_work();
 }
 
 // A block of n doubles at `at`, filled by fill (which gives false on
@@ -233,7 +260,6 @@ void fill_block(int32_t *at, int n, Fill fill) {
     double copy[unif_block];
     double *x = in_place ? reinterpret_cast<double *>(at) : copy;
     if (!fill(x, rng)) report_failure(rng, "tessary: cannot fill R's block");
-    discard_buffer(rng);
     store_state(rng);
     if constexpr (!in_place) {
         for (int i = 0; i < n; i++) put_double(at + 2 * i, x[i]);
@@ -340,10 +366,12 @@ double *user_norm_rand(void) {
 // R's generator becomes a copy of ptr's generator (state and modes): R's
 // uniforms continue as ptr's would. Called with R's kind user-supplied.
 SEXP tess_r_rng_set_R(SEXP ptr) {
-    tessary_rng *from = rng_arg(ptr);
-    tessary_rng copy = *from;
+    tessary_rng *copy = tessary_duplicate(rng_arg(ptr));
+    if (!copy) Rf_error("tessary: cannot copy the generator (out of memory)");
     GetRNGstate();
-    take_generator(&copy);
+    const char *msg = take_generator(copy);
+    tessary_free(copy);
+    if (msg) Rf_error("%s", msg);
     PutRNGstate();
     return R_NilValue;
 }
@@ -353,8 +381,7 @@ SEXP tess_r_rng_set_R(SEXP ptr) {
 // R continues as the copy does.
 SEXP tess_r_rng_get_R(void) {
     GetRNGstate();
-    const engine_row *row = header_engine(seeds[at_header]);
-    if (!row) {
+    if (!header_engine(seeds[at_header])) {
         PutRNGstate();
         return R_NilValue;
     }

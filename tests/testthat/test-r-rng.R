@@ -267,3 +267,30 @@ test_that("unloading the library resets both of R's kinds whenever either is tes
     expect_false(any(grepl("user-supplied", out)), info = paste(u, a))
   }
 })
+
+# The header word of .Random.seed (after R's kind) is 0x5465 in the high
+# half, the modes in bits 8 and 9 and the engine's code in the low byte:
+# the code images store, fixed for ever since saved sessions hold it.
+test_that("the header of R's seed words holds the engine's image code and the modes", {
+  on.exit(tess_restore_r_rng())
+  codes <- c("x128+" = 1, "xoro++" = 2, "x256**" = 3, "x256++" = 4, "x256**simd" = 5, "ranlux++" = 6,
+             "squares" = 7, "sfc64" = 8, "pcg64" = 9, "philox" = 10, "chacha20" = 11, "cwg128" = 12,
+             "sfc64simd" = 13, "x256++simd" = 14)
+  expect_setequal(names(codes), tess_engines()$engine)
+  for (engine in names(codes)) {
+    rng <- suppressWarnings(tess_rng(engine, seed = 1, bitexact = engine != "sfc64"))  # sfc64simd warns
+    tess_full_mantissa(rng, engine == "pcg64")
+    image <- tess_save(rng)
+    tess_use_as_r_rng(rng = rng)
+    header <- .Random.seed[2]
+    expect_identical(bitwShiftR(header, 16), 0x5465L, info = engine)
+    expect_identical(bitwAnd(header, 0xff), as.integer(codes[[engine]]), info = engine)
+    expect_identical(bitwAnd(header, 0xff), readBin(image[5:8], "integer", size = 4, endian = "little"), info = engine)
+    expect_identical(bitwAnd(header, 0x300), (engine == "pcg64") * 0x100L + (engine != "sfc64") * 0x200L, info = engine)
+    # A seed word vector of the engine brings the engine back.
+    tess_use_as_r_rng("philox", seed = 2)
+    assign(".Random.seed", replace(.Random.seed, 2, header), envir = globalenv())
+    runif(1)
+    expect_identical(attr(tess_r_rng(), "engine"), engine)
+  }
+})

@@ -233,6 +233,12 @@ void check(bool ok, const tessary_rng *rng, const std::string &context) {
 namespace {
 
 
+// tessary_create gives an invalid generator for a name it does not know.
+bool valid_generator(tessary_rng *rng) {
+    tessary_info info;
+    return tessary_get_info(&info, rng);
+}
+
 [[noreturn]] void unknown_engine(const std::string &name) {
     std::string msg = "unknown --engine '" + name + "'";
     std::string best = nearest_name(name, bench::engine_names());
@@ -285,9 +291,14 @@ void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_req
             ->type_name("FILE");
 }
 
-size_t values_per_call(size_t base, const tessary_rng *rng) {
-    const int t = rng->threads < 1 ? 1 : rng->threads > 16 ? 16 : rng->threads;
-    return base * static_cast<size_t>(t);
+int thread_count(tessary_rng *rng) {
+    tessary_info info;
+    return tessary_get_info(&info, rng) && info.threads > 1 ? info.threads : 1;
+}
+
+size_t values_per_call(size_t base, tessary_rng *rng) {
+    const int t = thread_count(rng);
+    return base * static_cast<size_t>(t > 16 ? 16 : t);
 }
 
 void finish_generator(const generator_options &opts, tessary_rng *rng) {
@@ -335,7 +346,7 @@ rng_ptr make_generator(const generator_options &opts) {
         // with it, an image of another engine is refused.
         rng.reset(tessary_create(explicit_engine ? opts.engine.c_str() : ""));
         if (!rng) throw cli_error("out of memory");
-        if (explicit_engine && rng->engine_id == 0) unknown_engine(opts.engine);
+        if (explicit_engine && !valid_generator(rng.get())) unknown_engine(opts.engine);
         if (!tessary_deserialize(img.data(), static_cast<int>(img.size()), rng.get())) {
             const std::string reason = library_reason(rng.get());
             if (reason == "engine mismatch")
@@ -347,7 +358,7 @@ rng_ptr make_generator(const generator_options &opts) {
     } else {
         rng.reset(tessary_create(opts.engine.c_str()));
         if (!rng) throw cli_error("out of memory");
-        if (rng->engine_id == 0) unknown_engine(opts.engine);
+        if (!valid_generator(rng.get())) unknown_engine(opts.engine);
         std::vector<uint32_t> key;
         if (!opts.spawn_key.empty()) key = parse_u32_list(opts.spawn_key, "--spawn-key");
         if (!opts.seed.empty()) {

@@ -55,7 +55,10 @@ rng_ptr make_generator(const generator_options &opts);
 // Values per call of a streamed draw whose calls of `base` values each
 // give one call's values: base times the generator's thread count (at most
 // 16 times), so that every thread of a call gets its share of the words.
-size_t values_per_call(size_t base, const tessary_rng *rng);
+size_t values_per_call(size_t base, tessary_rng *rng);
+
+// The generator's thread count for bulk fills (1 when it has none above 1).
+int thread_count(tessary_rng *rng);
 
 // The end of a command that drew from rng: writes --save-state's image.
 void finish_generator(const generator_options &opts, tessary_rng *rng);

@@ -40,7 +40,7 @@ void draw_chunks(uint64_t n, tessary_rng *rng, const char *fallback, Draw draw, 
     // With threads, calls of as many words as a chunk of 64-bit values
     // (bytes: 8 values a word) times the thread count.
     const size_t per_word = sizeof(T) < 8 ? 8 / sizeof(T) : 1;
-    const uint64_t step = rng->threads > 1 ? values_per_call(static_cast<size_t>(chunk) * per_word, rng) : chunk;
+    const uint64_t step = thread_count(rng) > 1 ? values_per_call(static_cast<size_t>(chunk) * per_word, rng) : chunk;
     std::vector<T> buf(static_cast<size_t>(n == 0 ? 1 : n < step ? n : step));
     if (n == 0) check(draw(buf.data(), 0), rng, fallback);
     for (uint64_t done = 0; done < n;) {

@@ -45,8 +45,8 @@ fi
 # tool's kind and parameters | the call's law and parameters | engine | N
 one_call=${TESSARY_ONE_CALL:-}
 if [ -n "$one_call" ]; then
-    huge=100000000
-    [ -n "${TESSARY_EMULATOR:-}" ] && huge=1000000  # too slow emulated
+    huge=1000000
+    [ -n "$bounded" ] && huge=100000000  # not emulated or under a sanitizer: too slow there
     while IFS='|' read -r args law engine n; do
         [ -z "$args" ] && continue
         (
@@ -65,6 +65,7 @@ lognormal N 1 0.5|lognormal 1 0.5|sfc64|131077
 pareto N 2 3|pareto 2 3|ranlux++|131077
 weibull N 0.7 2|weibull 0.7 2|squares|131077
 weibull N 2 1|weibull 2 1|cwg128|1
+norm N 1 2 --threads 4|normal 1 2|xoro++|300001
 norm N|normal 0 1|x256++simd|$huge
 ROWS
     rm -f "$dir/streamed" "$dir/called"

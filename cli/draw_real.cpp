@@ -4,9 +4,9 @@
 //
 // The values are those of one library call of N (stream.h): the uniform
 // laws are drawn and written in chunks, parameters per value in the
-// library's pieces; the laws built on the normal and exponential fills,
-// which take their slow-path words after the whole block, come from one
-// call.
+// library's pieces, and the ziggurat laws, which take their slow-path words
+// after the whole block, through the library's stream of the call; the
+// other laws built on normals or exponentials come from one call.
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -136,10 +136,21 @@ constexpr size_t kind_count = sizeof kinds / sizeof kinds[0];
 // Laws of one uniform per value, in order, whatever the count: drawn and
 // written a chunk at a time (see stream.h). The others take the ziggurat's
 // normals or exponentials, whose slow paths take their words after the
-// whole call's block, so only one call gives their values.
+// whole call's block, so consecutive calls do not give one call's values.
 bool in_chunks(const real_kind &kind) {
     const std::string name = kind.name;
     return name == "unif" || name == "logis" || name == "gumbel";
+}
+
+// Laws of one call of the ziggurat fill and an element-wise map: the
+// library's stream of the call (tessary_stream_open), under its name there,
+// or null. Their parameters are the law's, in the same order.
+const char *stream_law(const real_kind &kind) {
+    static const char *const names[][2] = {
+        {"norm", "normal"}, {"exp", "exp"}, {"lognormal", "lognormal"}, {"pareto", "pareto"}, {"weibull", "weibull"}};
+    for (const auto &n : names)
+        if (std::string(kind.name) == n[0]) return n[1];
+    return nullptr;
 }
 
 // Kinds whose scale can be given as R's rate = 1/scale with --rate: the
@@ -225,7 +236,7 @@ void run(const real_kind &kind, const real_args &a) {
     };
     draw_streamed<double>(
         n, lists, in_chunks(kind), rng.get(), a.count, std::string("draw ") + kind.name, call,
-        [&](const double *x, size_t len) { out.write(x, len); }, [&] { out.note_drawing(); });
+        [&](const double *x, size_t len) { out.write(x, len); }, [&] { out.note_drawing(); }, stream_law(kind));
     out.finish();
     finish_generator(a.gen, rng.get());
 }

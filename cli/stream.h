@@ -1,7 +1,7 @@
 // Drawing N values for 'tessary draw' and writing them as they are made,
 // with the very values one library call of N gives.
 //
-// Three ways, chosen per request:
+// Four ways, chosen per request:
 //   chunks  laws whose consecutive calls give one call's values (a word or
 //           a fixed run of words per value, in order, and a method that does
 //           not depend on the count, or does so only below a bound that
@@ -10,19 +10,25 @@
 //           get their share), the last call taking the rest (from one
 //           call's count up to twice that), so that no call asks for fewer
 //           values than `stream_chunk` unless the whole draw does;
+//   stream  the ziggurat laws with one number per parameter (normal, exp,
+//           lognormal, pareto, weibull), whose slow elements take their words
+//           after the whole block: the library's stream of the call
+//           (tessary_stream_open), read `stream_chunk` values at a time;
 //   pieces  parameters per value whose tuples are not all equal: the
 //           library makes such a request in pieces of TESSARY_V_PIECE
 //           values, each a request of its own with the lists recycled from
 //           its first value; each piece is one call here, with the lists
 //           turned to that value;
-//   whole   everything else (the ziggurat laws and those built on them with
-//           one set of parameters, lists holding NaN, short draws): one call
+//   whole   everything else (the other laws built on normals or
+//           exponentials with one set of parameters, lists of equal entries
+//           of the ziggurat laws, lists holding NaN, short draws): one call
 //           into one array, written after it.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "common.h"
@@ -48,12 +54,19 @@ struct param_lists {
     std::vector<size_t> len;
 };
 
+struct stream_closer {
+    void operator()(tessary_stream *s) const { tessary_stream_close(s); }
+};
+
 // call(x, len, lists, rng): one library call for len values with the lists
 // as given (one element each: the law's scalar function). emit(x, len):
-// writes values. note(): before a single long call.
+// writes values. note(): before a single long call. stream_law: the
+// library's stream of the law (tessary_stream_open), or null; T is double
+// where there is one.
 template <class T, class Call, class Emit, class Note>
 void draw_streamed(uint64_t n, const std::vector<std::vector<double>> &lists, bool chunks, tessary_rng *rng,
-                   const std::string &count_text, const std::string &context, Call call, Emit emit, Note note) {
+                   const std::string &count_text, const std::string &context, Call call, Emit emit, Note note,
+                   const char *stream_law = nullptr) {
     param_lists whole;
     bool constant = true, has_nan = false;
     for (const std::vector<double> &l : lists) {
@@ -79,6 +92,30 @@ void draw_streamed(uint64_t n, const std::vector<std::vector<double>> &lists, bo
             done += len;
         }
         return;
+    }
+    bool single = true;
+    for (const std::vector<double> &l : lists) single = single && l.size() == 1;
+    (void)stream_law;
+    if constexpr (std::is_same<T, double>::value) {
+        // One number per parameter: the law's scalar call (lists of equal
+        // entries stay with the per-value function, which answers the
+        // degenerate ones itself).
+        if (n > 0 && stream_law && single) {
+            std::vector<double> p;
+            for (const std::vector<double> &l : lists) p.push_back(l[0]);
+            std::unique_ptr<T[]> x = allocate_uninitialised<T>(n < stream_chunk ? n : stream_chunk, count_text);
+            note();
+            std::unique_ptr<tessary_stream, stream_closer> s(
+                tessary_stream_open(stream_law, p.data(), static_cast<int>(p.size()), n, rng));
+            check(s != nullptr, rng, context);
+            for (uint64_t done = 0; done < n;) {
+                const size_t len = n - done < stream_chunk ? static_cast<size_t>(n - done) : stream_chunk;
+                tessary_stream_next(x.get(), len, s.get());
+                emit(x.get(), len);
+                done += len;
+            }
+            return;
+        }
     }
     if (constant || has_nan || n <= stream_piece) {
         std::unique_ptr<T[]> x = allocate_uninitialised<T>(n, count_text);

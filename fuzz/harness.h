@@ -217,6 +217,7 @@ struct not_fuzzed_row {
 inline const not_fuzzed_row not_fuzzed[] = {
     {"tessary_free", "takes only the generator it ends; every harness frees each generator it makes"},
     {"tessary_alias_free", "takes only the table it ends; the alias rows free each table they make"},
+    {"tessary_stream_close", "takes only the stream it ends; the stream rows close each stream they open"},
     {"tessary_last_error", "read after every call by check_generator"},
 };
 
@@ -248,6 +249,62 @@ inline drawn<T> draw_into(const char *what, tessary_rng *g, reader &r, verdict &
     const bool ok = call(o.ptr, s.n);
     check_call(ok, before, g, v, what);
     return {ok, std::move(o.v)};
+}
+
+// A stream of a law named from the input (sometimes none, one not listed,
+// a wrong parameter count or null parameters), checked against one call of
+// the law on a duplicate: the generator after open, and the values read in
+// one part or (parts) in parts of lengths from the input, with refused
+// parts among them (a null array, more than is left), which write nothing.
+inline void fuzz_stream(const char *what, tessary_rng *g, reader &r, verdict &v, bool parts) {
+    static const char *const laws[] = {"norm", "normal", "exp", "lognormal", "pareto", "weibull", "gamma", nullptr};
+    static const int counts[] = {0, 2, 1, 2, 2, 2, 2, 0};
+    const int which = r.u8() % 8;
+    const int n_params = r.u8() < 16 ? r.u8() % 4 : counts[which];
+    const double p[3] = {r.real(), r.real(), r.real()};
+    const bool null_p = r.u8() < 8;
+    const size_t n = r.count(parts ? 5000 : 700);
+    const snapshot before(g);
+    tessary_rng *twin = tessary_duplicate(g);
+    tessary_stream *s = tessary_stream_open(laws[which], null_p ? nullptr : p, n_params, n, g);
+    check_call(s != nullptr, before, g, v, what);
+    if (!s || !twin) {
+        tessary_stream_close(s);
+        tessary_free(twin);
+        return;
+    }
+    std::vector<double> want(n + 1), got(n + 1);
+    const std::string law = laws[which];
+    const bool called = law == "norm"        ? tessary_norm(want.data(), n, twin)
+                        : law == "normal"    ? tessary_normal(want.data(), n, p[0], p[1], twin)
+                        : law == "exp"       ? tessary_exp(want.data(), n, p[0], twin)
+                        : law == "lognormal" ? tessary_lognormal(want.data(), n, p[0], p[1], twin)
+                        : law == "pareto"    ? tessary_pareto(want.data(), n, p[0], p[1], twin)
+                        : law == "weibull"   ? tessary_weibull(want.data(), n, p[0], p[1], twin)
+                                             : false;
+    if (!called || !snapshot(twin).same(g)) v.fail(std::string(what) + ": the generator differs from one call's");
+    size_t done = 0;
+    while (done < n) {
+        size_t len = parts ? r.count(2000) : n;
+        const uint8_t odd = parts ? r.u8() : 255;
+        if (odd < 8 || len > n - done) {
+            // Refused: nothing written, nothing handed out.
+            const size_t asked = odd < 8 ? (len ? len : 1) : len;
+            if (tessary_stream_next(odd < 8 ? nullptr : got.data() + done, asked, s))
+                v.fail(std::string(what) + ": tessary_stream_next took a refused part");
+            if (r.empty()) len = n - done;
+            else continue;
+        }
+        if (!tessary_stream_next(got.data() + done, len, s)) {
+            v.fail(std::string(what) + ": tessary_stream_next refused a part");
+            break;
+        }
+        done += len;
+    }
+    if (std::memcmp(got.data(), want.data(), n * sizeof(double)) != 0)
+        v.fail(std::string(what) + ": values differ from one call's");
+    tessary_stream_close(s);
+    tessary_free(twin);
 }
 
 // Counts of the discrete laws: never negative.
@@ -530,6 +587,8 @@ inline const std::vector<call_row> &call_table() {
     FUZZ_REALS(tessary_pareto, a, b,),
     FUZZ_REALS(tessary_weibull, a, b,),
     FUZZ_REALS(tessary_skew_normal, a, b, c,),
+    FUZZ_ROW(tessary_stream_open, draw) { fuzz_stream(what, g, r, v, false); }},
+    FUZZ_ROW(tessary_stream_next, draw) { fuzz_stream(what, g, r, v, true); }},
     FUZZ_REALS(tessary_gamma, a, b,),
     FUZZ_REALS(tessary_chi2, a,),
     FUZZ_ROW(tessary_beta, draw) {

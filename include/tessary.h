@@ -285,6 +285,43 @@ TESSARY_API bool tessary_weibull(double *x, size_t len, double k, double lambda,
    and c = 1 / |alpha|, their values to double precision. */
 TESSARY_API bool tessary_skew_normal(double *x, size_t len, double xi, double omega,
                                      double alpha, tessary_rng *rng);
+/* Streams: the values of one call of n of a ziggurat law, handed out a
+   part at a time, for draws too large to hold. The values and the generator
+   afterwards are bit for bit those of the call tessary_<law>(x, n, params...,
+   rng): law "norm" (no parameters), "normal" (mu, sigma), "exp" (scale),
+   "lognormal" (mu, sigma), "pareto" (xm, alpha) or "weibull" (k, lambda),
+   params[0..n_params) in the function's order. Such a call finishes the
+   elements whose first word fails the ziggurat's fast test after its whole
+   block of n words, so its first values are not those of a shorter call,
+   and consecutive shorter calls do not give its values.
+   tessary_stream_open draws from the generator exactly what the call
+   draws (the block, then the slow elements' words) and leaves it where the
+   call leaves it; it keeps the values of the slow elements (8 bytes each,
+   about 1.5 % of the normals and 2.2 % of the exponentials) and a duplicate
+   of the generator as it was. It takes about the time of the call, on the
+   calling thread whatever tessary_threads says. The mode switches are read
+   there (bitexact for lognormal, pareto and weibull); the generator may
+   then be used, changed or freed without changing the stream's values.
+   Refused, with NULL and the generator unchanged: a null law ("tessary
+   stream_open: law is null"), a name not listed ("tessary stream_open:
+   unknown law"), n_params not the law's count ("tessary stream_open: wrong
+   number of parameters"), null params with n_params > 0 ("tessary
+   stream_open: params is null"), parameters or a generator the law's
+   function refuses (its message: "invalid arguments to tessary_normal",
+   ...), no memory ("tessary stream_open: out of memory"); a null generator
+   gives NULL and no message. On success the message is cleared.
+   tessary_stream_next writes the next len values (any len, 0 included; the
+   values of one call whatever the parts) and takes no words of any
+   generator; false, nothing written, for a null stream, a null x with
+   len > 0 or len above the values left. tessary_stream_close frees the
+   stream (NULL: nothing); closed before its end, it leaves the generator
+   as open left it, after the whole call. A stream is used by one thread at
+   a time. */
+typedef struct tessary_stream tessary_stream;
+TESSARY_API tessary_stream *tessary_stream_open(const char *law, const double *params, int n_params,
+                                                uint64_t n, tessary_rng *rng);
+TESSARY_API bool tessary_stream_next(double *x, size_t len, tessary_stream *s);
+TESSARY_API void tessary_stream_close(tessary_stream *s);
 /* Gamma family. A NaN shape, df, a, b, d1 or d2 never hangs: the call draws
    the normals of its first stage (what tessary_norm draws for n values) and
    returns true with every value NaN. Infinite parameters keep the

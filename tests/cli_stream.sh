@@ -4,7 +4,9 @@
 # of the library's pieces of parameters per value (2^20), the values are
 # those of one library call of N: the digests below are of the text output
 # of single calls (platform-independent laws, --bitexact where exp or log
-# enters). Then: the prefix laws against shorter draws, a refused list entry
+# enters). The ziggurat laws, streamed by the library, against one call made
+# by a test program (TESSARY_ONE_CALL), 10^8 normals among them in bounded
+# memory. Then: the prefix laws against shorter draws, a refused list entry
 # in a later piece, and bounded memory on a huge draw.
 set -u
 . "$(dirname "$0")/cli_common.bash"
@@ -32,6 +34,43 @@ gamma N 0.5,1,5 2 --bitexact|1048579|cbd7ee4c6f16eba1efa5f06d13b57fa10d31aa168bb
 binom N 10,1000 0.5,0.1,0.9|1048579|f78b949b26da4078dd138f917e151c0df4fe485f79a475dabfff8b56b07d5b47
 ROWS
 
+# Within 256 MB where the tool starts within that limit (not under an
+# emulator or a sanitizer, whose own reservations exceed it).
+bounded=
+if [ -z "${TESSARY_EMULATOR:-}" ] && (ulimit -v 262144; "$cli" --version) >/dev/null 2>&1; then
+    bounded=262144
+fi
+
+# The ziggurat laws: the binary output is one call's, bit for bit.
+# tool's kind and parameters | the call's law and parameters | engine | N
+one_call=${TESSARY_ONE_CALL:-}
+if [ -n "$one_call" ]; then
+    huge=1000000
+    [ -n "$bounded" ] && huge=100000000  # not emulated or under a sanitizer: too slow there
+    while IFS='|' read -r args law engine n; do
+        [ -z "$args" ] && continue
+        (
+            [ -n "$bounded" ] && ulimit -v $bounded
+            "$cli" draw ${args/N/$n} --engine "$engine" --seed 7 --format binary --bitexact
+        ) >"$dir/streamed" 2>"$err" || { echo "FAIL (draw $args, N = $n): status"; cat "$err"; fail=1; }
+        ${TESSARY_EMULATOR:-} "$one_call" "$engine" 7 "$n" $law >"$dir/called" ||
+            { echo "FAIL ($law, N = $n): reference"; fail=1; }
+        cmp -s "$dir/streamed" "$dir/called" || { echo "FAIL (draw $args, N = $n): not one call's values"; fail=1; }
+    done <<ROWS
+norm N|normal 0 1|pcg64|131077
+norm N -3 0.5|normal -3 0.5|philox|65537
+exp N 2.5|exp 2.5|x256++simd|131077
+exp N --rate 4|exp 0.25|chacha20|70001
+lognormal N 1 0.5|lognormal 1 0.5|sfc64|131077
+pareto N 2 3|pareto 2 3|ranlux++|131077
+weibull N 0.7 2|weibull 0.7 2|squares|131077
+weibull N 2 1|weibull 2 1|cwg128|1
+norm N 1 2 --threads 4|normal 1 2|xoro++|300001
+norm N|normal 0 1|x256++simd|$huge
+ROWS
+    rm -f "$dir/streamed" "$dir/called"
+fi
+
 # Prefix laws: the first values of a long draw are a short draw.
 for args in "unif 0 1" "logis 1 2" "gumbel 1 2" "int 1 6" "uint64"; do
     set -- $args
@@ -49,11 +88,10 @@ grep -q "every lambda" "$err" || { echo "FAIL (refused entry in a later piece): 
 
 # Bounded memory: a draw of 10^9 values into head, under a 256 MB address
 # space (one call would need 8 GB). Not where the tool cannot start within
-# that limit at all: under an emulator or a sanitizer, whose own
-# reservations exceed it.
-if [ -z "${TESSARY_EMULATOR:-}" ] && (ulimit -v 262144; "$cli" --version) >/dev/null 2>&1; then
-    for args in "unif 1e9" "logis 1e9" "pois 1e9 4.5" "norm 1e9 0,1 1"; do
-        first=$( (ulimit -v 262144; timeout 20 "$cli" draw $args --seed 1) | head -n 1)
+# that limit at all (see above).
+if [ -n "$bounded" ]; then
+    for args in "unif 1e9" "logis 1e9" "pois 1e9 4.5" "norm 1e9 0,1 1" "norm 1e9" "exp 1e9"; do
+        first=$( (ulimit -v $bounded; timeout 20 "$cli" draw $args --seed 1) | head -n 1)
         want=$(set -- $args; "$cli" draw "$1" 1 "${@:3}" --seed 1 2>/dev/null | head -n 1)
         [ -n "$first" ] || { echo "FAIL ($args): nothing within 256 MB"; fail=1; }
         [[ $args == unif* || $args == logis* ]] || continue  # the others are no prefix of a longer draw

@@ -39,6 +39,25 @@ void fill_exp(double *x, size_t len, tessary_rng *rng);
 void fill_norm_threads(double *x, size_t len, tessary_rng *rng);
 void fill_exp_threads(double *x, size_t len, tessary_rng *rng);
 
+// The ziggurats' fast pass alone over elements lo..hi-1 of x, which hold
+// their words, from the highest down: an element whose fast test stands gets
+// its value, one whose test fails keeps its word and its index goes to slow
+// (descending), *listed of them; stops at a failing element when slow holds
+// cap indices already, and gives the number of elements not examined (0
+// when it went through). The values are those of the fills.
+size_t norm_fast_pass(double *x, size_t lo, size_t hi, size_t *slow, size_t cap, size_t *listed);
+size_t exp_fast_pass(double *x, size_t lo, size_t hi, size_t *slow, size_t cap, size_t *listed);
+
+// The element-wise maps that make the values of tessary_normal, tessary_exp,
+// tessary_lognormal, tessary_pareto and tessary_weibull from standard
+// normals or exponentials, over y[0..m): any part of a fill, each value
+// depending on its own element alone. own: the generator's bitexact flag.
+void normal_map(double *y, size_t m, double mu, double sigma);
+void exp_map(double *y, size_t m, double scale);
+void lognormal_map(double *y, size_t m, double mu, double sigma, bool own);
+void pareto_map(double *y, size_t m, double xm, double alpha, bool own);
+void weibull_map(double *y, size_t m, double k, double lambda, bool own);
+
 // An element-wise pass f(x + lo, hi - lo) over parts of x[0..len), on as
 // many threads as a fill of len words would use: for the transforms after
 // the threaded fills, whose values do not depend on the cut.
@@ -147,5 +166,8 @@ void f_each(double *x, uint64_t n, recycled d1, recycled d2, tessary_rng *rng);
 // One standard normal from word w by the ziggurat word conversion, the slow
 // path taking further words through cur: what fill_norm does for each word.
 double norm_from_word(word_cursor &cur, uint64_t w);
+
+// The same for one standard exponential: what fill_exp does for each word.
+double exp_from_word(word_cursor &cur, uint64_t w);
 
 }  // namespace tessary_impl

@@ -21,6 +21,43 @@ constexpr size_t skew_block = 128;
 
 }  // namespace
 
+void normal_map(double *y, size_t m, double mu, double sigma) {
+    if (mu == 0.0 && sigma == 1.0) return;
+    for (size_t i = 0; i < m; i++) y[i] = y[i] * sigma + mu;
+}
+
+void exp_map(double *y, size_t m, double scale) {
+    if (scale == 1.0) return;
+    for (size_t i = 0; i < m; i++) y[i] = y[i] * scale;
+}
+
+void lognormal_map(double *y, size_t m, double mu, double sigma, bool own) {
+    normal_map(y, m, mu, sigma);
+    exp_kernel(y, m, own);
+}
+
+void pareto_map(double *y, size_t m, double xm, double alpha, bool own) {
+    for (size_t i = 0; i < m; i++) y[i] = y[i] / alpha;  // a true division
+    exp_kernel(y, m, own);
+    for (size_t i = 0; i < m; i++) y[i] = y[i] * xm;
+}
+
+void weibull_map(double *y, size_t m, double k, double lambda, bool own) {
+    if (k == 1.0) {
+        // E^(1/1): the exponentials themselves.
+    } else if (k == 2.0) {
+        // Correctly rounded, so independent of bitexact.
+        for (size_t i = 0; i < m; i++) y[i] = std::sqrt(y[i]);
+    } else {
+        const double r = 1.0 / k;
+        log_kernel(y, m, own);
+        for (size_t i = 0; i < m; i++) y[i] = y[i] * r;
+        exp_kernel(y, m, own);
+    }
+    if (lambda != 1.0)
+        for (size_t i = 0; i < m; i++) y[i] = y[i] * lambda;
+}
+
 }  // namespace tessary_impl
 
 using namespace tessary_impl;
@@ -31,11 +68,7 @@ bool tessary_lognormal(double *x, size_t len, double mu, double sigma, tessary_r
     if (!sampler_entry(x, !(sigma <= 0.0), msg_lognormal, rng)) return false;
     fill_norm_threads(x, len, rng);
     const bool own = rng->bitexact;
-    map_parts(x, len, rng, [=](double *y, size_t m) {
-        if (!(mu == 0.0 && sigma == 1.0))
-            for (size_t i = 0; i < m; i++) y[i] = y[i] * sigma + mu;
-        exp_kernel(y, m, own);
-    });
+    map_parts(x, len, rng, [=](double *y, size_t m) { lognormal_map(y, m, mu, sigma, own); });
     return true;
 }
 
@@ -58,11 +91,7 @@ bool tessary_pareto(double *x, size_t len, double xm, double alpha, tessary_rng 
     if (!sampler_entry(x, !(xm <= 0.0 || alpha <= 0.0), msg_pareto, rng)) return false;
     fill_exp_threads(x, len, rng);
     const bool own = rng->bitexact;
-    map_parts(x, len, rng, [=](double *y, size_t m) {
-        for (size_t i = 0; i < m; i++) y[i] = y[i] / alpha;  // a true division
-        exp_kernel(y, m, own);
-        for (size_t i = 0; i < m; i++) y[i] = y[i] * xm;
-    });
+    map_parts(x, len, rng, [=](double *y, size_t m) { pareto_map(y, m, xm, alpha, own); });
     return true;
 }
 
@@ -70,21 +99,7 @@ bool tessary_weibull(double *x, size_t len, double k, double lambda, tessary_rng
     if (!sampler_entry(x, !(k <= 0.0 || lambda <= 0.0), msg_weibull, rng)) return false;
     fill_exp_threads(x, len, rng);
     const bool own = rng->bitexact;
-    map_parts(x, len, rng, [=](double *y, size_t m) {
-        if (k == 1.0) {
-            // E^(1/1): the exponentials themselves.
-        } else if (k == 2.0) {
-            // Correctly rounded, so independent of bitexact.
-            for (size_t i = 0; i < m; i++) y[i] = std::sqrt(y[i]);
-        } else {
-            const double r = 1.0 / k;
-            log_kernel(y, m, own);
-            for (size_t i = 0; i < m; i++) y[i] = y[i] * r;
-            exp_kernel(y, m, own);
-        }
-        if (lambda != 1.0)
-            for (size_t i = 0; i < m; i++) y[i] = y[i] * lambda;
-    });
+    map_parts(x, len, rng, [=](double *y, size_t m) { weibull_map(y, m, k, lambda, own); });
     return true;
 }
 

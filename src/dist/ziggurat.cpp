@@ -174,6 +174,22 @@ void fill_norm(double *x, size_t len, tessary_rng *rng) { TESSARY_ISA_PICK(norm_
 
 void fill_exp(double *x, size_t len, tessary_rng *rng) { TESSARY_ISA_PICK(exp_fill)(x, len, rng); }
 
+size_t norm_fast_pass(double *x, size_t lo, size_t hi, size_t *slow, size_t cap, size_t *listed) {
+    return TESSARY_ISA_PICK(norm_fast)(x, lo, hi, slow, cap, listed);
+}
+
+size_t exp_fast_pass(double *x, size_t lo, size_t hi, size_t *slow, size_t cap, size_t *listed) {
+    return TESSARY_ISA_PICK(exp_fast)(x, lo, hi, slow, cap, listed);
+}
+
+double exp_from_word(word_cursor &cur, uint64_t w) {
+    const int j = static_cast<int>(w & 0xFF);
+    const uint64_t m = (w >> 8) & (exp_range - 1);
+    const double v = static_cast<double>(m) * zig_exp.layer[j].w;
+    if (m < zig_exp.layer[j].k) return v;
+    return exp_slow(cur, v, j, m);
+}
+
 namespace {
 
 using fast_fn = size_t (*)(double *, size_t, size_t, size_t *, size_t, size_t *);
@@ -262,9 +278,7 @@ bool tessary_normal(double *x, size_t len, double mu, double sigma, tessary_rng 
     if (!sampler_entry(x, !(sigma <= 0.0), msg_normal, rng)) return false;
     fill_norm_threads(x, len, rng);
     if (mu == 0.0 && sigma == 1.0) return true;
-    for_parts(len, parts_for(rng, len), [=](size_t lo, size_t hi) {
-        for (size_t i = lo; i < hi; i++) x[i] = x[i] * sigma + mu;
-    });
+    map_parts(x, len, rng, [=](double *y, size_t m) { normal_map(y, m, mu, sigma); });
     return true;
 }
 
@@ -272,9 +286,7 @@ bool tessary_exp(double *x, size_t len, double scale, tessary_rng *rng) {
     if (!sampler_entry(x, !(scale <= 0.0), msg_exp, rng)) return false;
     fill_exp_threads(x, len, rng);
     if (scale == 1.0) return true;
-    for_parts(len, parts_for(rng, len), [=](size_t lo, size_t hi) {
-        for (size_t i = lo; i < hi; i++) x[i] = x[i] * scale;
-    });
+    map_parts(x, len, rng, [=](double *y, size_t m) { exp_map(y, m, scale); });
     return true;
 }
 

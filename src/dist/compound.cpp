@@ -377,6 +377,36 @@ void multinomial_by_binomials(int64_t *x, size_t n, int64_t size, const double *
     ws.store();
 }
 
+bool size_ok(int64_t size) { return size >= 0 && size <= (int64_t(1) << 53); }
+
+// n draws of one size by the method its size calls for (the weights checked).
+void multinomial_draws(int64_t *x, size_t n, int64_t size, const double *p, int32_t k, tessary_rng *rng) {
+    const size_t kk = static_cast<size_t>(k);
+    int32_t positive = 0, last = 0;
+    for (int32_t j = 0; j < k; j++)
+        if (p[j] > 0.0) positive++, last = j;
+    if (positive == 1 || size == 0) {
+        // Every draw the same: no words (a partly used word is dropped, as
+        // by every method).
+        word_source ws(rng);
+        for (size_t i = 0; i < n; i++) {
+            int64_t *row = x + i * kk;
+            for (size_t j = 0; j < kk; j++) row[j] = 0;
+            row[last] = size;
+        }
+        ws.store();
+        return;
+    }
+    const double sd = static_cast<double>(size), kd = static_cast<double>(k);
+    if (sd <= multinomial_counting * kd) {
+        multinomial_by_counting(x, n, size, p, k, rng);
+    } else if (sd <= multinomial_poisson * kd * kd) {
+        multinomial_by_poisson(x, n, size, p, k, rng);
+    } else {
+        multinomial_by_binomials(x, n, size, p, k, rng);
+    }
+}
+
 }  // namespace
 
 }  // namespace tessary_impl
@@ -441,34 +471,35 @@ bool tessary_hyper(int64_t *x, size_t n, int64_t m, int64_t nb, int64_t k, tessa
 }
 
 bool tessary_multinomial(int64_t *x, size_t n, int64_t size, const double *p, int32_t k, tessary_rng *rng) {
-    const bool ok = size >= 0 && size <= (int64_t(1) << 53) && weights_ok(p, k);
+    const bool ok = size_ok(size) && weights_ok(p, k);
     if (!sampler_entry(x, true, msg_multinomial, rng) || !check_args(ok, msg_multinomial_args, rng)) return false;
-    const size_t kk = static_cast<size_t>(k);
-    int32_t positive = 0, last = 0;
-    for (int32_t j = 0; j < k; j++)
-        if (p[j] > 0.0) positive++, last = j;
-    if (positive == 1 || size == 0) {
-        // Every draw the same: no words (a partly used word is dropped, as
-        // by every method).
-        word_source ws(rng);
-        for (size_t i = 0; i < n; i++) {
-            int64_t *row = x + i * kk;
-            for (size_t j = 0; j < kk; j++) row[j] = 0;
-            row[last] = size;
-        }
-        ws.store();
-        return true;
-    }
-    const double sd = static_cast<double>(size), kd = static_cast<double>(k);
     try {
-        if (sd <= multinomial_counting * kd) {
-            multinomial_by_counting(x, n, size, p, k, rng);
-        } else if (sd <= multinomial_poisson * kd * kd) {
-            multinomial_by_poisson(x, n, size, p, k, rng);
-        } else {
-            multinomial_by_binomials(x, n, size, p, k, rng);
+        multinomial_draws(x, n, size, p, k, rng);
+    } catch (const std::bad_alloc &) {
+        return check_args(false, msg_memory, rng);
+    }
+    return true;
+}
+
+bool tessary_multinomial_v(int64_t *x, size_t n, const int64_t *size, size_t size_len, const double *p, int32_t k,
+                           tessary_rng *rng) {
+    bool ok = weights_ok(p, k) && (n == 0 || (size && size_len > 0));
+    for (size_t i = 0; ok && i < size_len && i < n; i++) ok = size_ok(size[i]);
+    if (!sampler_entry(x, true, msg_multinomial, rng) || !check_args(ok, msg_multinomial_args, rng)) return false;
+    // A run of equal sizes is one call of the fixed-size methods, whose draws
+    // follow one another in the stream as one-draw calls would.
+    const size_t kk = static_cast<size_t>(k);
+    const tessary_rng before = *rng;
+    try {
+        for (size_t i = 0; i < n;) {
+            const int64_t s = size[i % size_len];
+            size_t j = i + 1;
+            while (j < n && size[j % size_len] == s) j++;
+            multinomial_draws(x + i * kk, j - i, s, p, k, rng);
+            i = j;
         }
     } catch (const std::bad_alloc &) {
+        *rng = before;
         return check_args(false, msg_memory, rng);
     }
     return true;

@@ -879,6 +879,7 @@ inline std::vector<case_spec> cases() {
     add_pcg("multinomial", "n=10 size=1000000000 p=0.2,0.3,0.5");
     // A size per draw, across the three methods and runs of equal sizes.
     add_pcg("multinomial_v", "n=12 size=30,30,100,0,1000000000,30 p=1,2,0,3");
+    add_pcg("multinomial_v", "n=8 size=5,5,200,1000000000 p=0.2,0.3,0.5");
     // Single precision: within a block, across blocks, and what the exponential's
     // and normal's slow paths take (1024 + 1000 values).
     for (const char *f : {"u01_f32", "norm_f32", "exp_f32"}) {

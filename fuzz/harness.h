@@ -528,6 +528,12 @@ inline const std::vector<call_row> &call_table() {
             for (float e : d.x)
                 if (!(e >= 0.0f)) { v.fail("tessary_exp_f32 value negative or NaN"); break; }
     }},
+    FUZZ_ROW(tessary_gamma_f32, draw) {
+        draw_into<float>(what, g, r, v, [&](float *x, size_t n) {
+            const double shape = r.real(), scale = r.real();
+            return tessary_gamma_f32(x, n, shape, scale, g);
+        });
+    }},
 #define FUZZ_REALS(fn, ...)                                                              \
     FUZZ_ROW(fn, draw) {                                                                 \
         draw_into<double>(what, g, r, v, [&](double *x, size_t n) {                      \

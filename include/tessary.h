@@ -237,11 +237,16 @@ TESSARY_API bool tessary_exp(double *x, size_t len, double scale, tessary_rng *r
    values (the last one shorter), each block the values tessary_norm (or
    tessary_exp with scale 1) gives for that many values, rounded to the
    nearest float; the generator is left as those calls leave it. Neither
-   full_mantissa nor bitexact changes them; they draw on one thread. */
+   full_mantissa nor bitexact changes these three; they draw on one thread.
+   tessary_gamma_f32: the same with tessary_gamma's blocks (its parameters,
+   refusals and modes; values beyond the float range become inf, values
+   below it 0 or subnormal, as rounding gives). */
 #define TESSARY_F32_BLOCK 1024
 TESSARY_API bool tessary_u01_f32(float *x, size_t len, tessary_rng *rng);
 TESSARY_API bool tessary_norm_f32(float *x, size_t len, tessary_rng *rng);
 TESSARY_API bool tessary_exp_f32(float *x, size_t len, tessary_rng *rng);
+TESSARY_API bool tessary_gamma_f32(float *x, size_t len, double shape, double scale,
+                                   tessary_rng *rng);
 TESSARY_API bool tessary_lognormal(double *x, size_t len, double mu, double sigma,
                                    tessary_rng *rng);
 TESSARY_API bool tessary_gumbel(double *x, size_t len, double mu, double beta,

@@ -130,6 +130,7 @@ not_in_cli = {
     "u01_f32": "the tool writes doubles",
     "norm_f32": "the tool writes doubles",
     "exp_f32": "the tool writes doubles",
+    "gamma_f32": "the tool writes doubles",
     "multinomial_v": "draw multinomial takes one size",
 }
 

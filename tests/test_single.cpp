@@ -48,7 +48,7 @@ TEST(Single, UniformIsTheTop24BitsOfEach32BitUnit) {
     }
 }
 
-TEST(Single, NormalAndExponentialAreTheDoubleBlocksRounded) {
+TEST(Single, NormalExponentialAndGammaAreTheDoubleBlocksRounded) {
     const struct {
         const char *name;
         bool (*f32)(float *, size_t, tessary_rng *);
@@ -56,6 +56,11 @@ TEST(Single, NormalAndExponentialAreTheDoubleBlocksRounded) {
     } laws[] = {
         {"norm", tessary_norm_f32, tessary_norm},
         {"exp", tessary_exp_f32, [](double *x, size_t n, tessary_rng *g) { return tessary_exp(x, n, 1.0, g); }},
+        {"gamma(2.5, 1)", [](float *x, size_t n, tessary_rng *g) { return tessary_gamma_f32(x, n, 2.5, 1.0, g); },
+         [](double *x, size_t n, tessary_rng *g) { return tessary_gamma(x, n, 2.5, 1.0, g); }},
+        // the boost for shapes below 1: uniforms after the block's normals
+        {"gamma(0.3, 2)", [](float *x, size_t n, tessary_rng *g) { return tessary_gamma_f32(x, n, 0.3, 2.0, g); },
+         [](double *x, size_t n, tessary_rng *g) { return tessary_gamma(x, n, 0.3, 2.0, g); }},
     };
     for (const auto &law : laws)
         for (size_t n : {size_t{700}, size_t{2 * TESSARY_F32_BLOCK + 300}}) {
@@ -102,4 +107,14 @@ TEST(Single, Refusals) {
     EXPECT_STREQ(tessary_last_error(g.get()), "invalid arguments to tessary_norm_f32");
     EXPECT_FALSE(tessary_exp_f32(nullptr, 1, g.get()));
     EXPECT_STREQ(tessary_last_error(g.get()), "invalid arguments to tessary_exp_f32");
+    float x[2];
+    const uint64_t w = g->pos;
+    for (double shape : {0.0, -1.0})
+        EXPECT_FALSE(tessary_gamma_f32(x, 2, shape, 1.0, g.get())) << shape;
+    EXPECT_FALSE(tessary_gamma_f32(x, 2, 1.0, 0.0, g.get()));
+    EXPECT_STREQ(tessary_last_error(g.get()), "invalid arguments to tessary_gamma_f32");
+    EXPECT_EQ(g->pos, w);
+    // Rounding: a scale near the top of the double range is inf in float.
+    ASSERT_TRUE(tessary_gamma_f32(x, 2, 2.0, 1e300, g.get()));
+    EXPECT_TRUE(std::isinf(x[0]) && std::isinf(x[1]));
 }

@@ -364,6 +364,12 @@ inline const std::vector<sampler> &samplers() {
         {"u01_f32", "f32", {}, floats(tessary_u01_f32)},
         {"norm_f32", "f32", {}, floats(tessary_norm_f32)},
         {"exp_f32", "f32", {}, floats(tessary_exp_f32)},
+        {"gamma_f32", "f32", {{"shape", real}, {"scale", real}}, [](const rec &r, R *g, std::vector<uint64_t> &out) {
+             std::vector<float> x(count_of(r));
+             if (!tessary_gamma_f32(x.data(), x.size(), arg(r, "shape"), arg(r, "scale"), g)) return false;
+             out = as_bits(x);
+             return true;
+         }},
         {"unif", "f64", {{"a", real}, {"b", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
              return tessary_unif(x, n, arg(r, "a"), arg(r, "b"), g);
          })},
@@ -886,6 +892,10 @@ inline std::vector<case_spec> cases() {
         add_pcg(f, "n=1000");
         add(std::string("sampler=") + f + base + "n=2024", 6, 4);
     }
+    // The gamma's boost (shape below 1) calls the platform's exp and log
+    // unless bitexact.
+    add_pcg("gamma_f32", "n=2024 shape=2.5 scale=1");
+    add_pcg("gamma_f32", "n=1000 shape=0.3 scale=2 bitexact=1");
     for (int bx = 0; bx < 2; bx++) {
         add_pcg("dirichlet", std::string("n=130 alpha=2,3 bitexact=") + (bx ? "1" : "0"));
         add_pcg("dirichlet", std::string("n=60 alpha=0.5,2,0.001 bitexact=") + (bx ? "1" : "0") +

@@ -451,6 +451,7 @@ FIX0(norm, double, tessary_norm)
 FIX0(u01_f32, float, tessary_u01_f32)
 FIX0(norm_f32, float, tessary_norm_f32)
 FIX0(exp_f32, float, tessary_exp_f32)
+FIX2(gamma_f32, float, tessary_gamma_f32)
 FIX2(unif, double, tessary_unif)
 FIX2(normal, double, tessary_normal)
 FIX1(exp, double, tessary_exp)
@@ -535,6 +536,7 @@ static const law laws[] = {
     LAW(u01_f32, 0, NPY_FLOAT32, NULL),
     LAW(norm_f32, 0, NPY_FLOAT32, NULL),
     LAW(exp_f32, 0, NPY_FLOAT32, NULL),
+    LAW(gamma_f32, 2, NPY_FLOAT32, NULL),
     LAW(unif, 2, NPY_FLOAT64, ev_unif),
     LAW(normal, 2, NPY_FLOAT64, ev_normal),
     LAW(exp, 1, NPY_FLOAT64, ev_exp),

@@ -124,12 +124,13 @@ class Generator:
 
     def _fill_out(self, law, size, dtype, out, name, *params, single=None):
         """law's fixed-parameter sampler into out (or a new array); single:
-        the law's single-precision sampler, for dtype float32."""
+        (name, *params) of the law's single-precision sampler, for dtype
+        float32."""
         x = self._out(size, dtype, out, name, single is not None)
         if x.size:
             with self._lock:
                 if x.dtype == _F32:
-                    self._core.fill(single, x)
+                    self._core.fill(*single[:1], x, *single[1:])
                 else:
                     self._core.fill(law, x, *params)
         if out is not None:
@@ -142,24 +143,31 @@ class Generator:
     def random(self, size=None, dtype=np.float64, out=None):
         """Uniforms in [0, 1) (tessary_u01: 52-bit unless full_mantissa;
         float32: tessary_u01_f32, 24-bit)."""
-        return self._fill_out("u01", size, dtype, out, "random", single="u01_f32")
+        return self._fill_out("u01", size, dtype, out, "random", single=("u01_f32",))
 
     def standard_normal(self, size=None, dtype=np.float64, out=None):
         """tessary_norm (float32: tessary_norm_f32)."""
-        return self._fill_out("norm", size, dtype, out, "standard_normal", single="norm_f32")
+        return self._fill_out("norm", size, dtype, out, "standard_normal", single=("norm_f32",))
 
     def standard_exponential(self, size=None, dtype=np.float64, method=None, out=None):
         """tessary_exp with scale 1 (float32: tessary_exp_f32); method is
         accepted and not used."""
         return self._fill_out("exp", size, dtype, out, "standard_exponential", 1.0,
-                              single="exp_f32")
+                              single=("exp_f32",))
 
     def standard_gamma(self, shape, size=None, dtype=np.float64, out=None):
+        """tessary_gamma with scale 1 (float32: tessary_gamma_f32, for a
+        scalar shape)."""
         if np.any(np.asarray(shape) < 0):
             raise ValueError("shape < 0")
-        if out is None and np.ndim(shape) != 0:
-            return self.gamma(shape, 1.0, size)
-        return self._fill_out("gamma", size, dtype, out, "standard_gamma", float(shape), 1.0)
+        if np.ndim(shape) != 0:
+            if np.dtype(dtype) != _F64:
+                raise TypeError(f"Unsupported dtype {np.dtype(dtype)!r} for standard_gamma "
+                                "with an array shape")
+            if out is None:
+                return self.gamma(shape, 1.0, size)
+        return self._fill_out("gamma", size, dtype, out, "standard_gamma", float(shape), 1.0,
+                              single=("gamma_f32", float(shape), 1.0))
 
     def standard_cauchy(self, size=None):
         return self._draw("cauchy", (0.0, 1.0), size)

@@ -71,7 +71,7 @@ def test_scalars_shapes_and_out():
     with pytest.raises(TypeError, match=r"Unsupported dtype dtype\('int32'\) for random"):
         g.random(3, dtype=np.int32)
     with pytest.raises(TypeError, match="Unsupported dtype"):
-        g.standard_gamma(2.0, 3, dtype=np.float32)
+        g.standard_gamma([2.0, 3.0], dtype=np.float32)
     assert g.normal(size=0).shape == (0,)
 
 
@@ -151,19 +151,22 @@ def test_mvn_moments():
 def test_single_precision():
     # float32 as numpy offers it: the library's single-precision samplers,
     # out= of that type, a Python float for one value.
-    for method, law in (("random", "u01_f32"), ("standard_normal", "norm_f32"),
-                        ("standard_exponential", "exp_f32")):
-        x = getattr(gen(), method)((2, 1500), dtype=np.float32)
-        bg = tessary.BitGenerator("pcg64", 11)
-        want = np.empty(3000, dtype=np.float32)
-        bg._core.fill(law, want)
-        assert x.dtype == np.float32 and np.array_equal(x.reshape(-1), want)
+    for method, law, args in (("random", "u01_f32", ()), ("standard_normal", "norm_f32", ()),
+                              ("standard_exponential", "exp_f32", ()),
+                              ("standard_gamma", "gamma_f32", (0.5,))):
+        call = lambda *a, **k: getattr(gen(), method)(*args, *a, **k)
+        def want(n):
+            w = np.empty(n, dtype=np.float32)
+            tessary.BitGenerator("pcg64", 11)._core.fill(law, w, *args, *((1.0,) if args else ()))
+            return w
+        x = call((2, 1500), dtype=np.float32)
+        assert x.dtype == np.float32 and np.array_equal(x.reshape(-1), want(3000))
         out = np.empty(4, dtype=np.float32)
-        assert getattr(gen(), method)(out=out, dtype=np.float32) is out
-        assert np.array_equal(out, want[:4])
-        assert isinstance(getattr(gen(), method)(dtype=np.float32), float)
+        assert call(out=out, dtype=np.float32) is out
+        assert np.array_equal(out, want(4))
+        assert isinstance(call(dtype=np.float32), float)
         with pytest.raises(TypeError, match="Expected float32, got float64"):
-            getattr(gen(), method)(out=np.empty(3), dtype=np.float32)
+            call(out=np.empty(3), dtype=np.float32)
     # numpy's own float32 uniforms over tessary's 32-bit halves are the same
     # numbers: (u >> 8) * 2**-24.
     via_numpy = np.random.Generator(tessary.BitGenerator("pcg64", 11)).random(999, dtype=np.float32)

@@ -25,6 +25,8 @@ CASES = {
     "u01_f32": (lambda g, r, n: g.random(n, dtype=np.float32), None),
     "norm_f32": (lambda g, r, n: g.standard_normal(n, dtype=np.float32), None),
     "exp_f32": (lambda g, r, n: g.standard_exponential(n, dtype=np.float32), None),
+    "gamma_f32": (lambda g, r, n: g.standard_gamma(float(r["shape"]), n, dtype=np.float32),
+                  lambda r: r["scale"] == "1"),
     "normal": (lambda g, r, n: g.normal(float(r["mu"]), float(r["sigma"]), n), None),
     "exp": (lambda g, r, n: g.exponential(float(r["scale"]), n), None),
     "lognormal": (lambda g, r, n: g.lognormal(float(r["mu"]), float(r["sigma"]), n), None),
@@ -146,11 +148,11 @@ def test_broadcast_is_recycling(rec):
     check(rec, values.astype(np.int32 if rec["type"] == "i32" else values.dtype), bg)
 
 
-@pytest.mark.parametrize("rec", records("u01_f32", "norm_f32", "exp_f32"))
+@pytest.mark.parametrize("rec", records("u01_f32", "norm_f32", "exp_f32", "gamma_f32"))
 def test_binding_single(rec):
     bg = bitgen(rec)
     out = np.empty(int(rec["n"]), dtype=np.float32)
-    bg._core.fill(rec["sampler"], out)
+    bg._core.fill(rec["sampler"], out, *(float(rec[p]) for p in ("shape", "scale") if p in rec))
     check(rec, out, bg)
 
 

@@ -1,12 +1,13 @@
-// Single-precision uniform, normal and exponential variates.
+// Single-precision uniform, normal, exponential and gamma variates.
 //
 // The uniform takes 32-bit units as tessary_uint32 hands them out (bound 0)
 // and keeps their top 24 bits: (u >> 8) * 2^-24, every float of [0, 1) that
 // is a multiple of 2^-24, each with the same chance. The normal and the
 // exponential are the double ziggurats' values rounded to the nearest
 // float, drawn in blocks of TESSARY_F32_BLOCK values, each block what
-// tessary_norm (tessary_exp with scale 1) draws for it; a rounding is exact
-// IEEE arithmetic, so the values are the same everywhere.
+// tessary_norm (tessary_exp with scale 1) draws for it; the gamma the same
+// with tessary_gamma's blocks. A rounding is exact IEEE arithmetic, so the
+// values are as reproducible as the doubles they come from.
 #include "dist/dist.h"
 #include "int/bounded.h"
 
@@ -17,6 +18,7 @@ namespace {
 const char msg_u01_f32[] = "invalid arguments to tessary_u01_f32";
 const char msg_norm_f32[] = "invalid arguments to tessary_norm_f32";
 const char msg_exp_f32[] = "invalid arguments to tessary_exp_f32";
+const char msg_gamma_f32[] = "invalid arguments to tessary_gamma_f32";
 
 constexpr size_t f32_block = TESSARY_F32_BLOCK;
 
@@ -60,6 +62,12 @@ bool tessary_norm_f32(float *x, size_t len, tessary_rng *rng) {
 bool tessary_exp_f32(float *x, size_t len, tessary_rng *rng) {
     if (!sampler_entry(x, true, msg_exp_f32, rng)) return false;
     rounded_blocks(x, len, rng, fill_exp);
+    return true;
+}
+
+bool tessary_gamma_f32(float *x, size_t len, double shape, double scale, tessary_rng *rng) {
+    if (!sampler_entry(x, !(shape <= 0 || scale <= 0), msg_gamma_f32, rng)) return false;
+    rounded_blocks(x, len, rng, [=](double *y, size_t m, tessary_rng *g) { gamma_batch(y, m, shape, scale, g); });
     return true;
 }
 

@@ -152,6 +152,7 @@ not_in_r <- c(
   u01_f32 = "R has no single-precision vectors",
   norm_f32 = "R has no single-precision vectors",
   exp_f32 = "R has no single-precision vectors",
+  gamma_f32 = "R has no single-precision vectors",
   multinomial_v = "tess_multinomial takes one size"
 )
 

@@ -888,12 +888,15 @@ inline std::vector<case_spec> cases() {
     add_pcg("multinomial_v", "n=8 size=5,5,200,1000000000 p=0.2,0.3,0.5");
     // Single precision: within a block, across blocks, and what the exponential's
     // and normal's slow paths take (1024 + 1000 values).
+    // The modes change none of the three (full_mantissa=1: the same values).
     for (const char *f : {"u01_f32", "norm_f32", "exp_f32"}) {
         add_pcg(f, "n=1000");
+        add_pcg(f, "n=1000 full_mantissa=1");
         add(std::string("sampler=") + f + base + "n=2024", 6, 4);
     }
     // The gamma's boost (shape below 1) calls the platform's exp and log
-    // unless bitexact.
+    // unless bitexact: that case with bitexact only, so that every f32
+    // record is exact everywhere.
     add_pcg("gamma_f32", "n=2024 shape=2.5 scale=1");
     add_pcg("gamma_f32", "n=1000 shape=0.3 scale=2 bitexact=1");
     for (int bx = 0; bx < 2; bx++) {

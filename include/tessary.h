@@ -238,9 +238,11 @@ TESSARY_API bool tessary_exp(double *x, size_t len, double scale, tessary_rng *r
    tessary_exp with scale 1) gives for that many values, rounded to the
    nearest float; the generator is left as those calls leave it. Neither
    full_mantissa nor bitexact changes these three; they draw on one thread.
-   tessary_gamma_f32: the same with tessary_gamma's blocks (its parameters,
-   refusals and modes; values beyond the float range become inf, values
-   below it 0 or subnormal, as rounding gives). */
+   tessary_gamma_f32: the same with tessary_gamma's blocks (the same
+   parameters, refused where tessary_gamma refuses them, and its modes;
+   values beyond the float range become inf, values below it 0 or
+   subnormal, as rounding gives). Messages: "invalid arguments to
+   tessary_<name>" with the function's own name. */
 #define TESSARY_F32_BLOCK 1024
 TESSARY_API bool tessary_u01_f32(float *x, size_t len, tessary_rng *rng);
 TESSARY_API bool tessary_norm_f32(float *x, size_t len, tessary_rng *rng);
@@ -399,9 +401,9 @@ TESSARY_API bool tessary_multinomial(int64_t *x, size_t n, int64_t size, const d
    is exactly what tessary_multinomial(x + i k, 1, size[i % size_len], p, k,
    rng) would give at that point of the stream, and a run of draws of equal
    size is one such call for the run (which gives the same numbers). Every
-   size must lie in [0, 2^53] and the weights be as above, else the call is
-   refused with tessary_multinomial's message, nothing drawn; size_len 0 or a
-   null size is refused when n > 0. */
+   size used must lie in [0, 2^53] and the weights be as above, else the call
+   is refused with tessary_multinomial's message, nothing drawn; size_len 0
+   or a null size is refused when n > 0. */
 TESSARY_API bool tessary_multinomial_v(int64_t *x, size_t n, const int64_t *size, size_t size_len,
                                        const double *p, int32_t k, tessary_rng *rng);
 /* Dirichlet: n vectors of k components (draw i in x[i k ..]), every alpha

@@ -570,6 +570,27 @@ inline const std::vector<call_row> &call_table() {
             for (double u : d.x)
                 if (!(u >= 0.0 && u < 1.0)) { v.fail("tessary_u01 value outside [0,1)"); break; }
     }},
+    FUZZ_ROW(tessary_u01_f32, draw) {
+        auto d = draw_into<float>(what, g, r, v, [&](float *x, size_t n) { return tessary_u01_f32(x, n, g); });
+        if (d.ok)
+            for (float u : d.x)
+                if (!(u >= 0.0f && u < 1.0f)) { v.fail("tessary_u01_f32 value outside [0,1)"); break; }
+    }},
+    FUZZ_ROW(tessary_norm_f32, draw) {
+        draw_into<float>(what, g, r, v, [&](float *x, size_t n) { return tessary_norm_f32(x, n, g); });
+    }},
+    FUZZ_ROW(tessary_exp_f32, draw) {
+        auto d = draw_into<float>(what, g, r, v, [&](float *x, size_t n) { return tessary_exp_f32(x, n, g); });
+        if (d.ok)
+            for (float e : d.x)
+                if (!(e >= 0.0f)) { v.fail("tessary_exp_f32 value negative or NaN"); break; }
+    }},
+    FUZZ_ROW(tessary_gamma_f32, draw) {
+        draw_into<float>(what, g, r, v, [&](float *x, size_t n) {
+            const double shape = r.real(), scale = r.real();
+            return tessary_gamma_f32(x, n, shape, scale, g);
+        });
+    }},
 #define FUZZ_REALS(fn, ...)                                                              \
     FUZZ_ROW(fn, draw) {                                                                 \
         draw_into<double>(what, g, r, v, [&](double *x, size_t n) {                      \
@@ -732,6 +753,25 @@ inline const std::vector<call_row> &call_table() {
                 int64_t sum = 0;
                 for (int32_t j = 0; j < k; j++) sum += o.v[i * static_cast<size_t>(k) + static_cast<size_t>(j)];
                 if (sum != size) { v.fail("tessary_multinomial counts do not sum to size"); break; }
+            }
+    }},
+    FUZZ_ROW(tessary_multinomial_v, draw) {
+        const snapshot before(g);
+        const out_size s = read_out_size(r);
+        const size_t n = s.n % 64;
+        std::vector<int64_t> sizes(r.u8() % 5);
+        for (int64_t &a : sizes) a = r.bit() ? r.i64() : static_cast<int64_t>(r.u16());
+        const int32_t k = static_cast<int32_t>(r.u8() % 24) - 2;
+        const std::vector<double> p = read_weights(r, k > 0 ? static_cast<size_t>(k) : 0);
+        out_array<int64_t> o(n * static_cast<size_t>(k > 0 ? k : 1), s.null);
+        const bool ok = tessary_multinomial_v(o.ptr, n, sizes.empty() ? nullptr : sizes.data(), sizes.size(),
+                                              r.u8() < 8 ? nullptr : p.data(), k, g);
+        check_call(ok, before, g, v, what);
+        if (ok)
+            for (size_t i = 0; i < n; i++) {
+                int64_t sum = 0;
+                for (int32_t j = 0; j < k; j++) sum += o.v[i * static_cast<size_t>(k) + static_cast<size_t>(j)];
+                if (sum != sizes[i % sizes.size()]) { v.fail("tessary_multinomial_v counts do not sum to size"); break; }
             }
     }},
     FUZZ_ROW(tessary_dirichlet, draw) {

@@ -272,6 +272,26 @@ TESSARY_API bool tessary_norm(double *x, size_t len, tessary_rng *rng);
 TESSARY_API bool tessary_normal(double *x, size_t len, double mu, double sigma,
                                 tessary_rng *rng);
 TESSARY_API bool tessary_exp(double *x, size_t len, double scale, tessary_rng *rng);
+/* Single precision, for programs that keep floats. tessary_u01_f32: value i
+   is (u >> 8) * 2^-24 for the i-th 32-bit value u that tessary_uint32 with
+   bound 0 would hand out (the low half of a word, then its high half), so a
+   multiple of 2^-24 in [0, 1); the generator is left as that call leaves it.
+   tessary_norm_f32 and tessary_exp_f32: in blocks of TESSARY_F32_BLOCK
+   values (the last one shorter), each block the values tessary_norm (or
+   tessary_exp with scale 1) gives for that many values, rounded to the
+   nearest float; the generator is left as those calls leave it. Neither
+   full_mantissa nor bitexact changes these three; they draw on one thread.
+   tessary_gamma_f32: the same with tessary_gamma's blocks (the same
+   parameters, refused where tessary_gamma refuses them, and its modes;
+   values beyond the float range become inf, values below it 0 or
+   subnormal, as rounding gives). Messages: "invalid arguments to
+   tessary_<name>" with the function's own name. */
+#define TESSARY_F32_BLOCK 1024
+TESSARY_API bool tessary_u01_f32(float *x, size_t len, tessary_rng *rng);
+TESSARY_API bool tessary_norm_f32(float *x, size_t len, tessary_rng *rng);
+TESSARY_API bool tessary_exp_f32(float *x, size_t len, tessary_rng *rng);
+TESSARY_API bool tessary_gamma_f32(float *x, size_t len, double shape, double scale,
+                                   tessary_rng *rng);
 TESSARY_API bool tessary_lognormal(double *x, size_t len, double mu, double sigma,
                                    tessary_rng *rng);
 TESSARY_API bool tessary_gumbel(double *x, size_t len, double mu, double beta,
@@ -456,6 +476,16 @@ TESSARY_API bool tessary_hyper(int64_t *x, size_t n, int64_t m, int64_t nb, int6
    and takes no words. */
 TESSARY_API bool tessary_multinomial(int64_t *x, size_t n, int64_t size, const double *p,
                                      int32_t k, tessary_rng *rng);
+/* Multinomial draws with a size per draw: draw i (its k counts in x[i k ..])
+   has size size[i % size_len], as R recycles, and the same weights p. Draw i
+   is exactly what tessary_multinomial(x + i k, 1, size[i % size_len], p, k,
+   rng) would give at that point of the stream, and a run of draws of equal
+   size is one such call for the run (which gives the same numbers). Every
+   size used must lie in [0, 2^53] and the weights be as above, else the call
+   is refused with tessary_multinomial's message, nothing drawn; size_len 0
+   or a null size is refused when n > 0. */
+TESSARY_API bool tessary_multinomial_v(int64_t *x, size_t n, const int64_t *size, size_t size_len,
+                                       const double *p, int32_t k, tessary_rng *rng);
 /* Dirichlet: n vectors of k components (draw i in x[i k ..]), every alpha
    finite and > 0. In blocks of 128 draws, a gamma fill of the block per
    component in order (as tessary_gamma with scale 1), then each draw

@@ -20,15 +20,19 @@ import tessary  # noqa: E402
 
 N = int(sys.argv[1]) if len(sys.argv) > 1 else 10**6
 ENGINE = sys.argv[2] if len(sys.argv) > 2 else None
+SIZES = 1 + np.arange(N // 10) % 50   # N / 10 draws of sizes 1..50
 
 CASES = [
     ("random", lambda g: g.random(N)),
+    ("random float32", lambda g: g.random(N, dtype=np.float32)),
     ("standard_normal", lambda g: g.standard_normal(N)),
+    ("standard_normal f32", lambda g: g.standard_normal(N, dtype=np.float32)),
     ("exponential", lambda g: g.exponential(1.0, N)),
     ("poisson(4)", lambda g: g.poisson(4.0, N)),
     ("binomial(20, 0.3)", lambda g: g.binomial(20, 0.3, N)),
     ("gamma(2)", lambda g: g.gamma(2.0, 1.0, N)),
     ("integers(0, 1000)", lambda g: g.integers(0, 1000, N)),
+    ("multinomial n array", lambda g: g.multinomial(SIZES, [0.2, 0.3, 0.5])),
 ]
 
 

@@ -127,6 +127,11 @@ not_in_cli = {
     # (with a tessary_perm drawn after them), so it is not tessary_sample.
     "sample": "draw sample shuffles its values",
     "mixed": "no command draws that sequence of calls",
+    "u01_f32": "the tool writes doubles",
+    "norm_f32": "the tool writes doubles",
+    "exp_f32": "the tool writes doubles",
+    "gamma_f32": "the tool writes doubles",
+    "multinomial_v": "draw multinomial takes one size",
 }
 
 # Values that depend on the platform's exp/log are exact where the file was

@@ -976,6 +976,35 @@ TEST(Multinomial, JointLawOfEachMethod) {
     }
 }
 
+// Sizes per draw: draw i is the one-draw call of its size at that point of
+// the stream, across the three methods, runs of equal sizes and recycling.
+TEST(Multinomial, SizePerDrawIsOneCallPerDraw) {
+    const double w[] = {1, 2, 0, 3};
+    const int64_t sizes[] = {30, 30, 100, 0, 1000000000, 30, 5, 5};
+    for (size_t len : {size_t{8}, size_t{3}}) {
+        const size_t n = 13;
+        dist_rng a = seeded_rng(9), b = seeded_rng(9);
+        a->byte_offset = b->byte_offset = 5;  // both drop the partly used word
+        values x(n * 4), y(n * 4);
+        ASSERT_TRUE(tessary_multinomial_v(x.data(), n, sizes, len, w, 4, a.get()));
+        for (size_t i = 0; i < n; i++) ASSERT_TRUE(tessary_multinomial(y.data() + 4 * i, 1, sizes[i % len], w, 4, b.get()));
+        EXPECT_EQ(x, y) << len;
+        EXPECT_EQ(next_word(a.get()), next_word(b.get())) << len;
+    }
+    dist_rng g = seeded_rng(9);
+    int64_t none[1];
+    EXPECT_TRUE(tessary_multinomial_v(none, 0, nullptr, 0, w, 4, g.get()));  // no draws: no sizes needed
+    const char *msg = "tessary_multinomial: size must lie in [0, 2^53], and the probabilities be finite, >= 0 and not all 0";
+    const int64_t bad[] = {3, 4, -1};
+    expect_refused([&](tessary_rng *r) { int64_t v[12]; return tessary_multinomial_v(v, 3, bad, 3, w, 4, r); }, msg);
+    const int64_t over[] = {(int64_t(1) << 53) + 1};
+    expect_refused([&](tessary_rng *r) { int64_t v[8]; return tessary_multinomial_v(v, 2, over, 1, w, 4, r); }, msg);
+    expect_refused([&](tessary_rng *r) { int64_t v[8]; return tessary_multinomial_v(v, 2, sizes, 0, w, 4, r); }, msg);
+    expect_refused([&](tessary_rng *r) { int64_t v[8]; return tessary_multinomial_v(v, 2, nullptr, 2, w, 4, r); }, msg);
+    expect_refused([&](tessary_rng *r) { return tessary_multinomial_v(nullptr, 2, sizes, 2, w, 4, r); },
+                   "invalid arguments to tessary_multinomial");
+}
+
 // Many cells by Poisson counts: each count's marginal is binomial(size, p_j).
 TEST(Multinomial, MarginalsOverManyCells) {
     const int32_t k = 100;

@@ -127,7 +127,7 @@ inline std::string hex(uint64_t v, int digits = 16) {
 inline int hex_digits(const std::string &type) {
     if (type == "u8") return 2;
     if (type == "u16") return 4;
-    if (type == "u32" || type == "i32") return 8;
+    if (type == "u32" || type == "i32" || type == "f32") return 8;
     return 16;  // u64, i64, f64, mixed
 }
 
@@ -153,12 +153,18 @@ inline uint64_t bits_of(double d) {
     return u;
 }
 
+inline uint64_t bits_of(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
 template <class T>
 std::vector<uint64_t> as_bits(const std::vector<T> &v) {
     std::vector<uint64_t> out;
     out.reserve(v.size());
     for (T x : v) {
-        if constexpr (std::is_same<T, double>::value) out.push_back(bits_of(x));
+        if constexpr (std::is_floating_point<T>::value) out.push_back(bits_of(x));
         else out.push_back(static_cast<uint64_t>(static_cast<typename std::make_unsigned<T>::type>(x)));
     }
     return out;
@@ -209,6 +215,17 @@ draw_fn reals(Call call) {
     return [call](const record &r, tessary_rng *g, std::vector<uint64_t> &out) {
         std::vector<double> x(count_of(r));
         if (!call(r, x.data(), x.size(), g)) return false;
+        out = as_bits(x);
+        return true;
+    };
+}
+
+// Single-precision values: (float *x, size_t n, tessary_rng *g).
+template <class Call>
+draw_fn floats(Call call) {
+    return [call](const record &r, tessary_rng *g, std::vector<uint64_t> &out) {
+        std::vector<float> x(count_of(r));
+        if (!call(x.data(), x.size(), g)) return false;
         out = as_bits(x);
         return true;
     };
@@ -344,6 +361,15 @@ inline const std::vector<sampler> &samplers() {
              return true;
          }},
         {"u01", "f64", {}, reals([](const rec &, double *x, size_t n, R *g) { return tessary_u01(x, n, g); })},
+        {"u01_f32", "f32", {}, floats(tessary_u01_f32)},
+        {"norm_f32", "f32", {}, floats(tessary_norm_f32)},
+        {"exp_f32", "f32", {}, floats(tessary_exp_f32)},
+        {"gamma_f32", "f32", {{"shape", real}, {"scale", real}}, [](const rec &r, R *g, std::vector<uint64_t> &out) {
+             std::vector<float> x(count_of(r));
+             if (!tessary_gamma_f32(x.data(), x.size(), arg(r, "shape"), arg(r, "scale"), g)) return false;
+             out = as_bits(x);
+             return true;
+         }},
         {"unif", "f64", {{"a", real}, {"b", real}}, reals([](const rec &r, double *x, size_t n, R *g) {
              return tessary_unif(x, n, arg(r, "a"), arg(r, "b"), g);
          })},
@@ -469,6 +495,19 @@ inline const std::vector<sampler> &samplers() {
              std::vector<int64_t> x(count_of(r) * p.size());
              if (!tessary_multinomial(x.data(), count_of(r), to_int(r.at("size")), p.data(),
                                       static_cast<int32_t>(p.size()), g))
+                 return false;
+             out = as_bits(x);
+             return true;
+         }},
+        // size: a comma-separated list of integers recycled over the draws.
+        {"multinomial_v", "i64", {{"size", param_kind::text}, {"p", param_kind::reals}},
+         [](const rec &r, R *g, std::vector<uint64_t> &out) {
+             std::vector<int64_t> s;
+             for (const std::string &v : split(r.at("size"))) s.push_back(to_int(v));
+             const std::vector<double> p = reals_of(r, "p", 0);
+             std::vector<int64_t> x(count_of(r) * p.size());
+             if (!tessary_multinomial_v(x.data(), count_of(r), s.data(), s.size(), p.data(),
+                                        static_cast<int32_t>(p.size()), g))
                  return false;
              out = as_bits(x);
              return true;
@@ -844,6 +883,22 @@ inline std::vector<case_spec> cases() {
     add_pcg("multinomial", "n=40 size=30 p=1,2,0,3");
     add_pcg("multinomial", "n=40 size=100 p=1,2,0,3");
     add_pcg("multinomial", "n=10 size=1000000000 p=0.2,0.3,0.5");
+    // A size per draw, across the three methods and runs of equal sizes.
+    add_pcg("multinomial_v", "n=12 size=30,30,100,0,1000000000,30 p=1,2,0,3");
+    add_pcg("multinomial_v", "n=8 size=5,5,200,1000000000 p=0.2,0.3,0.5");
+    // Single precision: within a block, across blocks, and what the exponential's
+    // and normal's slow paths take (1024 + 1000 values).
+    // The modes change none of the three (full_mantissa=1: the same values).
+    for (const char *f : {"u01_f32", "norm_f32", "exp_f32"}) {
+        add_pcg(f, "n=1000");
+        add_pcg(f, "n=1000 full_mantissa=1");
+        add(std::string("sampler=") + f + base + "n=2024", 6, 4);
+    }
+    // The gamma's boost (shape below 1) calls the platform's exp and log
+    // unless bitexact: that case with bitexact only, so that every f32
+    // record is exact everywhere.
+    add_pcg("gamma_f32", "n=2024 shape=2.5 scale=1");
+    add_pcg("gamma_f32", "n=1000 shape=0.3 scale=2 bitexact=1");
     for (int bx = 0; bx < 2; bx++) {
         add_pcg("dirichlet", std::string("n=130 alpha=2,3 bitexact=") + (bx ? "1" : "0"));
         add_pcg("dirichlet", std::string("n=60 alpha=0.5,2,0.001 bitexact=") + (bx ? "1" : "0") +

@@ -82,28 +82,38 @@ static void cache_sync(CoreObject *c) {
     c->hi = NO_HALF;
 }
 
-/* The refill out of line, so that the path taken for all other values
-   saves no registers. */
+/* The refills out of line and reached by tail calls, so that the path taken
+   for all other values neither saves registers nor moves the stack. */
+static inline double word_double(uint64_t w) { return (double)(w >> 11) * (1.0 / 9007199254740992.0); }
+
 #if defined(__GNUC__)
-__attribute__((noinline))
+#define NOINLINE __attribute__((noinline))
+#else
+#define NOINLINE
 #endif
-static uint64_t refill_word(CoreObject *c) {
+
+static NOINLINE uint64_t refill_word(CoreObject *c) {
     cache_refill(c);
     c->pos = 1;
     return c->cache[0];
 }
 
-static inline uint64_t cached_word(CoreObject *c) {
+static NOINLINE double refill_double(CoreObject *c) { return word_double(refill_word(c)); }
+
+static uint64_t bg_next_uint64(void *st) {
+    CoreObject *c = st;
     int pos = c->pos;
     if (UNLIKELY(pos == c->len)) return refill_word(c);
     c->pos = pos + 1;
     return c->cache[pos];
 }
 
-static uint64_t bg_next_uint64(void *st) { return cached_word((CoreObject *)st); }
-
 static double bg_next_double(void *st) {
-    return (double)(cached_word((CoreObject *)st) >> 11) * (1.0 / 9007199254740992.0);
+    CoreObject *c = st;
+    int pos = c->pos;
+    if (UNLIKELY(pos == c->len)) return refill_double(c);
+    c->pos = pos + 1;
+    return word_double(c->cache[pos]);
 }
 
 static uint32_t bg_next_uint32(void *st) {
@@ -445,6 +455,10 @@ typedef bool (*fixed_fn)(void *x, size_t n, const double *p, tessary_rng *rng);
 
 FIX0(u01, double, tessary_u01)
 FIX0(norm, double, tessary_norm)
+FIX0(u01_f32, float, tessary_u01_f32)
+FIX0(norm_f32, float, tessary_norm_f32)
+FIX0(exp_f32, float, tessary_exp_f32)
+FIX2(gamma_f32, float, tessary_gamma_f32)
 FIX2(unif, double, tessary_unif)
 FIX2(normal, double, tessary_normal)
 FIX1(exp, double, tessary_exp)
@@ -517,7 +531,7 @@ EACH3(hyper, int64_t, tessary_hyper_v)
 typedef struct {
     const char *name;
     int nparams;
-    int type; /* NPY_FLOAT64 or NPY_INT64 */
+    int type; /* NPY_FLOAT64, NPY_FLOAT32 or NPY_INT64 */
     fixed_fn fixed;
     each_fn each;
 } law;
@@ -526,6 +540,10 @@ typedef struct {
 static const law laws[] = {
     LAW(u01, 0, NPY_FLOAT64, NULL),
     LAW(norm, 0, NPY_FLOAT64, NULL),
+    LAW(u01_f32, 0, NPY_FLOAT32, NULL),
+    LAW(norm_f32, 0, NPY_FLOAT32, NULL),
+    LAW(exp_f32, 0, NPY_FLOAT32, NULL),
+    LAW(gamma_f32, 2, NPY_FLOAT32, NULL),
     LAW(unif, 2, NPY_FLOAT64, ev_unif),
     LAW(normal, 2, NPY_FLOAT64, ev_normal),
     LAW(exp, 1, NPY_FLOAT64, ev_exp),
@@ -780,22 +798,35 @@ static PyObject *core_choice(CoreObject *self, PyObject *args) {
 }
 
 /* multinomial(out, size, p) and dirichlet(out, alpha): out holds whole draws
-   of len(p) or len(alpha) components. */
+   of len(p) or len(alpha) components. A size that is an array (int64) is
+   one size per draw, recycled (tessary_multinomial_v). */
 static PyObject *core_vector(CoreObject *self, PyObject *args, int dirichlet) {
     cache_sync(self);
-    PyObject *o, *po;
+    PyObject *o, *po, *so = NULL;
     long long size = 0;
     if (dirichlet ? !PyArg_ParseTuple(args, "OO", &o, &po)
-                  : !PyArg_ParseTuple(args, "OLO", &o, &size, &po))
+                  : !PyArg_ParseTuple(args, "OOO", &o, &so, &po))
         return NULL;
+    PyArrayObject *sizes = NULL;
+    if (so && PyArray_Check(so)) {
+        sizes = in_array(so, NPY_INT64);
+        if (!sizes) return NULL;
+    } else if (so) {
+        size = PyLong_AsLongLong(so);
+        if (size == -1 && PyErr_Occurred()) return NULL;
+    }
     char *x;
     size_t n;
-    if (out_array(o, dirichlet ? NPY_FLOAT64 : NPY_INT64, &x, &n) < 0) return NULL;
-    PyArrayObject *p = in_array(po, NPY_FLOAT64);
-    if (!p) return NULL;
+    PyArrayObject *p = NULL;
+    if (out_array(o, dirichlet ? NPY_FLOAT64 : NPY_INT64, &x, &n) < 0 ||
+        !(p = in_array(po, NPY_FLOAT64))) {
+        Py_XDECREF(sizes);
+        return NULL;
+    }
     npy_intp k = PyArray_SIZE(p);
     if (k < 1 || k > INT32_MAX || n % (size_t)k != 0) {
         Py_DECREF(p);
+        Py_XDECREF(sizes);
         PyErr_SetString(PyExc_ValueError, "out must hold whole draws");
         return NULL;
     }
@@ -803,11 +834,16 @@ static PyObject *core_vector(CoreObject *self, PyObject *args, int dirichlet) {
     Py_BEGIN_ALLOW_THREADS
     if (dirichlet)
         ok = tessary_dirichlet((double *)x, n / (size_t)k, PyArray_DATA(p), (int32_t)k, self->rng);
+    else if (sizes)
+        ok = tessary_multinomial_v((int64_t *)x, n / (size_t)k, PyArray_DATA(sizes),
+                                   (size_t)PyArray_SIZE(sizes), PyArray_DATA(p), (int32_t)k,
+                                   self->rng);
     else
         ok = tessary_multinomial((int64_t *)x, n / (size_t)k, size, PyArray_DATA(p), (int32_t)k,
                                  self->rng);
     Py_END_ALLOW_THREADS
     Py_DECREF(p);
+    Py_XDECREF(sizes);
     if (!ok) return fail(self, "sampler failed");
     Py_RETURN_NONE;
 }
@@ -878,7 +914,7 @@ static PyMethodDef core_methods[] = {
     {"perm", (PyCFunction)core_perm, METH_VARARGS, "perm(out int32)"},
     {"sample_long", (PyCFunction)core_sample_long, METH_VARARGS, "sample_long(out, n)"},
     {"choice", (PyCFunction)core_choice, METH_VARARGS, "choice(out, w, replace)"},
-    {"multinomial", (PyCFunction)core_multinomial, METH_VARARGS, "multinomial(out, size, p)"},
+    {"multinomial", (PyCFunction)core_multinomial, METH_VARARGS, "multinomial(out, size or sizes, p)"},
     {"dirichlet", (PyCFunction)core_dirichlet, METH_VARARGS, "dirichlet(out, alpha)"},
     {"mvn", (PyCFunction)core_mvn, METH_VARARGS, "mvn(out, mean, cov)"},
     {NULL, NULL, 0, NULL}};

@@ -13,6 +13,7 @@ import numpy as np
 from ._bitgen import BitGenerator
 
 _F64 = np.dtype(np.float64)
+_F32 = np.dtype(np.float32)
 _I64 = np.dtype(np.int64)
 
 
@@ -105,44 +106,68 @@ class Generator:
         return out[()] if size is None and scalar else out
 
     @staticmethod
-    def _out(size, dtype, out, name):
-        if np.dtype(dtype) != _F64:
-            raise TypeError(f"Unsupported dtype {np.dtype(dtype).name!r} for {name}")
+    def _out(size, dtype, out, name, single=False):
+        """The result array for dtype (float64, or float32 where the law has
+        a single-precision sampler) with numpy's checks of out."""
+        dt = np.dtype(dtype)
+        if dt != _F64 and not (single and dt == _F32):
+            raise TypeError(f"Unsupported dtype {dt!r} for {name}")
         if out is None:
-            return np.empty(() if size is None else _shape(size), dtype=np.float64)
+            return np.empty(() if size is None else _shape(size), dtype=dt)
         if size is not None and tuple(out.shape) != _shape(size):
             raise ValueError("size must match out.shape when used together")
-        if out.dtype != _F64 or not out.flags.c_contiguous or not out.flags.writeable:
+        if out.dtype != dt:
+            raise TypeError(f"Supplied output array has the wrong type. Expected {dt}, got {out.dtype}")
+        if not out.flags.c_contiguous or not out.flags.writeable:
             raise ValueError("Supplied output array is not contiguous, writable or aligned.")
         return out
 
-    def _fill_out(self, law, size, dtype, out, name, *params):
-        x = self._out(size, dtype, out, name)
+    def _fill_out(self, law, size, dtype, out, name, *params, single=None):
+        """law's fixed-parameter sampler into out (or a new array); single:
+        (name, *params) of the law's single-precision sampler, for dtype
+        float32."""
+        x = self._out(size, dtype, out, name, single is not None)
         if x.size:
             with self._lock:
-                self._core.fill(law, x, *params)
+                if x.dtype == _F32:
+                    self._core.fill(*single[:1], x, *single[1:])
+                else:
+                    self._core.fill(law, x, *params)
         if out is not None:
             return out
-        return x[()] if size is None else x
+        if size is None:
+            return float(x) if x.dtype == _F32 else x[()]
+        return x
 
     # ---- continuous laws ----------------------------------------------------
     def random(self, size=None, dtype=np.float64, out=None):
-        """Uniforms in [0, 1) (tessary_u01: 52-bit unless full_mantissa)."""
-        return self._fill_out("u01", size, dtype, out, "random")
+        """Uniforms in [0, 1) (tessary_u01: 52-bit unless full_mantissa;
+        float32: tessary_u01_f32, 24-bit)."""
+        return self._fill_out("u01", size, dtype, out, "random", single=("u01_f32",))
 
     def standard_normal(self, size=None, dtype=np.float64, out=None):
-        return self._fill_out("norm", size, dtype, out, "standard_normal")
+        """tessary_norm (float32: tessary_norm_f32)."""
+        return self._fill_out("norm", size, dtype, out, "standard_normal", single=("norm_f32",))
 
     def standard_exponential(self, size=None, dtype=np.float64, method=None, out=None):
-        """tessary_exp with scale 1 (method is accepted and not used)."""
-        return self._fill_out("exp", size, dtype, out, "standard_exponential", 1.0)
+        """tessary_exp with scale 1 (float32: tessary_exp_f32); method is
+        accepted and not used."""
+        return self._fill_out("exp", size, dtype, out, "standard_exponential", 1.0,
+                              single=("exp_f32",))
 
     def standard_gamma(self, shape, size=None, dtype=np.float64, out=None):
+        """tessary_gamma with scale 1 (float32: tessary_gamma_f32, for a
+        scalar shape)."""
         if np.any(np.asarray(shape) < 0):
             raise ValueError("shape < 0")
-        if out is None and np.ndim(shape) != 0:
-            return self.gamma(shape, 1.0, size)
-        return self._fill_out("gamma", size, dtype, out, "standard_gamma", float(shape), 1.0)
+        if np.ndim(shape) != 0:
+            if np.dtype(dtype) != _F64:
+                raise TypeError(f"Unsupported dtype {np.dtype(dtype)!r} for standard_gamma "
+                                "with an array shape")
+            if out is None:
+                return self.gamma(shape, 1.0, size)
+        return self._fill_out("gamma", size, dtype, out, "standard_gamma", float(shape), 1.0,
+                              single=("gamma_f32", float(shape), 1.0))
 
     def standard_cauchy(self, size=None):
         return self._draw("cauchy", (0.0, 1.0), size)
@@ -381,8 +406,14 @@ class Generator:
     # ---- multivariate laws ---------------------------------------------------------
     def multinomial(self, n, pvals, size=None):
         """tessary_multinomial with pvals as weights; as in numpy, where
-        pvals do not sum to 1 the last is taken as 1 - sum(pvals[:-1])."""
-        w = np.array(pvals, dtype=np.float64).reshape(-1)
+        pvals do not sum to 1 the last is taken as 1 - sum(pvals[:-1]).
+        An array n broadcasts as in numpy (one draw per element, its size
+        that element): tessary_multinomial_v, with n as the library
+        recycles it."""
+        w = np.array(pvals, dtype=np.float64)
+        if w.ndim > 1:
+            raise ValueError("pvals must be one-dimensional")
+        w = w.reshape(-1)
         if w.size < 1:
             raise ValueError("pvals must have at least one entry")
         if np.any(np.isnan(w)) or np.any(w < 0) or np.any(w > 1):
@@ -392,14 +423,22 @@ class Generator:
             raise ValueError("sum(pvals[:-1]) > 1.0")
         if abs(float(np.sum(w)) - 1.0) > 1e-12:
             w[-1] = max(0.0, 1.0 - head)
-        n = operator.index(n)
-        if n < 0:
+        sizes = np.asarray(n).astype(np.int64)
+        if np.any(sizes < 0):
             raise ValueError("n < 0")
-        shape = (() if size is None else _shape(size)) + (w.size,)
-        out = np.empty(shape, dtype=np.int64)
+        batch = _shape(size)
+        if sizes.ndim == 0:
+            batch, sizes = batch or (), int(sizes)
+        elif batch is None:
+            batch = sizes.shape
+        elif np.broadcast_shapes(batch, sizes.shape) != batch:
+            raise ValueError("shape mismatch: objects cannot be broadcast to a single shape")
+        out = np.empty(batch + (w.size,), dtype=np.int64)
         if out.size:
+            if not isinstance(sizes, int):
+                sizes = _recycled(sizes, batch, np.int64)
             with self._lock:
-                self._core.multinomial(out, n, w)
+                self._core.multinomial(out, sizes, w)
         return out
 
     def dirichlet(self, alpha, size=None):

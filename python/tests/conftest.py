@@ -57,7 +57,7 @@ def bitgen(rec):
 
 
 _WIDTH = {"u8": np.uint8, "u16": np.uint16, "u32": np.uint32, "u64": np.uint64,
-          "i32": np.uint32, "i64": np.uint64, "f64": np.uint64}
+          "i32": np.uint32, "i64": np.uint64, "f32": np.uint32, "f64": np.uint64}
 
 
 def fnv1a(bits):

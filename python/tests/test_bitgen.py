@@ -177,6 +177,13 @@ def test_bulk_reads_match_one_call_per_value():
         lambda g, t: g.random(2500),
         lambda g, t: g.random(2048),
         lambda g, t: g.integers(0, 1000, 4099, dtype=np.uint32),
+        lambda g, t: g.random(3, dtype=np.float32),      # numpy's float32: half words
+        # the state and pickling in the middle of the read-ahead: a copy
+        # continues where the generator stands, and setting the state
+        # puts it back there
+        lambda g, t: pickle.loads(pickle.dumps(g.bit_generator)).random_raw(3),
+        lambda g, t: setattr(g.bit_generator, "state", g.bit_generator.state),
+        lambda g, t: g.bit_generator.spawn(1)[0].random_raw(),
     ]
     pick = np.random.Generator(np.random.PCG64(5)).integers(0, len(ops), 400)
     for engine in ("x256++simd", "pcg64", "ranlux++"):

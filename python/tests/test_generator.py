@@ -68,8 +68,10 @@ def test_scalars_shapes_and_out():
     assert g.dirichlet([1, 2, 3], 4).shape == (4, 3)
     out = np.zeros(5)
     assert g.standard_normal(out=out) is out and np.all(out != 0)
-    with pytest.raises(TypeError):
-        g.random(3, dtype=np.float32)
+    with pytest.raises(TypeError, match=r"Unsupported dtype dtype\('int32'\) for random"):
+        g.random(3, dtype=np.int32)
+    with pytest.raises(TypeError, match="Unsupported dtype"):
+        g.standard_gamma([2.0, 3.0], dtype=np.float32)
     assert g.normal(size=0).shape == (0,)
 
 
@@ -144,3 +146,52 @@ def test_mvn_moments():
     x = gen().multivariate_normal([1.0, -1.0], cov, size=200000)
     assert np.allclose(x.mean(axis=0), [1, -1], atol=0.02)
     assert np.allclose(np.cov(x.T), cov, atol=0.03)
+
+
+def test_single_precision():
+    # float32 as numpy offers it: the library's single-precision samplers,
+    # out= of that type, a Python float for one value.
+    for method, law, args in (("random", "u01_f32", ()), ("standard_normal", "norm_f32", ()),
+                              ("standard_exponential", "exp_f32", ()),
+                              ("standard_gamma", "gamma_f32", (0.5,))):
+        call = lambda *a, **k: getattr(gen(), method)(*args, *a, **k)
+        def want(n):
+            w = np.empty(n, dtype=np.float32)
+            tessary.BitGenerator("pcg64", 11)._core.fill(law, w, *args, *((1.0,) if args else ()))
+            return w
+        x = call((2, 1500), dtype=np.float32)
+        assert x.dtype == np.float32 and np.array_equal(x.reshape(-1), want(3000))
+        out = np.empty(4, dtype=np.float32)
+        assert call(out=out, dtype=np.float32) is out
+        assert np.array_equal(out, want(4))
+        assert isinstance(call(dtype=np.float32), float)
+        with pytest.raises(TypeError, match="Expected float32, got float64"):
+            call(out=np.empty(3), dtype=np.float32)
+    # numpy's own float32 uniforms over tessary's 32-bit halves are the same
+    # numbers: (u >> 8) * 2**-24.
+    via_numpy = np.random.Generator(tessary.BitGenerator("pcg64", 11)).random(999, dtype=np.float32)
+    assert np.array_equal(via_numpy, gen().random(999, dtype=np.float32))
+
+
+def test_multinomial_with_an_array_of_sizes():
+    p = [0.2, 0.3, 0.5]
+    sizes = np.array([[3, 0, 40], [500, 3, 3]])
+    x = gen().multinomial(sizes, p)
+    assert x.shape == (2, 3, 3) and np.array_equal(x.sum(axis=-1), sizes)
+    # Each draw is the one-size call at that point of the stream.
+    g = gen()
+    rows = [g.multinomial(int(s), p) for s in sizes.reshape(-1)]
+    assert np.array_equal(x.reshape(-1, 3), np.array(rows))
+    # Broadcast over size as numpy does; a column is broadcast out.
+    col = gen().multinomial([[5], [70]], p, size=(2, 4))
+    assert col.shape == (2, 4, 3) and np.array_equal(col.sum(-1), [[5] * 4, [70] * 4])
+    g = gen()
+    assert np.array_equal(col.reshape(-1, 3), np.array([g.multinomial(s, p) for s in [5] * 4 + [70] * 4]))
+    assert gen().multinomial([], p).shape == (0, 3)
+    assert np.array_equal(gen().multinomial(np.int64(7), p), gen().multinomial(7, p))
+    with pytest.raises(ValueError, match="n < 0"):
+        gen().multinomial([3, -1], p)
+    with pytest.raises(ValueError, match="shape mismatch"):
+        gen().multinomial([3, 4], p, size=3)
+    with pytest.raises(ValueError, match="one-dimensional"):
+        gen().multinomial(3, [[0.5, 0.5], [0.1, 0.9]])

@@ -22,6 +22,11 @@ def _normalised(text):
 CASES = {
     "u01": (lambda g, r, n: g.random(n), None),
     "norm": (lambda g, r, n: g.standard_normal(n), None),
+    "u01_f32": (lambda g, r, n: g.random(n, dtype=np.float32), None),
+    "norm_f32": (lambda g, r, n: g.standard_normal(n, dtype=np.float32), None),
+    "exp_f32": (lambda g, r, n: g.standard_exponential(n, dtype=np.float32), None),
+    "gamma_f32": (lambda g, r, n: g.standard_gamma(float(r["shape"]), n, dtype=np.float32),
+                  lambda r: r["scale"] == "1"),
     "normal": (lambda g, r, n: g.normal(float(r["mu"]), float(r["sigma"]), n), None),
     "exp": (lambda g, r, n: g.exponential(float(r["scale"]), n), None),
     "lognormal": (lambda g, r, n: g.lognormal(float(r["mu"]), float(r["sigma"]), n), None),
@@ -50,6 +55,10 @@ CASES = {
                                         p=reals(r["w"])), lambda r: _normalised(r["w"])),
     "multinomial": (lambda g, r, n: g.multinomial(int(r["size"]), reals(r["p"]), n),
                     lambda r: _normalised(r["p"])),
+    # numpy's array n: one draw per element, its size that element.
+    "multinomial_v": (lambda g, r, n: g.multinomial(np.resize([int(v) for v in r["size"].split(",")], n),
+                                                    reals(r["p"])),
+                      lambda r: _normalised(r["p"])),
     "dirichlet": (lambda g, r, n: g.dirichlet(reals(r["alpha"]), n), None),
     "mvn": (lambda g, r, n: g.multivariate_normal(
         reals(r["mu"]), np.array(reals(r["sigma"])).reshape(int(r["d"]), -1).T, n),
@@ -137,3 +146,20 @@ def test_broadcast_is_recycling(rec):
     bg = bitgen(rec)
     values = BROADCAST[rec["sampler"]](tessary.Generator(bg), arrs, (n // width, width))
     check(rec, values.astype(np.int32 if rec["type"] == "i32" else values.dtype), bg)
+
+
+@pytest.mark.parametrize("rec", records("u01_f32", "norm_f32", "exp_f32", "gamma_f32"))
+def test_binding_single(rec):
+    bg = bitgen(rec)
+    out = np.empty(int(rec["n"]), dtype=np.float32)
+    bg._core.fill(rec["sampler"], out, *(float(rec[p]) for p in ("shape", "scale") if p in rec))
+    check(rec, out, bg)
+
+
+@pytest.mark.parametrize("rec", records("multinomial_v"))
+def test_binding_multinomial_sizes(rec):
+    bg = bitgen(rec)
+    p = np.array(reals(rec["p"]))
+    out = np.empty((int(rec["n"]), p.size), dtype=np.int64)
+    bg._core.multinomial(out, np.array([int(v) for v in rec["size"].split(",")]), p)
+    check(rec, out, bg)

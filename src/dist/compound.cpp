@@ -277,17 +277,32 @@ void count_draws(int64_t *row, int64_t m, const uint64_t *entry, int bits, int32
     }
 }
 
-void multinomial_by_counting(int64_t *x, size_t n, int64_t size, const double *p, int32_t k, tessary_rng *rng) {
+// The weights' alias table, built when a method first needs it (once for
+// all the runs of a call with a size per draw).
+struct weight_table {
+    const double *p;
+    int32_t k;
     std::vector<uint64_t> entry;
     int bits = 1;
     int32_t only = -1;
-    if (!weight_alias(p, k, entry, bits, only)) throw std::bad_alloc();
-    const size_t kk = static_cast<size_t>(k);
+    bool built = false;
+
+    weight_table(const double *p_, int32_t k_) : p(p_), k(k_) {}
+    void build() {
+        if (built) return;
+        if (!weight_alias(p, k, entry, bits, only)) throw std::bad_alloc();
+        built = true;
+    }
+};
+
+void multinomial_by_counting(int64_t *x, size_t n, int64_t size, weight_table &t, tessary_rng *rng) {
+    t.build();
+    const size_t kk = static_cast<size_t>(t.k);
     word_source ws(rng);
     for (size_t i = 0; i < n; i++) {
         int64_t *row = x + i * kk;
         for (size_t j = 0; j < kk; j++) row[j] = 0;
-        count_draws(row, size, entry.data(), bits, only, ws);
+        count_draws(row, size, t.entry.data(), t.bits, t.only, ws);
     }
     ws.store();
 }
@@ -296,11 +311,10 @@ void multinomial_by_counting(int64_t *x, size_t n, int64_t size, const double *p
 // 2 sqrt(size): given their sum S, the counts are multinomial(S, p). A draw
 // whose running sum passes size starts over; the size - S left are draws
 // from the weights' alias table.
-void multinomial_by_poisson(int64_t *x, size_t n, int64_t size, const double *p, int32_t k, tessary_rng *rng) {
-    std::vector<uint64_t> entry;
-    int bits = 1;
-    int32_t only = -1;
-    if (!weight_alias(p, k, entry, bits, only)) throw std::bad_alloc();
+void multinomial_by_poisson(int64_t *x, size_t n, int64_t size, weight_table &t, tessary_rng *rng) {
+    t.build();
+    const double *p = t.p;
+    const int32_t k = t.k;
     const size_t kk = static_cast<size_t>(k);
     std::vector<poisson_method> cell(kk);
     double scale;
@@ -323,7 +337,7 @@ void multinomial_by_poisson(int64_t *x, size_t n, int64_t size, const double *p,
             }
             if (j == kk) break;
         }
-        count_draws(row, size - sum, entry.data(), bits, only, ws);
+        count_draws(row, size - sum, t.entry.data(), t.bits, t.only, ws);
     }
     ws.store();
 }
@@ -375,6 +389,38 @@ void multinomial_by_binomials(int64_t *x, size_t n, int64_t size, const double *
         }
     }
     ws.store();
+}
+
+bool size_ok(int64_t size) { return size >= 0 && size <= (int64_t(1) << 53); }
+
+// n draws of one size by the method its size calls for (the weights checked).
+void multinomial_draws(int64_t *x, size_t n, int64_t size, weight_table &t, tessary_rng *rng) {
+    const double *p = t.p;
+    const int32_t k = t.k;
+    const size_t kk = static_cast<size_t>(k);
+    int32_t positive = 0, last = 0;
+    for (int32_t j = 0; j < k; j++)
+        if (p[j] > 0.0) positive++, last = j;
+    if (positive == 1 || size == 0) {
+        // Every draw the same: no words (a partly used word is dropped, as
+        // by every method).
+        word_source ws(rng);
+        for (size_t i = 0; i < n; i++) {
+            int64_t *row = x + i * kk;
+            for (size_t j = 0; j < kk; j++) row[j] = 0;
+            row[last] = size;
+        }
+        ws.store();
+        return;
+    }
+    const double sd = static_cast<double>(size), kd = static_cast<double>(k);
+    if (sd <= multinomial_counting * kd) {
+        multinomial_by_counting(x, n, size, t, rng);
+    } else if (sd <= multinomial_poisson * kd * kd) {
+        multinomial_by_poisson(x, n, size, t, rng);
+    } else {
+        multinomial_by_binomials(x, n, size, p, k, rng);
+    }
 }
 
 }  // namespace
@@ -441,34 +487,38 @@ bool tessary_hyper(int64_t *x, size_t n, int64_t m, int64_t nb, int64_t k, tessa
 }
 
 bool tessary_multinomial(int64_t *x, size_t n, int64_t size, const double *p, int32_t k, tessary_rng *rng) {
-    const bool ok = size >= 0 && size <= (int64_t(1) << 53) && weights_ok(p, k);
+    const bool ok = size_ok(size) && weights_ok(p, k);
     if (!sampler_entry(x, true, msg_multinomial, rng) || !check_args(ok, msg_multinomial_args, rng)) return false;
-    const size_t kk = static_cast<size_t>(k);
-    int32_t positive = 0, last = 0;
-    for (int32_t j = 0; j < k; j++)
-        if (p[j] > 0.0) positive++, last = j;
-    if (positive == 1 || size == 0) {
-        // Every draw the same: no words (a partly used word is dropped, as
-        // by every method).
-        word_source ws(rng);
-        for (size_t i = 0; i < n; i++) {
-            int64_t *row = x + i * kk;
-            for (size_t j = 0; j < kk; j++) row[j] = 0;
-            row[last] = size;
-        }
-        ws.store();
-        return true;
-    }
-    const double sd = static_cast<double>(size), kd = static_cast<double>(k);
     try {
-        if (sd <= multinomial_counting * kd) {
-            multinomial_by_counting(x, n, size, p, k, rng);
-        } else if (sd <= multinomial_poisson * kd * kd) {
-            multinomial_by_poisson(x, n, size, p, k, rng);
-        } else {
-            multinomial_by_binomials(x, n, size, p, k, rng);
+        weight_table t(p, k);
+        multinomial_draws(x, n, size, t, rng);
+    } catch (const std::bad_alloc &) {
+        return check_args(false, msg_memory, rng);
+    }
+    return true;
+}
+
+bool tessary_multinomial_v(int64_t *x, size_t n, const int64_t *size, size_t size_len, const double *p, int32_t k,
+                           tessary_rng *rng) {
+    bool ok = weights_ok(p, k) && (n == 0 || (size && size_len > 0));
+    for (size_t i = 0; ok && i < size_len && i < n; i++) ok = size_ok(size[i]);
+    if (!sampler_entry(x, true, msg_multinomial, rng) || !check_args(ok, msg_multinomial_args, rng)) return false;
+    // A run of equal sizes is one call of the fixed-size methods, whose draws
+    // follow one another in the stream as one-draw calls would; the alias
+    // table serves every run.
+    const size_t kk = static_cast<size_t>(k);
+    const tessary_rng before = *rng;
+    try {
+        weight_table t(p, k);
+        for (size_t i = 0; i < n;) {
+            const int64_t s = size[i % size_len];
+            size_t j = i + 1;
+            while (j < n && size[j % size_len] == s) j++;
+            multinomial_draws(x + i * kk, j - i, s, t, rng);
+            i = j;
         }
     } catch (const std::bad_alloc &) {
+        *rng = before;
         return check_args(false, msg_memory, rng);
     }
     return true;

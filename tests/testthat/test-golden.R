@@ -148,7 +148,12 @@ not_in_r <- c(
   uint64 = "R has no 64-bit integers",
   long_long = "R has no 64-bit integers",
   mixed = "a sequence of C calls, most without an R function",
-  sample = "tess_sample puts the set in uniform order (tessary_sample, then tessary_perm), as the CLI does"
+  sample = "tess_sample puts the set in uniform order (tessary_sample, then tessary_perm), as the CLI does",
+  u01_f32 = "R has no single-precision vectors",
+  norm_f32 = "R has no single-precision vectors",
+  exp_f32 = "R has no single-precision vectors",
+  gamma_f32 = "R has no single-precision vectors",
+  multinomial_v = "tess_multinomial takes one size"
 )
 
 # Values that depend on the platform's exp/log are exact where the file was

@@ -315,6 +315,13 @@ size_t v_period(const vparam_of<E> *p, size_t n) {
     return l > 1 && n / l >= v_group_min ? l : 0;
 }
 
+// With one parameter: group[j] = the q with x[j] == key[q] for the values
+// of x[0..m) before the first vector of them (as wide as the
+// instruction-set level in force) that has a value equal to no key; their
+// number (per_value_discrete.cpp).
+constexpr size_t v_few = 8;  // sets found by comparisons rather than by their hash
+size_t v_few_sets(const double *x, size_t m, const double *key, size_t sets, uint16_t *group);
+
 // Sorts the values of a piece into their distinct tuples: group[i] for value
 // i, tuples in order of first appearance, count[g] the values of tuple g;
 // false past the limits. A value whose bits are the key of the slot they
@@ -363,21 +370,47 @@ bool v_group_distinct(const vparam_of<E> *p, size_t at, size_t n, uint16_t *grou
             }
         }
     };
-    v_walk<K, E> w(p, at);
-    for (size_t i = 0; i < n; i++) {
-        double a[K];
+    const auto by_hash = [&](const double *a) -> int32_t {
         uint64_t u[K];
-        w.next(a);
         std::memcpy(u, a, sizeof u);
         const size_t s = slot_of(u);
         bool eq = true;
         for (int q = 0; q < K; q++) eq &= kp[s * K + size_t(q)] == u[q];
-        int32_t g = sp[s];
-        if (!eq || g < 0) {
-            g = by_key(a);
-            if (g < 0) return false;
+        const int32_t g = sp[s];
+        return eq && g >= 0 ? g : by_key(a);
+    };
+    if constexpr (K == 1 && std::is_same<E, double>::value) {
+        // One parameter: while there are at most v_few sets, a vector of
+        // values at a time against each set's value; a vector with a value
+        // of no set so far goes value by value as below.
+        bool fits = true;
+        const size_t len = p[0].len;
+        size_t j = at % len;
+        for (size_t i = 0; i < n && fits;) {
+            const size_t run = len - j < n - i ? len - j : n - i;
+            const double *x = p[0].p + j;
+            for (size_t k = 0; k < run && fits;) {
+                if (sets <= v_few) k += v_few_sets(x + k, run - k, tuple.data(), sets, group + i + k);
+                const size_t stop = sets <= v_few ? std::min(run, k + 8) : run;
+                for (; k < stop && fits; k++) {
+                    const int32_t g = by_hash(x + k);
+                    fits = g >= 0;
+                    group[i + k] = static_cast<uint16_t>(g);
+                }
+            }
+            i += run;
+            j = 0;
         }
-        group[i] = static_cast<uint16_t>(g);
+        if (!fits) return false;
+    } else {
+        v_walk<K, E> w(p, at);
+        for (size_t i = 0; i < n; i++) {
+            double a[K];
+            w.next(a);
+            const int32_t g = by_hash(a);
+            if (g < 0) return false;
+            group[i] = static_cast<uint16_t>(g);
+        }
     }
     // Four tallies side by side (one per value mod 4).
     std::vector<size_t> part(4 * sets, 0);

@@ -10,6 +10,17 @@ typedef double few_f64 __attribute__((vector_size(8 * few_lanes)));
 typedef int64_t few_i64 __attribute__((vector_size(8 * few_lanes)));
 typedef uint16_t few_u16 __attribute__((vector_size(2 * few_lanes)));
 
+// Lane by lane conversion (GCC before 9 lacks __builtin_convertvector).
+inline few_u16 few_narrow(few_i64 v) {
+#if defined(__clang__) || __GNUC__ >= 9
+    return __builtin_convertvector(v, few_u16);
+#else
+    few_u16 r;
+    for (size_t l = 0; l < few_lanes; l++) r[l] = static_cast<uint16_t>(v[l]);
+    return r;
+#endif
+}
+
 // group[j] = the q with x[j] == key[q] (== takes -0 as 0), a vector of
 // values at a time, for the values before the first vector that has a
 // value equal to no key; returns their number. Vectors of two or four
@@ -29,13 +40,13 @@ size_t few_sets(const double *x, size_t m, const double *key, size_t sets, uint1
             found |= e;
         }
         // 0xffff in the lanes of no key.
-        const few_u16 none = __builtin_convertvector(~found, few_u16);
+        const few_u16 none = few_narrow(~found);
         uint64_t w[sizeof none / 8];
         std::memcpy(w, &none, sizeof w);
         uint64_t any = 0;
         for (uint64_t b : w) any |= b;
         if (any != 0) break;
-        const few_u16 h = __builtin_convertvector(g, few_u16);
+        const few_u16 h = few_narrow(g);
         std::memcpy(group + j, &h, sizeof h);
     }
     return j;

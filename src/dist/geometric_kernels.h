@@ -33,6 +33,17 @@ inline geo_i64 geo_bits(geo_f64 d) {
 }
 // a where the mask (all ones or zero per lane) is set, else b.
 inline geo_f64 geo_pick(geo_i64 mask, geo_f64 a, geo_f64 b) { return geo_real((geo_bits(a) & mask) | (geo_bits(b) & ~mask)); }
+// Lane by lane conversion (GCC before 9 lacks __builtin_convertvector).
+template <class To, class From>
+inline To geo_convert(From v) {
+#if defined(__clang__) || __GNUC__ >= 9
+    return __builtin_convertvector(v, To);
+#else
+    To r;
+    for (size_t l = 0; l < geo_lanes; l++) r[l] = v[l];
+    return r;
+#endif
+}
 inline bool geo_any(geo_i64 mask) {
     int64_t any = 0;
     for (size_t l = 0; l < geo_lanes; l++) any |= mask[l];
@@ -51,7 +62,7 @@ inline geo_f64 geo_log(geo_f64 x, geo_i64 &rare) {
     const geo_f64 xr = geo_real((high << 32) | (bits & 0xFFFFFFFF));
     k += i >> 20;
     const geo_f64 f = xr - 1.0;
-    const geo_f64 dk = __builtin_convertvector(k, geo_f64);
+    const geo_f64 dk = geo_convert<geo_f64>(k);
     rare = ((2 + hx) & 0x000FFFFF) < 3;
 
     const geo_f64 s = f / (2.0 + f);
@@ -93,7 +104,7 @@ inline geo_f64 geo_log1p_neg(geo_f64 x, geo_i64 &rare) {
     const geo_f64 f = geo_pick(direct, x, ur - 1.0);
     c = geo_pick(direct, geo_f64{} + 0.0, c);
     const geo_f64 hfsq = 0.5 * f * f;
-    const geo_f64 dk = __builtin_convertvector(k, geo_f64);
+    const geo_f64 dk = geo_convert<geo_f64>(k);
     const geo_f64 s = f / (2.0 + f);
     const geo_f64 z = s * s;
     const geo_f64 R = z * (Lg1 + z * (Lg2 + z * (Lg3 + z * (Lg4 + z * (Lg5 + z * (Lg6 + z * Lg7))))));
@@ -111,7 +122,7 @@ void geometric_inverse(const double *p, const uint64_t *w, int64_t *x, size_t n)
         geo_u64 wv;
         std::memcpy(&pv, p + i, sizeof pv);
         std::memcpy(&wv, w + i, sizeof wv);
-        const geo_f64 u = 1.0 - __builtin_convertvector(__builtin_convertvector(wv >> 11, geo_i64), geo_f64) * 0x1p-53;
+        const geo_f64 u = 1.0 - geo_convert<geo_f64>(geo_convert<geo_i64>(wv >> 11)) * 0x1p-53;
         geo_i64 rare_u, rare_q;
         geo_f64 lu = geo_log(u, rare_u);
         geo_f64 lq = geo_log1p_neg(-pv, rare_q);
@@ -123,7 +134,7 @@ void geometric_inverse(const double *p, const uint64_t *w, int64_t *x, size_t n)
         }
         // The quotient is at least 0 and below 2^63: its floor is its
         // truncation.
-        const geo_i64 v = __builtin_convertvector(lu / lq, geo_i64);
+        const geo_i64 v = geo_convert<geo_i64>(lu / lq);
         std::memcpy(x + i, &v, sizeof v);
     }
     for (; i < n; i++) {

@@ -24,7 +24,10 @@ inline few_u16 few_narrow(few_i64 v) {
 // group[j] = the q with x[j] == key[q] (== takes -0 as 0), a vector of
 // values at a time, for the values before the first vector that has a
 // value equal to no key; returns their number. Vectors of two or four
-// values gain nothing on the hash: below AVX-512 it returns 0.
+// values gain nothing on the hash: below AVX-512 it finds none.
+// Whether few_sets finds any set at this level.
+bool few_sets_wide() { return TESSARY_ISA_LEVEL == 2; }
+
 #if TESSARY_ISA_LEVEL < 2
 size_t few_sets(const double *, size_t, const double *, size_t, uint16_t *) { return 0; }
 #else

@@ -321,6 +321,9 @@ size_t v_period(const vparam_of<E> *p, size_t n) {
 // number (per_value_discrete.cpp).
 constexpr size_t v_few = 8;  // sets found by comparisons rather than by their hash
 size_t v_few_sets(const double *x, size_t m, const double *key, size_t sets, uint16_t *group);
+// Whether v_few_sets finds any set at the level in force (AVX-512 only:
+// narrower vectors gain nothing on the hash).
+bool v_few_sets_wide();
 
 // Sorts the values of a piece into their distinct tuples: group[i] for value
 // i, tuples in order of first appearance, count[g] the values of tuple g;
@@ -384,14 +387,15 @@ bool v_group_distinct(const vparam_of<E> *p, size_t at, size_t n, uint16_t *grou
         // values at a time against each set's value; a vector with a value
         // of no set so far goes value by value as below.
         bool fits = true;
+        const size_t few = v_few_sets_wide() ? v_few : 0;
         const size_t len = p[0].len;
         size_t j = at % len;
         for (size_t i = 0; i < n && fits;) {
             const size_t run = len - j < n - i ? len - j : n - i;
             const double *x = p[0].p + j;
             for (size_t k = 0; k < run && fits;) {
-                if (sets <= v_few) k += v_few_sets(x + k, run - k, tuple.data(), sets, group + i + k);
-                const size_t stop = sets <= v_few ? std::min(run, k + 8) : run;
+                if (sets <= few) k += v_few_sets(x + k, run - k, tuple.data(), sets, group + i + k);
+                const size_t stop = sets <= few ? std::min(run, k + 8) : run;
                 for (; k < stop && fits; k++) {
                     const int32_t g = by_hash(x + k);
                     fits = g >= 0;

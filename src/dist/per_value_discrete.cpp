@@ -20,6 +20,7 @@ size_t v_few_sets(const double *x, size_t m, const double *key, size_t sets, uin
     static const auto kernel = TESSARY_ISA_PICK(few_sets);
     return kernel(x, m, key, sets, group);
 }
+bool v_few_sets_wide() { return TESSARY_ISA_PICK(few_sets_wide)(); }
 
 namespace {
 

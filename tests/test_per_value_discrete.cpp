@@ -222,6 +222,30 @@ TEST(PerValueDiscrete, GroupedPathsAreScalarCalls) {
     }
 }
 
+// Few distinct sets of one parameter, found a vector of values at a time
+// while there are few and by their hash beyond: sets that first appear
+// late and one by one, more of them than the vectors take, -0 in the set
+// of 0, an array that wraps inside the request; the order of first
+// appearance and the values are the scalar calls' at every level.
+TEST(PerValueDiscrete, FewDistinctSetsAppearingLate) {
+    std::vector<tuple> sets;
+    for (double l : {3.0, 0.0, -0.0, 40.0, 7.5, 1.0, 12.0, 0.3, 90.0, 2.0, 5.0, 60.0, 0.7, 25.0}) sets.push_back({l});
+    // Sets 0 to 2 from the start; set k > 2 from value 3001 + 1000 (k - 3)
+    // on, then among the others.
+    auto pick = [&](size_t i) {
+        const size_t open = i <= 3000 ? 3 : std::min(sets.size(), 4 + (i - 3001) / 1000);
+        return (i * 2654435761u >> 7) % open;
+    };
+    int32_t seed = 70;
+    for (size_t len : {size_t(40000), size_t(9999)}) {
+        const size_t n = 40000;
+        const arrays a = request(len, sets, pick);
+        const values x = draw_v(poisson, n, a, seed);
+        EXPECT_EQ(x, by_sets(poisson, n, a, seed)) << "array of " << len;
+        seed++;
+    }
+}
+
 // Many distinct sets: the laws' per-value methods (cells, per value, runs).
 TEST(PerValueDiscrete, PerValuePaths) {
     const size_t n = 150000, distinct = 800;  // more sets than n / 256

@@ -62,11 +62,11 @@ const std::vector<law> &laws() {
          [](int64_t *x, uint64_t n, const std::vector<double> &p, tessary_rng *g) {
              geometric_varying(x, n, recycled{p.data(), p.size()}, 0, g);
          },
-         {{0.97, [](int64_t k) { return geometric_prob(k, 0.97L); }, 0.03, 0.2, "the last cell: edge 1, no table"},
-          {0.93, [](int64_t k) { return geometric_prob(k, 0.93L); }, 0.08, 0.3, "thinning near 1"},
-          {0.3, [](int64_t k) { return geometric_prob(k, 0.3L); }, 2.3, 2.8, "table and thinning"},
-          {0.011, [](int64_t k) { return geometric_prob(k, 0.011L); }, 90, 90, "a wide table"},
-          {1e-4, [](int64_t k) { return geometric_prob(k, 1e-4L); }, 1e4, 1e4, "too wide: per value"}}},
+         {{0.97, [](int64_t k) { return geometric_prob(k, 0.97L); }, 0.03, 0.2, "log1p by 1 - p"},
+          {0.93, [](int64_t k) { return geometric_prob(k, 0.93L); }, 0.08, 0.3, "log1p by 1 - p"},
+          {0.3, [](int64_t k) { return geometric_prob(k, 0.3L); }, 2.3, 2.8, "log1p by 1 - p, near the edge"},
+          {0.011, [](int64_t k) { return geometric_prob(k, 0.011L); }, 90, 90, "log1p of p itself"},
+          {1e-4, [](int64_t k) { return geometric_prob(k, 1e-4L); }, 1e4, 1e4, "log1p of p itself"}}},
         {"binomial",
          [](int64_t *x, uint64_t n, const std::vector<double> &p, tessary_rng *g) {
              binomial_varying(x, n, recycled{&size60, 1}, recycled{p.data(), p.size()}, 0, g);
@@ -163,6 +163,41 @@ TEST(Varying, WithoutTablesTheValuesArePerValueCalls) {
     for (size_t i = 0; i < l.size(); i++) ASSERT_TRUE(tessary_poisson(&y[i], 1, l[i], b.get()));
     EXPECT_EQ(x, y);
     EXPECT_EQ(next_word(a.get()), next_word(b.get()));
+}
+
+// The geometric law is inversion at every length, floor(log(u) /
+// log1p(-p)) with u = 1 - u53 of one word per value, computed a vector of
+// values at a time: the bits of the library's own scalar log and log1p,
+// the inputs of their short cuts included (u = 1 and u next to 1 or to a
+// power of two, p below 2^-29, p with 1 - p next to a power of two), at
+// every instruction-set level (the isa_* runs of the tests).
+TEST(Varying, GeometricIsTheScalarInversion) {
+    std::vector<double> p = {0x1p-57, 0x1p-54, 3e-17, 0x1p-30, 0x1.fffffffffffffp-30, 0x1.f9eec501p-30, 0x1p-29, 1e-9, 1e-4, 0.011,
+                             0.2928932, 0.2928933, 0.29289321881345254, 0.3, 0.5, 0.5 + 0x1p-52, 0.5 - 0x1p-53,
+                             0.75, 0.75 + 0x1p-40, 0.875, 0.9, 0.97, 1 - 0x1p-53, 1 - 0x1p-30, 0.999999};
+    std::vector<uint64_t> w = {0, 1 << 11, 2 << 11, 3 << 11, uint64_t(6162777437) << 11, uint64_t(1) << 63, (uint64_t(1) << 63) + (1 << 11),
+                               (uint64_t(1) << 63) - (1 << 11), ~uint64_t(0), uint64_t(1) << 62, uint64_t(3) << 62};
+    const size_t edges = p.size() * w.size();
+    std::vector<double> ps(edges);
+    std::vector<uint64_t> ws(edges);
+    for (size_t i = 0; i < edges; i++) {
+        ps[i] = p[i % p.size()];
+        ws[i] = w[i / p.size()];
+    }
+    uint64_t state = 99;
+    for (size_t i = 0; i < 20000; i++) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        ws.push_back(state ^ (state >> 29));
+        ps.push_back(std::ldexp(1.0 + static_cast<double>(i % 1000) / 1000, -static_cast<int>(i % 58)) / 2);
+    }
+    dist_rng g = scripted_rng(ws);
+    values x(ps.size());
+    geometric_varying(x.data(), x.size(), recycled{ps.data(), ps.size()}, 0, g.get());
+    for (size_t i = 0; i < ps.size(); i++) {
+        const double u = 1.0 - static_cast<double>(ws[i] >> 11) * 0x1p-53;
+        const double want = std::floor(bitexact_log(u) / bitexact_log1p(-ps[i]));
+        ASSERT_EQ(x[i], static_cast<int64_t>(want)) << "p " << ps[i] << " word " << ws[i];
+    }
 }
 
 // NaN elements, and the ones whose value is fixed (a mean of 0, p of 1,

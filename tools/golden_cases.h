@@ -863,7 +863,8 @@ inline std::vector<case_spec> cases() {
     add_pcg("poisson_each", "n=8 lambda=0.5,3,0,1e+01,1e+02,1e+06,4,1e+15");
     for (const char *c : {"n=1000 p=0.1", "n=50 p=0.1", "n=100 p=1e-06"}) add_pcg("geometric", c);
     // Parameters per value: cells with tables (thinning, Poisson means below
-    // 1, p above 1/2) and cells without.
+    // 1, p above 1/2) and cells without; the geometric law's inversion per
+    // value (records named for the cells it had).
     for (const char *c : {"n=4000 lambda=0.25 step=0.004", "n=300 lambda=5 step=0.5"}) add_pcg("poisson_cells", c);
     for (const char *c : {"n=3000 p=0.3 step=5e-05", "n=300 p=0.01 step=0.003"}) add_pcg("geometric_cells", c);
     add_pcg("binomial_cells", "n=6000 size=40 p=0.2 step=0.0001");

@@ -364,13 +364,10 @@ std::vector<thin_cell> thin_cells(const cell_tables<Params> &cells, Floor floor)
 // 64 + 8 sqrt(c + 1) values.
 void poisson_varying(int64_t *x, uint64_t n, recycled lambda, uint64_t at, tessary_rng *rng);
 
-// Geometric: cells of p by its exponent and the top four bits of its
-// fraction (16 cells per octave); the base law is the geometric law at the
-// cell's upper edge (p at most 1/16 of itself above the value's), a
-// success of it kept with probability p / edge, else counted a failure and
-// the base law drawn again. Values without a table: inversion with one
-// word, as tessary_geometric's per-value method. p = 1 and NaN give 0 and
-// take no words.
+// Geometric: no cells; every value by inversion with one word, as
+// tessary_geometric's per-value method (floor(log(1 - u53) / log1p(-p)),
+// the own log and log1p), a vector of values at a time with the scalar
+// functions' bits. p = 1 and NaN give 0 and take no words.
 void geometric_varying(int64_t *x, uint64_t n, recycled prob, uint64_t at, tessary_rng *rng);
 
 // Binomial: for one size m below 2^19 (every element of size equal), cells

@@ -25,6 +25,20 @@ double bitexact_exp(double x);
 double bitexact_log(double x);
 double bitexact_log1p(double x);
 
+// The constants of bitexact_log and bitexact_log1p (fdlibm's), shared with
+// their lane-wise copies (geometric_kernels.h).
+namespace own_log {
+constexpr double ln2_hi = 0x1.62e42fee00000p-1;
+constexpr double ln2_lo = 0x1.a39ef35793c76p-33;
+constexpr double Lg1 = 0x1.5555555555593p-1;
+constexpr double Lg2 = 0x1.999999997fa04p-2;
+constexpr double Lg3 = 0x1.2492494229359p-2;
+constexpr double Lg4 = 0x1.c71c51d8e78afp-3;
+constexpr double Lg5 = 0x1.7466496cb03dep-3;
+constexpr double Lg6 = 0x1.39a09d078c69fp-3;
+constexpr double Lg7 = 0x1.2f112df3e5244p-3;
+}  // namespace own_log
+
 // In-place array kernels: own != 0 selects the functions above, otherwise
 // the platform's exp and log.
 void exp_kernel(double *x, size_t n, bool own);

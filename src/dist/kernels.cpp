@@ -37,8 +37,8 @@ inline double with_high_word(double d, int32_t hi) {
     return from_bits((static_cast<uint64_t>(static_cast<uint32_t>(hi)) << 32) | low_word(d));
 }
 
-const double ln2_hi = from_bits(0x3FE62E42FEE00000ULL);
-const double ln2_lo = from_bits(0x3DEA39EF35793C76ULL);
+using own_log::ln2_hi;
+using own_log::ln2_lo;
 const double two54 = from_bits(0x4350000000000000ULL);
 const double invln2 = from_bits(0x3FF71547652B82FEULL);
 const double o_threshold = from_bits(0x40862E42FEFA39EFULL);
@@ -54,13 +54,13 @@ const double P4 = from_bits(0xBEBBBD41C5D26BF1ULL);
 const double P5 = from_bits(0x3E66376972BEA4D0ULL);
 
 // log and log1p share the seven coefficients.
-const double Lg1 = from_bits(0x3FE5555555555593ULL);
-const double Lg2 = from_bits(0x3FD999999997FA04ULL);
-const double Lg3 = from_bits(0x3FD2492494229359ULL);
-const double Lg4 = from_bits(0x3FCC71C51D8E78AFULL);
-const double Lg5 = from_bits(0x3FC7466496CB03DEULL);
-const double Lg6 = from_bits(0x3FC39A09D078C69FULL);
-const double Lg7 = from_bits(0x3FC2F112DF3E5244ULL);
+using own_log::Lg1;
+using own_log::Lg2;
+using own_log::Lg3;
+using own_log::Lg4;
+using own_log::Lg5;
+using own_log::Lg6;
+using own_log::Lg7;
 
 const double one_third = from_bits(0x3FD5555555555555ULL);
 const double two_thirds = from_bits(0x3FE5555555555555ULL);

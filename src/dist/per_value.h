@@ -315,8 +315,23 @@ size_t v_period(const vparam_of<E> *p, size_t n) {
     return l > 1 && n / l >= v_group_min ? l : 0;
 }
 
+// With one parameter: group[j] = the q with x[j] == key[q] for the values
+// of x[0..m) before the first vector of them (as wide as the
+// instruction-set level in force) that has a value equal to no key; their
+// number (per_value_discrete.cpp).
+constexpr size_t v_few = 8;  // sets found by comparisons rather than by their hash
+size_t v_few_sets(const double *x, size_t m, const double *key, size_t sets, uint16_t *group);
+// Whether v_few_sets finds any set at the level in force (AVX-512 only:
+// narrower vectors gain nothing on the hash).
+bool v_few_sets_wide();
+
 // Sorts the values of a piece into their distinct tuples: group[i] for value
-// i, tuples in order of first appearance; false past the limits.
+// i, tuples in order of first appearance, count[g] the values of tuple g;
+// false past the limits. A value whose bits are the key of the slot they
+// hash to takes its set at once, with nothing stored that a later value
+// reads (the counts come after, from group), so that values in a row do
+// not wait on each other; the others go by their keys (-0 as 0, one NaN)
+// from their keys' slot on, a new set where the probe meets an empty slot.
 template <int K, class E>
 bool v_group_distinct(const vparam_of<E> *p, size_t at, size_t n, uint16_t *group,
                       std::vector<double> &tuple, std::vector<size_t> &count) {
@@ -325,45 +340,90 @@ bool v_group_distinct(const vparam_of<E> *p, size_t at, size_t n, uint16_t *grou
     int bits = 2;
     while ((size_t(1) << bits) < 2 * most) bits++;
     const size_t mask = (size_t(1) << bits) - 1;
-    struct slot {
-        uint64_t key[K];
-        int32_t set = -1;
-    };
-    std::vector<slot> table(size_t(1) << bits);
+    // Slot s: the key of set[s], or set[s] = -1 and a key that is no
+    // value's (a NaN that v_key never gives).
+    std::vector<uint64_t> keys((mask + 1) * K, ~uint64_t(0));
+    std::vector<int32_t> set(mask + 1, -1);
+    uint64_t *const kp = keys.data();
+    int32_t *const sp = set.data();
+    const int shift = 64 - bits;
     tuple.clear();  // a piece that has too many sets stops early
-    count.clear();
-    v_walk<K, E> w(p, at);
-    for (size_t i = 0; i < n; i++) {
-        double a[K];
-        uint64_t k[K];
-        w.next(a);
+    size_t sets = 0;
+    const auto slot_of = [shift](const uint64_t *k) {
         uint64_t h = 0;
-        for (int q = 0; q < K; q++) {
-            k[q] = v_key(a[q]);
-            h ^= (h >> 32 | h << 32) + k[q];
-        }
+        for (int q = 0; q < K; q++) h ^= (h >> 32 | h << 32) + k[q];
         h = (h ^ (h >> 29)) * 0x9e3779b97f4a7c15u;
-        size_t s = static_cast<size_t>(h >> (64 - bits));
-        for (;;) {
-            slot &e = table[s];
-            if (e.set < 0) {
-                if (count.size() == most) return false;
+        return static_cast<size_t>(h >> shift);
+    };
+    const auto by_key = [&](const double *a) -> int32_t {
+        uint64_t k[K];
+        for (int q = 0; q < K; q++) k[q] = v_key(a[q]);
+        for (size_t s = slot_of(k);; s = (s + 1) & mask) {
+            bool eq = true;
+            for (int q = 0; q < K; q++) eq &= kp[s * K + size_t(q)] == k[q];
+            if (eq) return sp[s];
+            if (sp[s] < 0) {
+                if (sets == most) return -1;
                 for (int q = 0; q < K; q++) {
-                    e.key[q] = k[q];
+                    kp[s * K + size_t(q)] = k[q];
                     tuple.push_back(a[q]);
                 }
-                e.set = static_cast<int32_t>(count.size());
-                count.push_back(0);
-                break;
+                sp[s] = static_cast<int32_t>(sets++);
+                return sp[s];
             }
-            bool eq = true;
-            for (int q = 0; q < K; q++) eq &= e.key[q] == k[q];
-            if (eq) break;
-            s = (s + 1) & mask;
         }
-        group[i] = static_cast<uint16_t>(table[s].set);
-        count[size_t(table[s].set)]++;
+    };
+    const auto by_hash = [&](const double *a) -> int32_t {
+        uint64_t u[K];
+        std::memcpy(u, a, sizeof u);
+        const size_t s = slot_of(u);
+        bool eq = true;
+        for (int q = 0; q < K; q++) eq &= kp[s * K + size_t(q)] == u[q];
+        const int32_t g = sp[s];
+        return eq && g >= 0 ? g : by_key(a);
+    };
+    if constexpr (K == 1 && std::is_same<E, double>::value) {
+        // One parameter: while there are at most v_few sets, a vector of
+        // values at a time against each set's value; a vector with a value
+        // of no set so far goes value by value as below.
+        bool fits = true;
+        const size_t few = v_few_sets_wide() ? v_few : 0;
+        const size_t len = p[0].len;
+        size_t j = at % len;
+        for (size_t i = 0; i < n && fits;) {
+            const size_t run = len - j < n - i ? len - j : n - i;
+            const double *x = p[0].p + j;
+            for (size_t k = 0; k < run && fits;) {
+                if (sets <= few) k += v_few_sets(x + k, run - k, tuple.data(), sets, group + i + k);
+                const size_t stop = sets <= few ? std::min(run, k + 8) : run;
+                for (; k < stop && fits; k++) {
+                    const int32_t g = by_hash(x + k);
+                    fits = g >= 0;
+                    group[i + k] = static_cast<uint16_t>(g);
+                }
+            }
+            i += run;
+            j = 0;
+        }
+        if (!fits) return false;
+    } else {
+        v_walk<K, E> w(p, at);
+        for (size_t i = 0; i < n; i++) {
+            double a[K];
+            w.next(a);
+            const int32_t g = by_hash(a);
+            if (g < 0) return false;
+            group[i] = static_cast<uint16_t>(g);
+        }
     }
+    // Four tallies side by side (one per value mod 4).
+    std::vector<size_t> part(4 * sets, 0);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (size_t r = 0; r < 4; r++) part[r * sets + group[i + r]]++;
+    for (; i < n; i++) part[group[i]]++;
+    count.assign(sets, 0);
+    for (size_t g = 0; g < sets; g++) count[g] = part[g] + part[sets + g] + part[2 * sets + g] + part[3 * sets + g];
     return true;
 }
 

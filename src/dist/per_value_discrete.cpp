@@ -7,10 +7,20 @@
 // draw the other pieces by them, the others by runs of equal parameters.
 #include "dist/per_value.h"
 
+#include "core/isa.h"
 #include "dist/discrete.h"
 #include "dist/dist.h"
 
 namespace tessary_impl {
+
+#define TESSARY_KERNELS "dist/few_sets_kernels.h"
+#include "core/isa_each.h"
+
+size_t v_few_sets(const double *x, size_t m, const double *key, size_t sets, uint16_t *group) {
+    static const auto kernel = TESSARY_ISA_PICK(few_sets);
+    return kernel(x, m, key, sets, group);
+}
+bool v_few_sets_wide() { return TESSARY_ISA_PICK(few_sets_wide)(); }
 
 namespace {
 

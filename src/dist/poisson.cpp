@@ -8,16 +8,24 @@
 // bulk and the tails.
 //
 // Geometric (failures before the first success): the table method with its
-// exact right tail, or per value inversion, floor(log u / log(1 - p)).
+// exact right tail, or per value inversion, floor(log u / log(1 - p)); with
+// a p per value always the inversion, a vector of values at a time
+// (geometric_kernels.h).
 #include <cmath>
 #include <cstring>
 #include <algorithm>
 #include <limits>
 #include <vector>
 
+#include "core/isa.h"
 #include "dist/discrete.h"
 
 namespace tessary_impl {
+
+// The geometric law's inversion per value, as wide as the instruction-set
+// level in force allows (core/isa.h).
+#define TESSARY_KERNELS "dist/geometric_kernels.h"
+#include "core/isa_each.h"
 
 namespace {
 
@@ -303,98 +311,38 @@ bool tessary_geometric(int64_t *x, size_t n, double p, tessary_rng *rng) {
 
 namespace tessary_impl {
 
-namespace {
-
-// Geometric cells: p in [2^e (1 + j/16), 2^e (1 + (j + 1)/16)) for p in
-// [2^-57, 1), the exponent and the top four bits of the fraction; the cell's
-// edge, its base law's p, is the upper end (1 for the last cell).
-constexpr octave_cells geometric_octaves{-57, 4};
-constexpr size_t geometric_cells = 57 * 16;
-inline uint32_t geometric_cell(double p) { return geometric_octaves.cell(p); }
-inline double geometric_edge(size_t cell) { return geometric_octaves.edge(cell); }
-
-}  // namespace
-
 void geometric_varying(int64_t *x, uint64_t n, recycled prob, uint64_t at, tessary_rng *rng) {
-    // (Fewer than 64 values: no cell could pay for a table.)
-    std::vector<uint32_t> count(n >= 64 ? geometric_cells : 0, 0);
-    if (n >= 64) {
-        // Four tallies side by side (one per value mod 4, and a slot past
-        // the cells for 1 and NaN), so that equal cells in a row do not
-        // wait on each other.
-        constexpr size_t stride = geometric_cells + 1;
-        std::vector<uint32_t> part(4 * stride, 0);
-        cycle l(prob, at);
-        uint64_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            for (size_t r = 0; r < 4; r++) {
-                const double p = l.next();
-                part[r * stride + (p < 1.0 ? geometric_cell(p) : geometric_cells)]++;
-            }
-        }
-        for (; i < n; i++) {
-            const double p = l.next();
-            part[p < 1.0 ? geometric_cell(p) : geometric_cells]++;
-        }
-        for (size_t c = 0; c < geometric_cells; c++)
-            count[c] = part[c] + part[stride + c] + part[2 * stride + c] + part[3 * stride + c];
-    }
-    // The last cell's base law is 0 alone (p = 1).
-    cell_tables<geometric_params> cells;
-    cells.build(
-        count,
-        [](size_t c, uint32_t k) {
-            const double e = geometric_edge(c);
-            return table_pays(k, std::sqrt(1.0 - e) / e);
-        },
-        [](size_t c, geometric_params &g, ratio_law &law) {
-            const double e = geometric_edge(c);
-            g.q = 1.0 - e;
-            law = ratio_law{0, std::numeric_limits<int64_t>::max(), 0, &g, geometric_up, geometric_down, nullptr};
-            return e < 1.0;
-        });
-
+    const auto inverse = TESSARY_ISA_PICK(geometric_inverse);
+    constexpr size_t block = 512;
+    double ps[block];
+    uint64_t words[block], by_value[block];
+    bool none[block];
     word_source ws(rng);
     cycle l(prob, at);
-    cell_pool pool(cells);
-    std::vector<double> ps(pool.block);
-    // Each block: the pool's stream (its values in cells with a table), then
-    // in order each such value's thinning: a success of the base law is
-    // kept when a word's u53() lies below p / edge, else it counts as a
-    // failure and the base law draws again (table_one); then the values
-    // without a table, in order, by inversion with one word,
-    // floor(log(1 - u53()) / log1p(-p)).
-    for (uint64_t b = 0; b < n; b += pool.block) {
-        const size_t len = static_cast<size_t>(n - b < pool.block ? n - b : pool.block);
-        pool.any_none = false;
-        for (size_t i = 0; i < len; i++) {
-            const double p = l.next();
-            ps[i] = p;
-            const uint32_t c = p < 1.0 ? geometric_cell(p) : cell_pool::none;
-            pool.put(i, c != cell_pool::none && cells.drawn(c) ? c : cell_pool::none);
+    for (uint64_t b = 0; b < n; b += block) {
+        const size_t len = static_cast<size_t>(n - b < block ? n - b : block);
+        l.take(ps, len);
+        size_t drawn = 0;
+        for (size_t i = 0; i < len; i++) drawn += ps[i] < 1.0;
+        for (size_t j = 0; j < drawn;) {
+            size_t run = drawn - j;
+            const uint64_t *w = ws.cur.run(run);
+            std::copy(w, w + run, words + j);
+            j += run;
         }
-        if (!cells.live.empty()) {
-            pool.draw(cells, ws);
-            for (size_t i = 0; i < len; i++) {
-                const uint32_t c = pool.cell[i];
-                if (c == cell_pool::none) continue;
-                int64_t k = pool.take(i);
-                const double keep = ps[i] / geometric_edge(c);
-                while (!(ws.u53() < keep)) k += 1 + (cells.of[c] >= 0 ? table_one(cells.at(c), ws) : 0);
-                x[b + i] = k;
-            }
+        if (drawn == len) {
+            inverse(ps, words, x + b, len);
+            continue;
         }
-        if (!pool.any_none) continue;
-        for (size_t i = 0; i < len; i++) {
-            if (pool.cell[i] != cell_pool::none) continue;
-            const double p = ps[i];
-            if (p < 1.0) {
-                const double u = 1.0 - ws.u53();
-                x[b + i] = static_cast<int64_t>(std::floor(bitexact_log(u) / bitexact_log1p(-p)));
-            } else {
-                x[b + i] = 0;
-            }
+        // p = 1 (or NaN): 0, and no word; the others take the words in order.
+        for (size_t i = 0, j = 0; i < len; i++) {
+            none[i] = !(ps[i] < 1.0);
+            by_value[i] = none[i] ? 0 : words[j++];
+            if (none[i]) ps[i] = 0.5;
         }
+        inverse(ps, by_value, x + b, len);
+        for (size_t i = 0; i < len; i++)
+            if (none[i]) x[b + i] = 0;
     }
     ws.store();
 }

@@ -83,6 +83,35 @@ void run_threads(int parts, const Body &body) {
 #endif
 }
 
+// Runs body(t, true) for t = 1..parts-1 on threads of their own and then
+// main(own) on the calling thread, own[t] telling whether part t has a
+// thread of its own; a part whose thread cannot be started runs as
+// body(t, false) on the calling thread before main. Every thread is joined
+// before the return. For work whose threads wait on the calling thread's
+// progress: a body run as (t, false) must not wait on main.
+template <class Body, class Main>
+void run_beside(int parts, const Body &body, const Main &main) {
+    bool own[threads_max] = {};
+#if TESSARY_HAVE_THREADS
+    std::thread pool[threads_max];
+    for (int t = 1; t < parts; t++) {
+        try {
+            pool[t] = std::thread([&body, t] { body(t, true); });
+            own[t] = true;
+        } catch (...) {
+            own[t] = false;
+        }
+    }
+#endif
+    for (int t = 1; t < parts; t++)
+        if (!own[t]) body(t, false);
+    main(static_cast<const bool *>(own));
+#if TESSARY_HAVE_THREADS
+    for (int t = 1; t < parts; t++)
+        if (own[t]) pool[t].join();
+#endif
+}
+
 // A request of whole words in parts: before[t] words precede part t
 // (before[0] = 0), and fill(t, g) draws part t from g, which stands at the
 // part's first word (part 0: the generator itself, its partly used word not

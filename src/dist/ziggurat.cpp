@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -95,10 +96,13 @@ double norm_tail(word_cursor &cur, double u_y, int sign) {
 
 }  // namespace
 
-double norm_slow(word_cursor &cur, double x, int j, uint64_t m, uint64_t k, int sign) {
+namespace {
+
+// The slow path of a normal candidate whose first further word U is already
+// read: what norm_slow does after reading it.
+double norm_slow_at(word_cursor &cur, uint64_t U, double x, int j, uint64_t m, uint64_t k, int sign) {
     const uint64_t M = norm_range;
     for (;;) {
-        const uint64_t U = cur.word();
         if (j == 0) return norm_tail(cur, u53(U), sign);
 
         // The point's height in the wedge, in the units of the magnitude, and
@@ -129,13 +133,21 @@ double norm_slow(word_cursor &cur, double x, int j, uint64_t m, uint64_t k, int 
         m = c.m;
         k = c.k;
         x = c.x;
+        U = cur.word();
     }
 }
 
-double exp_slow(word_cursor &cur, double x, int j, uint64_t m) {
+}  // namespace
+
+double norm_slow(word_cursor &cur, double x, int j, uint64_t m, uint64_t k, int sign) {
+    return norm_slow_at(cur, cur.word(), x, j, m, k, sign);
+}
+
+namespace {
+
+double exp_slow_at(word_cursor &cur, uint64_t U, double x, int j, uint64_t m) {
     const uint64_t M = exp_range;
     for (;;) {
-        const uint64_t U = cur.word();
         const double u = u53(U);
         if (j == 0) return zig_re - bitexact_log1p(-u);  // the tail needs no rejection
 
@@ -151,8 +163,13 @@ double exp_slow(word_cursor &cur, double x, int j, uint64_t m) {
         m = (w >> 8) & (M - 1);
         x = static_cast<double>(m) * zig_exp.layer[j].w;
         if (m < zig_exp.layer[j].k) return x;
+        U = cur.word();
     }
 }
+
+}  // namespace
+
+double exp_slow(word_cursor &cur, double x, int j, uint64_t m) { return exp_slow_at(cur, cur.word(), x, j, m); }
 
 double norm_from_word(word_cursor &cur, uint64_t w) {
     const norm_candidate c = norm_convert(w);
@@ -188,45 +205,176 @@ size_t slow_capacity(size_t range) {
     return test ? test - 1 : range / 32 + 64;
 }
 
+// A slow element as the serial pass needs it: the first further word U
+// decides at once when the height h = mul_high(a, U) in the wedge lies below
+// lo (the element's own value x stands) or above hi (a fresh candidate from
+// the next words); between them (and always for the base layer, a = 0,
+// hi = all ones) the slow path runs from U. The bounds are the integer tests
+// of the slow paths, so they decide exactly as those do.
+struct slow_record {
+    uint64_t a, lo, hi;
+    double x;
+};
+
+constexpr uint64_t all_ones = ~uint64_t{0};
+
+struct norm_slow_kind {
+    static slow_record record(uint64_t w) {
+        const norm_candidate c = norm_convert(w);
+        if (c.j == 0) return {0, 0, all_ones, c.x};
+        const uint64_t e = norm_range - c.m, s = zig_norm.s[c.j];
+        const uint64_t below = e > s ? e - s : 0;  // h + s < e
+        if (c.j <= 51) return {norm_range - c.k, e, e + s, c.x};
+        if (c.j == 52) return {norm_range - c.k, below, e + zig_norm_s52_upper, c.x};
+        return {norm_range - c.k, below, e, c.x};
+    }
+    static double at(word_cursor &cur, uint64_t U, uint64_t w) {
+        const norm_candidate c = norm_convert(w);
+        return norm_slow_at(cur, U, c.x, c.j, c.m, c.k, c.sign);
+    }
+    static double fresh(word_cursor &cur) { return norm_from_word(cur, cur.word()); }
+};
+
+// The exponential's candidate of a word, its fast test and its slow path.
+double exp_from_word(word_cursor &cur, uint64_t w) {
+    const int j = static_cast<int>(w & 0xFF);
+    const uint64_t m = (w >> 8) & (exp_range - 1);
+    const zig_layer &l = zig_exp.layer[j];
+    const double v = static_cast<double>(m) * l.w;
+    if (m < l.k) return v;
+    return exp_slow(cur, v, j, m);
+}
+
+struct exp_slow_kind {
+    static slow_record record(uint64_t w) {
+        const int j = static_cast<int>(w & 0xFF);
+        const uint64_t m = (w >> 8) & (exp_range - 1);
+        const double x = static_cast<double>(m) * zig_exp.layer[j].w;
+        if (j == 0) return {0, 0, all_ones, x};
+        const uint64_t e = exp_range - m, s = zig_exp.s[j];
+        return {exp_range - zig_exp.layer[j].k, e > s ? e - s : 0, e, x};
+    }
+    static double at(word_cursor &cur, uint64_t U, uint64_t w) {
+        const int j = static_cast<int>(w & 0xFF);
+        const uint64_t m = (w >> 8) & (exp_range - 1);
+        return exp_slow_at(cur, U, static_cast<double>(m) * zig_exp.layer[j].w, j, m);
+    }
+    static double fresh(word_cursor &cur) { return exp_from_word(cur, cur.word()); }
+};
+
 // The threaded fill of a ziggurat: each part copies its words into x and
-// makes the fast pass over them on its thread; then the calling thread,
-// whose generator now stands after the block, takes the slow elements from
-// the highest part down, each part's listed ones (descending) and then the
-// elements its pass left, from the highest down: the one-thread order of
-// the slow paths, word for word. False, with nothing drawn, when the request
-// is for one thread or the lists cannot be allocated.
-template <class Element>
+// makes the fast pass over them on its thread, then lists its slow elements
+// in order with their words and records. The calling thread, once its own
+// part is done, takes the slow elements on the copy of the last part, which
+// stands after the block: from the highest part down, each part's listed
+// ones (descending) and then the elements its pass left, from the highest
+// down, which is the one-thread order of the slow paths, word for word. This
+// serial pass reads the lists in order and writes the values over the
+// listed words, so that it stays within a few sequential streams and mostly
+// decides from the records alone; as soon as it is through a part, that
+// part's thread puts the values in x while it goes on with the next. False,
+// with nothing drawn, when the request is for one thread or memory runs out.
+template <class Kind, class Element>
 bool ziggurat_threads(double *x, size_t len, tessary_rng *rng, fast_fn fast, Element element) {
     const int parts = parts_for(rng, len);
     if (parts < 2) return false;
     std::unique_ptr<size_t[]> slow[threads_max];
+    std::unique_ptr<uint64_t[]> word[threads_max];
+    std::unique_ptr<slow_record[]> rec[threads_max];
     size_t cap[threads_max], listed[threads_max], left[threads_max];
-    uint64_t before[threads_max];
+    uint64_t before[threads_max + 1];
+    for (int t = 0; t <= parts; t++) before[t] = part_begin(len, parts, t);
     for (int t = 0; t < parts; t++) {
-        before[t] = part_begin(len, parts, t);
-        cap[t] = slow_capacity(part_begin(len, parts, t + 1) - before[t]);
+        cap[t] = slow_capacity(before[t + 1] - before[t]);
         slow[t].reset(new (std::nothrow) size_t[cap[t] + 1]);
-        if (!slow[t]) return false;
+        word[t].reset(new (std::nothrow) uint64_t[cap[t] + 1]);
+        rec[t].reset(new (std::nothrow) slow_record[cap[t] + 1]);
+        if (!slow[t] || !word[t] || !rec[t]) return false;
     }
-    const bool drawn = fill_parts(rng, parts, before, [&](int t, tessary_rng *g) {
-        const size_t lo = before[t], hi = part_begin(len, parts, t + 1);
+    tessary_rng *copies[threads_max] = {};
+    if (!make_copies(rng, parts, copies)) return false;
+    // listed_ready[t]: part t's lists are made; valued[t]: the serial pass
+    // is through part t.
+    std::atomic<bool> listed_ready[threads_max], valued[threads_max];
+    for (int t = 0; t < parts; t++) {
+        listed_ready[t].store(false, std::memory_order_relaxed);
+        valued[t].store(false, std::memory_order_relaxed);
+    }
+    const auto wait_for = [](const std::atomic<bool> &flag) {
+        while (!flag.load(std::memory_order_acquire)) std::this_thread::yield();
+    };
+    // Part t's words, fast pass and lists.
+    const auto list = [&](int t) {
+        tessary_rng *g = t == 0 ? rng : copies[t];
+        if (t > 0) {
+            const uint64_t k[2] = {before[t], 0};
+            tessary_advance_words(k, g);
+        }
+        const size_t lo = before[t], hi = before[t + 1];
         word_cursor cur(g);
         cur.align<uint64_t>();
         cur.copy_words(x + lo, hi - lo);
         cur.store();
         left[t] = fast(x, lo, hi, slow[t].get(), cap[t], &listed[t]);
-    });
-    if (!drawn) return false;
-    word_cursor cur(rng);
-    for (int t = parts - 1; t >= 0; t--) {
+        const size_t *s = slow[t].get();
+        uint64_t *w = word[t].get();
+        slow_record *r = rec[t].get();
         for (size_t k = 0; k < listed[t]; k++) {
-            // The listed elements lie far apart in a large block: fetch ahead.
-            if (k + 16 < listed[t]) __builtin_prefetch(x + slow[t][k + 16], 1);
-            element(x, slow[t][k], cur);
+            if (k + 16 < listed[t]) __builtin_prefetch(x + s[k + 16]);
+            w[k] = word_of(x + s[k]);
+            r[k] = Kind::record(w[k]);
         }
-        for (size_t i = before[t] + left[t]; i > before[t];) element(x, --i, cur);
-    }
-    cur.store();
+        listed_ready[t].store(true, std::memory_order_release);
+    };
+    // Part t's listed values into x.
+    const auto put = [&](int t) {
+        const size_t *s = slow[t].get();
+        const uint64_t *w = word[t].get();
+        for (size_t k = 0; k < listed[t]; k++) {
+            double v;
+            std::memcpy(&v, w + k, sizeof v);
+            put_value(x, s[k], v);
+        }
+    };
+    run_beside(
+        parts,
+        [&](int t, bool own) {
+            list(t);
+            if (!own) return;
+            wait_for(valued[t]);
+            put(t);
+        },
+        [&](const bool *own) {
+            list(0);
+            // The serial pass, on the generator that stands after the block
+            // once the last part has its words.
+            wait_for(listed_ready[parts - 1]);
+            word_cursor cur(copies[parts - 1]);
+            for (int p = parts - 1; p >= 0; p--) {
+                wait_for(listed_ready[p]);
+                uint64_t *w = word[p].get();
+                const slow_record *r = rec[p].get();
+                for (size_t k = 0; k < listed[p]; k++) {
+                    const uint64_t U = cur.word();
+                    const uint64_t h = mul_high(r[k].a, U);
+                    double v;
+                    if (h < r[k].lo)
+                        v = r[k].x;
+                    else if (h > r[k].hi)
+                        v = Kind::fresh(cur);
+                    else
+                        v = Kind::at(cur, U, w[k]);
+                    std::memcpy(w + k, &v, sizeof v);
+                }
+                for (size_t i = before[p] + left[p]; i > before[p];) element(x, --i, cur);
+                valued[p].store(true, std::memory_order_release);
+            }
+            cur.store();
+            for (int p = 0; p < parts; p++)
+                if (p == 0 || !own[p]) put(p);
+        });
+    take_position(rng, copies[parts - 1]);
+    free_copies(parts, copies);
     return true;
 }
 
@@ -235,13 +383,13 @@ bool ziggurat_threads(double *x, size_t len, tessary_rng *rng, fast_fn fast, Ele
 void slow_capacity_override(size_t cap) { slow_cap_test.store(cap, std::memory_order_relaxed); }
 
 void fill_norm_threads(double *x, size_t len, tessary_rng *rng) {
-    if (!ziggurat_threads(x, len, rng, TESSARY_ISA_PICK(norm_fast),
+    if (!ziggurat_threads<norm_slow_kind>(x, len, rng, TESSARY_ISA_PICK(norm_fast),
                           [](double *v, size_t i, word_cursor &cur) { isa_base_ns::norm_kind::element(v, i, cur); }))
         fill_norm(x, len, rng);
 }
 
 void fill_exp_threads(double *x, size_t len, tessary_rng *rng) {
-    if (!ziggurat_threads(x, len, rng, TESSARY_ISA_PICK(exp_fast),
+    if (!ziggurat_threads<exp_slow_kind>(x, len, rng, TESSARY_ISA_PICK(exp_fast),
                           [](double *v, size_t i, word_cursor &cur) { isa_base_ns::exp_kind::element(v, i, cur); }))
         fill_exp(x, len, rng);
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,6 +176,22 @@ const std::vector<sampler_case> &threaded_samplers() {
              return tessary_logistic(x, n, 1, 2, g);
          })},
         {"laplace", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_laplace(x, n, 1, 2, g); })},
+        // Bounded integers: 16-bit units, 32-bit units with few and with many
+        // rejections, 8- and 64-bit units.
+        {"int_100", fill_of<int32_t>([](int32_t *x, size_t n, tessary_rng *g) { return tessary_int(x, n, -5, 94, g); })},
+        {"int_1e9", fill_of<int32_t>([](int32_t *x, size_t n, tessary_rng *g) {
+             return tessary_int(x, n, 1, 1000000000, g);
+         })},
+        {"uint32_3e9", fill_of<uint32_t>([](uint32_t *x, size_t n, tessary_rng *g) {
+             return tessary_uint32(x, n, 3000000000u, g);
+         })},
+        {"uint8_7", fill_of<uint8_t>([](uint8_t *x, size_t n, tessary_rng *g) { return tessary_uint8(x, n, 7, g); })},
+        {"uint64_big", fill_of<uint64_t>([](uint64_t *x, size_t n, tessary_rng *g) {
+             return tessary_uint64(x, n, (uint64_t{1} << 63) + 12345, g);
+         })},
+        {"long_long", fill_of<long long>([](long long *x, size_t n, tessary_rng *g) {
+             return tessary_long_long(x, n, -3, 9996, g);
+         })},
     };
     return cases;
 }
@@ -295,8 +312,11 @@ TEST(Threads, LargeRequestsGiveTheOneThreadValuesAndGenerator) {
     const char *const engines[] = {"x256++simd", "pcg64", "chacha20"};
     size_t i = 0;
     // The fills themselves; their transforms are covered by the small parts.
+    const std::set<std::string> transforms = {"lognormal", "gumbel", "pareto",   "weibull", "weibull2",
+                                              "skew_normal", "cauchy", "logistic", "laplace"};
     for (const sampler_case &c : threaded_samplers())
-        if (i < (sanitized ? 3 : 12)) expect_same_on_threads(engines[i++ % 3], c, {n}, {2, 3, 8, 16}, false);
+        if (!transforms.count(c.name) && i < (sanitized ? 3 : 100))
+            expect_same_on_threads(engines[i++ % 3], c, {n}, {2, 3, 8, 16}, false);
 }
 
 TEST(Threads, EnginesThatCannotAdvanceDrawOnOneThread) {

@@ -3,6 +3,7 @@
 // CI (build with -DTESSARY_SANITIZE=thread).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -176,6 +177,19 @@ const std::vector<sampler_case> &threaded_samplers() {
              return tessary_logistic(x, n, 1, 2, g);
          })},
         {"laplace", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_laplace(x, n, 1, 2, g); })},
+        // The gamma family: the normals and the boost of shapes below 1 on
+        // threads (a scale near the top of the range and tiny shapes reach
+        // the boost's other paths; a NaN shape the NaN request).
+        {"gamma_2", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_gamma(x, n, 2, 1, g); })},
+        {"gamma_0.3", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_gamma(x, n, 0.3, 2, g); })},
+        {"gamma_huge", fill_of<double>([](double *x, size_t n, tessary_rng *g) {
+             return tessary_gamma(x, n, 0.5, 1.7e308, g);
+         })},
+        {"chi2_1", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_chi2(x, n, 1, g); })},
+        {"beta_tiny", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_beta(x, n, 0.01, 0.02, g); })},
+        {"beta_nan", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_beta(x, n, NAN, 2, g); })},
+        {"t_5", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_t(x, n, 5, g); })},
+        {"f_0.5_7", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_f(x, n, 0.5, 7, g); })},
         // Bounded integers: 16-bit units, 32-bit units with few and with many
         // rejections, 8- and 64-bit units.
         {"int_100", fill_of<int32_t>([](int32_t *x, size_t n, tessary_rng *g) { return tessary_int(x, n, -5, 94, g); })},

@@ -18,7 +18,8 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -294,14 +295,21 @@ bool ziggurat_threads(double *x, size_t len, tessary_rng *rng, fast_fn fast, Ele
     tessary_rng *copies[threads_max] = {};
     if (!make_copies(rng, parts, copies)) return false;
     // listed_ready[t]: part t's lists are made; valued[t]: the serial pass
-    // is through part t.
-    std::atomic<bool> listed_ready[threads_max], valued[threads_max];
-    for (int t = 0; t < parts; t++) {
-        listed_ready[t].store(false, std::memory_order_relaxed);
-        valued[t].store(false, std::memory_order_relaxed);
-    }
-    const auto wait_for = [](const std::atomic<bool> &flag) {
-        while (!flag.load(std::memory_order_acquire)) std::this_thread::yield();
+    // is through part t. The threads sleep while they wait, so that they
+    // take no time from the serial pass.
+    bool listed_ready[threads_max] = {}, valued[threads_max] = {};
+    std::mutex m;
+    std::condition_variable changed;
+    const auto wait_for = [&](const bool &flag) {
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait(lock, [&] { return flag; });
+    };
+    const auto set = [&](bool &flag) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            flag = true;
+        }
+        changed.notify_all();
     };
     // Part t's words, fast pass and lists.
     const auto list = [&](int t) {
@@ -324,7 +332,7 @@ bool ziggurat_threads(double *x, size_t len, tessary_rng *rng, fast_fn fast, Ele
             w[k] = word_of(x + s[k]);
             r[k] = Kind::record(w[k]);
         }
-        listed_ready[t].store(true, std::memory_order_release);
+        set(listed_ready[t]);
     };
     // Part t's listed values into x.
     const auto put = [&](int t) {
@@ -367,7 +375,7 @@ bool ziggurat_threads(double *x, size_t len, tessary_rng *rng, fast_fn fast, Ele
                     std::memcpy(w + k, &v, sizeof v);
                 }
                 for (size_t i = before[p] + left[p]; i > before[p];) element(x, --i, cur);
-                valued[p].store(true, std::memory_order_release);
+                set(valued[p]);
             }
             cur.store();
             for (int p = 0; p < parts; p++)

@@ -321,7 +321,10 @@ TEST(Threads, ZigguratPartsWithoutRoomForTheirSlowElements) {
     slow_capacity_override(0);
 }
 
+// Requests of a few million values cut into parts of at least 2^16 words,
+// so that every part spans many refills.
 TEST(Threads, LargeRequestsGiveTheOneThreadValuesAndGenerator) {
+    const small_parts cut(uint64_t{1} << 16);
     const size_t n = 3 * (size_t{1} << 20) + 7;
     const char *const engines[] = {"x256++simd", "pcg64", "chacha20"};
     size_t i = 0;

@@ -89,13 +89,34 @@ constexpr uint32_t block_units = 64;
 // untouched).
 template <class U>
 inline bool unit_accepted(U x, U b, U t) {
-    return static_cast<U>(static_cast<uint64_t>(x) * b) >= t;
+    if constexpr (sizeof(U) == 8) {
+        return static_cast<U>(x * b) >= t;  // the low half of the product
+    } else {
+        using W = typename unit_math<U>::wide;
+        return static_cast<U>(static_cast<W>(x) * b) >= t;
+    }
+}
+
+// The accepted units among the units of n words (the buffer's view of the
+// words' units, so that the count runs as a vector loop).
+template <class U>
+inline size_t accepted_units(const uint64_t *w, size_t n, U b, U t) {
+    constexpr size_t per_word = 8 / sizeof(U);
+    size_t accepted = 0;
+    if constexpr (little_endian) {
+        const typename unit_math<U>::alias *x = reinterpret_cast<const typename unit_math<U>::alias *>(w);
+        for (size_t k = 0; k < n * per_word; k++) accepted += unit_accepted<U>(x[k], b, t);
+    } else {
+        for (size_t k = 0; k < n; k++)
+            for (size_t u = 0; u < per_word; u++)
+                accepted += unit_accepted<U>(static_cast<U>(w[k] >> (8 * sizeof(U) * u)), b, t);
+    }
+    return accepted;
 }
 
 template <class U, class T>
 size_t bounded_units_threads(word_cursor &cur, T *out, size_t n, U b, T offset) {
     constexpr size_t per_word = 8 / sizeof(U);
-    constexpr int bits = 8 * sizeof(U);
     using pass_fn = void (*)(word_cursor &, T *, size_t, U, T);
     const pass_fn pass = TESSARY_ISA_PICK(bounded_pass<U, T>);
     tessary_rng *rng = cur.rng;
@@ -136,9 +157,7 @@ size_t bounded_units_threads(word_cursor &cur, T *out, size_t n, U b, T offset) 
             for (size_t left = end - before[p]; left > 0;) {
                 size_t run = left;
                 const uint64_t *w = c.run(run);
-                for (size_t k = 0; k < run; k++)
-                    for (int u = 0; u < static_cast<int>(per_word); u++)
-                        accepted += unit_accepted(static_cast<U>(w[k] >> (bits * u)), b, t);
+                accepted += accepted_units<U>(w, run, b, t);
                 left -= run;
             }
             count[p] = accepted;

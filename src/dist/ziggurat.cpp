@@ -234,6 +234,12 @@ struct norm_slow_kind {
         return norm_slow_at(cur, U, c.x, c.j, c.m, c.k, c.sign);
     }
     static double fresh(word_cursor &cur) { return norm_from_word(cur, cur.word()); }
+    // A fresh candidate's value, true when it stands at once.
+    static bool candidate(uint64_t w, double &v) {
+        const norm_candidate c = norm_convert(w);
+        v = c.x;
+        return c.m < c.k;
+    }
 };
 
 // The exponential's candidate of a word, its fast test and its slow path.
@@ -261,6 +267,12 @@ struct exp_slow_kind {
         return exp_slow_at(cur, U, static_cast<double>(m) * zig_exp.layer[j].w, j, m);
     }
     static double fresh(word_cursor &cur) { return exp_from_word(cur, cur.word()); }
+    static bool candidate(uint64_t w, double &v) {
+        const int j = static_cast<int>(w & 0xFF);
+        const uint64_t m = (w >> 8) & (exp_range - 1);
+        v = static_cast<double>(m) * zig_exp.layer[j].w;
+        return m < zig_exp.layer[j].k;
+    }
 };
 
 // The threaded fill of a ziggurat: each part copies its words into x and
@@ -363,6 +375,25 @@ bool ziggurat_threads(double *x, size_t len, tessary_rng *rng, fast_fn fast, Ele
                 uint64_t *w = word[p].get();
                 const slow_record *r = rec[p].get();
                 for (size_t k = 0; k < listed[p]; k++) {
+                    // The common cases without a branch on the outcome: the
+                    // element's own value stands, or it falls and the next
+                    // word's candidate stands at once (both words in the
+                    // buffer).
+                    if (cur.c + 16 <= buffer_bytes) {
+                        const uint64_t *b = cur.rng->buf + (cur.c >> 3);
+                        const uint64_t h = mul_high(r[k].a, b[0]);
+                        double next;
+                        const bool stands = h < r[k].lo, falls = h > r[k].hi;
+                        const bool next_stands = Kind::candidate(b[1], next);
+                        if (stands | (falls & next_stands)) {
+                            uint64_t own, other;
+                            std::memcpy(&own, &r[k].x, sizeof own);
+                            std::memcpy(&other, &next, sizeof other);
+                            w[k] = stands ? own : other;
+                            cur.c += stands ? 8 : 16;
+                            continue;
+                        }
+                    }
                     const uint64_t U = cur.word();
                     const uint64_t h = mul_high(r[k].a, U);
                     double v;

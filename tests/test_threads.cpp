@@ -307,16 +307,17 @@ TEST(Threads, SmallPartsGiveTheOneThreadValuesAndGenerator) {
 }
 
 // The ziggurats' slow elements when a part's list runs out of room: none
-// listed (every part's slow elements left to the calling thread's pass) and
-// one listed (the pass stops at the second).
+// listed (every part's slow elements left to the calling thread's pass), one
+// listed (the pass stops at the second), and room that runs out in a later
+// chunk of a part (the chunks above it left whole).
 TEST(Threads, ZigguratPartsWithoutRoomForTheirSlowElements) {
     const small_parts cut(16);
-    for (size_t cap : {1, 2}) {
+    for (size_t cap : {1, 2, 301}) {
         slow_capacity_override(cap);
         for (const sampler_case &c : threaded_samplers())
             if (std::string(c.name) == "norm" || std::string(c.name) == "exp")
                 for (const char *engine : {"x256++simd", "philox"})
-                    expect_same_on_threads(engine, c, {40, 1000, 5000}, {2, 3, 16});
+                    expect_same_on_threads(engine, c, {40, 1000, 5000, 60000}, {2, 3, 16});
     }
     slow_capacity_override(0);
 }

@@ -198,6 +198,9 @@ using fast_fn = size_t (*)(double *, size_t, size_t, size_t *, size_t, size_t *)
 
 std::atomic<size_t> slow_cap_test{0};
 
+// The elements a part takes at a time while they are in cache (64 KiB).
+constexpr size_t zig_chunk = 8192;
+
 // Room for the slow elements of a part of `range` elements: 1/32 of them
 // (about 1 % fail the fast test); a part with more finishes its lower
 // elements on the calling thread.
@@ -294,15 +297,21 @@ bool ziggurat_threads(double *x, size_t len, tessary_rng *rng, fast_fn fast, Ele
     std::unique_ptr<size_t[]> slow[threads_max];
     std::unique_ptr<uint64_t[]> word[threads_max];
     std::unique_ptr<slow_record[]> rec[threads_max];
-    size_t cap[threads_max], listed[threads_max], left[threads_max];
+    // Per chunk of a part: the end of its listed elements in the part's
+    // lists, and how many of its lowest elements its pass left.
+    std::unique_ptr<size_t[]> chunk_listed[threads_max], chunk_left[threads_max];
+    size_t cap[threads_max], listed[threads_max];
     uint64_t before[threads_max + 1];
+    const auto chunks_of = [&](int t) { return (before[t + 1] - before[t] + zig_chunk - 1) / zig_chunk; };
     for (int t = 0; t <= parts; t++) before[t] = part_begin(len, parts, t);
     for (int t = 0; t < parts; t++) {
         cap[t] = slow_capacity(before[t + 1] - before[t]);
         slow[t].reset(new (std::nothrow) size_t[cap[t] + 1]);
         word[t].reset(new (std::nothrow) uint64_t[cap[t] + 1]);
         rec[t].reset(new (std::nothrow) slow_record[cap[t] + 1]);
-        if (!slow[t] || !word[t] || !rec[t]) return false;
+        chunk_listed[t].reset(new (std::nothrow) size_t[chunks_of(t) + 1]);
+        chunk_left[t].reset(new (std::nothrow) size_t[chunks_of(t) + 1]);
+        if (!slow[t] || !word[t] || !rec[t] || !chunk_listed[t] || !chunk_left[t]) return false;
     }
     tessary_rng *copies[threads_max] = {};
     if (!make_copies(rng, parts, copies)) return false;
@@ -333,17 +342,27 @@ bool ziggurat_threads(double *x, size_t len, tessary_rng *rng, fast_fn fast, Ele
         const size_t lo = before[t], hi = before[t + 1];
         word_cursor cur(g);
         cur.align<uint64_t>();
-        cur.copy_words(x + lo, hi - lo);
-        cur.store();
-        left[t] = fast(x, lo, hi, slow[t].get(), cap[t], &listed[t]);
-        const size_t *s = slow[t].get();
+        size_t *s = slow[t].get();
         uint64_t *w = word[t].get();
         slow_record *r = rec[t].get();
-        for (size_t k = 0; k < listed[t]; k++) {
-            if (k + 16 < listed[t]) __builtin_prefetch(x + s[k + 16]);
-            w[k] = word_of(x + s[k]);
-            r[k] = Kind::record(w[k]);
+        size_t n = 0;  // listed so far
+        bool full = false;
+        // Chunk by chunk, in cache: the words, the fast pass, the lists.
+        for (size_t c = 0, clo = lo; clo < hi; c++, clo += zig_chunk) {
+            const size_t chi = hi - clo < zig_chunk ? hi : clo + zig_chunk;
+            cur.copy_words(x + clo, chi - clo);
+            size_t got = 0;
+            chunk_left[t][c] = full ? chi - clo : fast(x, clo, chi, s + n, cap[t] - n, &got);
+            full = full || chunk_left[t][c] > 0;
+            for (size_t k = n; k < n + got; k++) {
+                w[k] = word_of(x + s[k]);
+                r[k] = Kind::record(w[k]);
+            }
+            n += got;
+            chunk_listed[t][c] = n;
         }
+        cur.store();
+        listed[t] = n;
         set(listed_ready[t]);
     };
     // Part t's listed values into x.
@@ -374,7 +393,11 @@ bool ziggurat_threads(double *x, size_t len, tessary_rng *rng, fast_fn fast, Ele
                 wait_for(listed_ready[p]);
                 uint64_t *w = word[p].get();
                 const slow_record *r = rec[p].get();
-                for (size_t k = 0; k < listed[p]; k++) {
+                // The chunks from the highest down: each one's listed
+                // elements (descending), then those its pass left.
+                for (size_t c = chunks_of(p); c-- > 0;) {
+                const size_t clo = before[p] + c * zig_chunk;
+                for (size_t k = c ? chunk_listed[p][c - 1] : 0; k < chunk_listed[p][c]; k++) {
                     // The common cases without a branch on the outcome: the
                     // element's own value stands, or it falls and the next
                     // word's candidate stands at once (both words in the
@@ -405,7 +428,8 @@ bool ziggurat_threads(double *x, size_t len, tessary_rng *rng, fast_fn fast, Ele
                         v = Kind::at(cur, U, w[k]);
                     std::memcpy(w + k, &v, sizeof v);
                 }
-                for (size_t i = before[p] + left[p]; i > before[p];) element(x, --i, cur);
+                for (size_t i = clo + chunk_left[p][c]; i > clo;) element(x, --i, cur);
+                }
                 set(valued[p]);
             }
             cur.store();

@@ -278,18 +278,22 @@ struct exp_slow_kind {
     }
 };
 
-// The threaded fill of a ziggurat: each part copies its words into x and
-// makes the fast pass over them on its thread, then lists its slow elements
-// in order with their words and records. The calling thread, once its own
-// part is done, takes the slow elements on the copy of the last part, which
-// stands after the block: from the highest part down, each part's listed
-// ones (descending) and then the elements its pass left, from the highest
-// down, which is the one-thread order of the slow paths, word for word. This
-// serial pass reads the lists in order and writes the values over the
-// listed words, so that it stays within a few sequential streams and mostly
-// decides from the records alone; as soon as it is through a part, that
-// part's thread puts the values in x while it goes on with the next. False,
-// with nothing drawn, when the request is for one thread or memory runs out.
+// The threaded fill of a ziggurat: each part takes its elements a chunk at
+// a time (zig_chunk, so that they stay in cache): it copies the chunk's
+// words into x, makes the fast pass over them from the highest down, and
+// lists the chunk's slow elements (descending) with their words and records.
+// A part whose list is full leaves the rest of that chunk and every later
+// chunk to the serial pass. The calling thread, once its own part is done,
+// takes the slow elements on the copy of the last part, which stands after
+// the block: from the highest part down and in each part from the highest
+// chunk down, the chunk's listed elements and then the elements its pass
+// left, from the highest down, which is the one-thread order of the slow
+// paths, word for word. This serial pass reads the lists in order and writes
+// the values over the listed words, so that it stays within a few
+// sequential streams and mostly decides from the records alone; as soon as
+// it is through a part, that part's thread puts the values in x while it
+// goes on with the next. False, with nothing drawn, when the request is for
+// one thread or memory runs out.
 template <class Kind, class Element>
 bool ziggurat_threads(double *x, size_t len, tessary_rng *rng, fast_fn fast, Element element) {
     const int parts = parts_for(rng, len);

@@ -20,6 +20,8 @@
 #define TESSARY_HAVE_THREADS 0
 #else
 #define TESSARY_HAVE_THREADS 1
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #endif
 
@@ -82,6 +84,32 @@ void run_threads(int parts, const Body &body) {
     }
 #endif
 }
+
+// Flags that threads set and wait for, sleeping while they wait. Without
+// threads every part runs in turn on the calling thread and nothing waits.
+class flag_board {
+#if TESSARY_HAVE_THREADS
+    std::mutex m;
+    std::condition_variable changed;
+
+public:
+    void set(bool &flag) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            flag = true;
+        }
+        changed.notify_all();
+    }
+    void wait(const bool &flag) {
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait(lock, [&] { return flag; });
+    }
+#else
+public:
+    void set(bool &flag) { flag = true; }
+    void wait(const bool &) {}
+#endif
+};
 
 // Runs body(t, true) for t = 1..parts-1 on threads of their own and then
 // main(own) on the calling thread, own[t] telling whether part t has a

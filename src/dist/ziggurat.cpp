@@ -18,8 +18,6 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <condition_variable>
-#include <mutex>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -323,19 +321,9 @@ bool ziggurat_threads(double *x, size_t len, tessary_rng *rng, fast_fn fast, Ele
     // is through part t. The threads sleep while they wait, so that they
     // take no time from the serial pass.
     bool listed_ready[threads_max] = {}, valued[threads_max] = {};
-    std::mutex m;
-    std::condition_variable changed;
-    const auto wait_for = [&](const bool &flag) {
-        std::unique_lock<std::mutex> lock(m);
-        changed.wait(lock, [&] { return flag; });
-    };
-    const auto set = [&](bool &flag) {
-        {
-            std::lock_guard<std::mutex> lock(m);
-            flag = true;
-        }
-        changed.notify_all();
-    };
+    flag_board board;
+    const auto wait_for = [&](const bool &flag) { board.wait(flag); };
+    const auto set = [&](bool &flag) { board.set(flag); };
     // Part t's words, fast pass and lists.
     const auto list = [&](int t) {
         tessary_rng *g = t == 0 ? rng : copies[t];

@@ -138,17 +138,14 @@ size_t bounded_units_threads(word_cursor &cur, T *out, size_t n, U b, T offset) 
         tessary_rng *copies[threads_max] = {};
         if (!make_copies(rng, parts, copies)) break;
         size_t count[threads_max] = {};
-        bool counted = true;
+        bool counted[threads_max] = {};
         run_threads(parts, [&](int p) {
             if (p > 0) {
                 const uint64_t k[2] = {before[p], 0};
                 tessary_advance_words(k, copies[p]);
             }
             tessary_rng *g = tessary_duplicate(p == 0 ? rng : copies[p]);
-            if (!g) {
-                counted = false;
-                return;
-            }
+            if (!g) return;
             word_cursor c(g);
             size_t accepted = 0;
             if (p == 0)
@@ -161,9 +158,12 @@ size_t bounded_units_threads(word_cursor &cur, T *out, size_t n, U b, T offset) 
                 left -= run;
             }
             count[p] = accepted;
+            counted[p] = true;
             tessary_free(g);
         });
-        if (!counted) {
+        bool all_counted = true;
+        for (int p = 0; p < parts; p++) all_counted = all_counted && counted[p];
+        if (!all_counted) {
             free_copies(parts, copies);
             break;
         }

@@ -200,8 +200,9 @@ std::atomic<size_t> slow_cap_test{0};
 constexpr size_t zig_chunk = 8192;
 
 // Room for the slow elements of a part of `range` elements: 1/32 of them
-// (about 1 % fail the fast test); a part with more finishes its lower
-// elements on the calling thread.
+// (about 1.5 % of normals and 2.2 % of exponentials fail the fast test); a
+// part with more leaves the rest of its chunk and its later chunks whole to
+// the serial pass.
 size_t slow_capacity(size_t range) {
     const size_t test = slow_cap_test.load(std::memory_order_relaxed);
     return test ? test - 1 : range / 32 + 64;

@@ -148,6 +148,25 @@ inline const std::vector<fill_case> &fill_cases() {
         {"norm_t8", "standard normal on 8 threads", 8, 0, 1, BENCH_D(on_threads(8, g, tessary_norm(x, n, g)))},
         {"exp_t8", "standard exponential on 8 threads", 8, 0, 1,
          BENCH_D(on_threads(8, g, tessary_exp(x, n, 1.0, g)))},
+        {"gamma_2_t8", "gamma(2) on 8 threads", 8, 0, 1, BENCH_D(on_threads(8, g, tessary_gamma(x, n, 2.0, 1.0, g)))},
+        {"gamma_0.5_t8", "gamma(0.5) on 8 threads", 8, 0, 1,
+         BENCH_D(on_threads(8, g, tessary_gamma(x, n, 0.5, 1.0, g)))},
+        {"chi2_3_t8", "chi-square(3) on 8 threads", 8, 0, 1, BENCH_D(on_threads(8, g, tessary_chi2(x, n, 3.0, g)))},
+        {"beta_2_3_t8", "beta(2, 3) on 8 threads", 8, 0, 1, BENCH_D(on_threads(8, g, tessary_beta(x, n, 2.0, 3.0, g)))},
+        {"t_5_t8", "Student t(5) on 8 threads", 8, 0, 1, BENCH_D(on_threads(8, g, tessary_t(x, n, 5.0, g)))},
+        {"f_5_7_t8", "F(5, 7) on 8 threads", 8, 0, 1, BENCH_D(on_threads(8, g, tessary_f(x, n, 5.0, 7.0, g)))},
+        {"int_100_t8", "int32 in 0..99 on 8 threads", 4, 0, 1,
+         BENCH_I(on_threads(8, g, tessary_int(x, n, 0, 99, g)))},
+        {"int_1e9_t8", "int32 in 0..10^9-1 on 8 threads", 4, 0, 1,
+         BENCH_I(on_threads(8, g, tessary_int(x, n, 0, 999999999, g)))},
+        {"uint64_1e9_t8", "uint64 below 10^9 on 8 threads", 8, 0, 1,
+         [](void *o, size_t n, tessary_rng *g) {
+             return on_threads(8, g, tessary_uint64(static_cast<uint64_t *>(o), n, 1000000000, g));
+         }},
+        {"bytes_t8", "raw bytes (per byte) on 8 threads", 1, 0, 1,
+         [](void *o, size_t n, tessary_rng *g) {
+             return on_threads(8, g, tessary_raw(static_cast<unsigned char *>(o), n, g));
+         }},
         {"lognormal", "lognormal(0, 1)", 8, 0, 1, BENCH_D(tessary_lognormal(x, n, 0.0, 1.0, g))},
         {"gumbel", "Gumbel(0, 1)", 8, 0, 1, BENCH_D(tessary_gumbel(x, n, 0.0, 1.0, g))},
         {"pareto", "Pareto(1, 3)", 8, 0, 1, BENCH_D(tessary_pareto(x, n, 1.0, 3.0, g))},

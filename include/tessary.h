@@ -149,27 +149,32 @@ TESSARY_API bool tessary_bitexact(tessary_rng *rng, bool enable);
  * (state, buffer, buffer position, byte offset, images) are bit for bit those
  * of the one-thread call, for every count. A request is split only where
  * each thread gets at least TESSARY_THREAD_MIN_WORDS words of engine output
- * (2^16 values of the samplers with one word per value), into parts of
+ * (2^22 values of the samplers with one word per value: starting a thread
+ * and moving a copy of the generator cost about as much as drawing a million
+ * uniforms, so smaller requests are faster on one thread), into parts of
  * equal size in order; each part runs on a copy of the generator moved to
  * the part's first word by tessary_advance_words, the calling thread taking
  * the first part, and the threads are created and joined within the call
  * (none keeps running). Engines that cannot advance (sfc64, sfc64simd,
  * cwg128) always draw on the calling thread, as does a request whose copies
  * or threads cannot be had (then on fewer threads, or one).
- * Samplers that use the threads: tessary_raw, tessary_uint8/16/32/64 with
- * bound 0, tessary_u01, tessary_unif, tessary_norm, tessary_normal,
- * tessary_exp (the ziggurats' fast pass on the threads, then the slow
- * elements on the calling thread in their one-thread order), and the
- * transforms of those fills: tessary_lognormal, tessary_gumbel,
+ * Samplers that use the threads: tessary_raw, tessary_uint8/16/32/64 (with
+ * or without a bound), tessary_int, tessary_long_long, tessary_u01,
+ * tessary_unif, tessary_norm, tessary_normal, tessary_exp (the ziggurats'
+ * fast pass on the threads, then the slow elements in their one-thread
+ * order), the transforms of those fills: tessary_lognormal, tessary_gumbel,
  * tessary_pareto, tessary_weibull, tessary_logistic, and the first stage of
- * tessary_skew_normal, tessary_cauchy and tessary_laplace; weighted
- * sampling with replacement (tessary_alias_draw, tessary_choice with
- * replace). Every other sampler (bounded integers, the gamma family, the
+ * tessary_skew_normal, tessary_cauchy and tessary_laplace; in the gamma
+ * family (tessary_gamma, tessary_chi2, tessary_beta, tessary_t, tessary_f)
+ * the normals and the boost of shapes below 1 (the rejection loop and the
+ * second stages draw on the calling thread); weighted sampling with
+ * replacement (tessary_alias_draw, tessary_choice with replace). Every other
+ * sampler (the
  * discrete laws, the multivariate normal, the per-value functions) draws on
  * one thread.
  * Refused: a negative count or one above 1024 ("tessary threads: count must
  * be between 0 and 1024"); a null generator gives false. */
-#define TESSARY_THREAD_MIN_WORDS 65536
+#define TESSARY_THREAD_MIN_WORDS 4194304
 #define TESSARY_THREADS_MAX 1024
 TESSARY_API bool tessary_threads(tessary_rng *rng, int threads);
 

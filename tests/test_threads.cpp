@@ -3,8 +3,10 @@
 // CI (build with -DTESSARY_SANITIZE=thread).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,6 +190,35 @@ const std::vector<sampler_case> &threaded_samplers() {
              tessary_alias_free(t);
              return ok;
          })},
+        // The gamma family: the normals and the boost of shapes below 1 on
+        // threads (a scale near the top of the range and tiny shapes reach
+        // the boost's other paths; a NaN shape the NaN request).
+        {"gamma_2", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_gamma(x, n, 2, 1, g); })},
+        {"gamma_0.3", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_gamma(x, n, 0.3, 2, g); })},
+        {"gamma_huge", fill_of<double>([](double *x, size_t n, tessary_rng *g) {
+             return tessary_gamma(x, n, 0.5, 1.7e308, g);
+         })},
+        {"chi2_1", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_chi2(x, n, 1, g); })},
+        {"beta_tiny", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_beta(x, n, 0.01, 0.02, g); })},
+        {"beta_nan", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_beta(x, n, NAN, 2, g); })},
+        {"t_5", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_t(x, n, 5, g); })},
+        {"f_0.5_7", fill_of<double>([](double *x, size_t n, tessary_rng *g) { return tessary_f(x, n, 0.5, 7, g); })},
+        // Bounded integers: 16-bit units, 32-bit units with few and with many
+        // rejections, 8- and 64-bit units.
+        {"int_100", fill_of<int32_t>([](int32_t *x, size_t n, tessary_rng *g) { return tessary_int(x, n, -5, 94, g); })},
+        {"int_1e9", fill_of<int32_t>([](int32_t *x, size_t n, tessary_rng *g) {
+             return tessary_int(x, n, 1, 1000000000, g);
+         })},
+        {"uint32_3e9", fill_of<uint32_t>([](uint32_t *x, size_t n, tessary_rng *g) {
+             return tessary_uint32(x, n, 3000000000u, g);
+         })},
+        {"uint8_7", fill_of<uint8_t>([](uint8_t *x, size_t n, tessary_rng *g) { return tessary_uint8(x, n, 7, g); })},
+        {"uint64_big", fill_of<uint64_t>([](uint64_t *x, size_t n, tessary_rng *g) {
+             return tessary_uint64(x, n, (uint64_t{1} << 63) + 12345, g);
+         })},
+        {"long_long", fill_of<long long>([](long long *x, size_t n, tessary_rng *g) {
+             return tessary_long_long(x, n, -3, 9996, g);
+         })},
     };
     return cases;
 }
@@ -291,27 +322,34 @@ TEST(Threads, SmallPartsGiveTheOneThreadValuesAndGenerator) {
 }
 
 // The ziggurats' slow elements when a part's list runs out of room: none
-// listed (every part's slow elements left to the calling thread's pass) and
-// one listed (the pass stops at the second).
+// listed (every part's slow elements left to the calling thread's pass), one
+// listed (the pass stops at the second), and room that runs out in a later
+// chunk of a part (the chunks above it left whole).
 TEST(Threads, ZigguratPartsWithoutRoomForTheirSlowElements) {
     const small_parts cut(16);
-    for (size_t cap : {1, 2}) {
+    for (size_t cap : {1, 2, 301}) {
         slow_capacity_override(cap);
         for (const sampler_case &c : threaded_samplers())
             if (std::string(c.name) == "norm" || std::string(c.name) == "exp")
                 for (const char *engine : {"x256++simd", "philox"})
-                    expect_same_on_threads(engine, c, {40, 1000, 5000}, {2, 3, 16});
+                    expect_same_on_threads(engine, c, {40, 1000, 5000, 60000}, {2, 3, 16});
     }
     slow_capacity_override(0);
 }
 
+// Requests of a few million values cut into parts of at least 2^16 words,
+// so that every part spans many refills.
 TEST(Threads, LargeRequestsGiveTheOneThreadValuesAndGenerator) {
+    const small_parts cut(uint64_t{1} << 16);
     const size_t n = 3 * (size_t{1} << 20) + 7;
     const char *const engines[] = {"x256++simd", "pcg64", "chacha20"};
     size_t i = 0;
     // The fills themselves; their transforms are covered by the small parts.
+    const std::set<std::string> transforms = {"lognormal", "gumbel", "pareto",   "weibull", "weibull2",
+                                              "skew_normal", "cauchy", "logistic", "laplace"};
     for (const sampler_case &c : threaded_samplers())
-        if (i < (sanitized ? 3 : 12)) expect_same_on_threads(engines[i++ % 3], c, {n}, {2, 3, 8, 16}, false);
+        if (!transforms.count(c.name) && i < (sanitized ? 3 : 100))
+            expect_same_on_threads(engines[i++ % 3], c, {n}, {2, 3, 8, 16}, false);
 }
 
 TEST(Threads, EnginesThatCannotAdvanceDrawOnOneThread) {

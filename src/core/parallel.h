@@ -20,6 +20,8 @@
 #define TESSARY_HAVE_THREADS 0
 #else
 #define TESSARY_HAVE_THREADS 1
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #endif
 
@@ -80,6 +82,61 @@ void run_threads(int parts, const Body &body) {
         else
             body(t);
     }
+#endif
+}
+
+// Flags that threads set and wait for, sleeping while they wait. Without
+// threads every part runs in turn on the calling thread and nothing waits.
+class flag_board {
+#if TESSARY_HAVE_THREADS
+    std::mutex m;
+    std::condition_variable changed;
+
+public:
+    void set(bool &flag) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            flag = true;
+        }
+        changed.notify_all();
+    }
+    void wait(const bool &flag) {
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait(lock, [&] { return flag; });
+    }
+#else
+public:
+    void set(bool &flag) { flag = true; }
+    void wait(const bool &) {}
+#endif
+};
+
+// Runs body(t, true) for t = 1..parts-1 on threads of their own and then
+// main(own) on the calling thread, own[t] telling whether part t has a
+// thread of its own; a part whose thread cannot be started runs as
+// body(t, false) on the calling thread before main. Every thread is joined
+// before the return. For work whose threads wait on the calling thread's
+// progress: a body run as (t, false) must not wait on main.
+template <class Body, class Main>
+void run_beside(int parts, const Body &body, const Main &main) {
+    bool own[threads_max] = {};
+#if TESSARY_HAVE_THREADS
+    std::thread pool[threads_max];
+    for (int t = 1; t < parts; t++) {
+        try {
+            pool[t] = std::thread([&body, t] { body(t, true); });
+            own[t] = true;
+        } catch (...) {
+            own[t] = false;
+        }
+    }
+#endif
+    for (int t = 1; t < parts; t++)
+        if (!own[t]) body(t, false);
+    main(static_cast<const bool *>(own));
+#if TESSARY_HAVE_THREADS
+    for (int t = 1; t < parts; t++)
+        if (own[t]) pool[t].join();
 #endif
 }
 

@@ -42,7 +42,7 @@ struct fixed {
 // draws what the first stage's normal fill draws (n words plus slow-path
 // words) and makes every value NaN, as gamma_batch does for a NaN shape.
 void nan_request(double *x, uint64_t n, tessary_rng *rng) {
-    fill_norm(x, n, rng);
+    fill_norm_threads(x, n, rng);
     for (uint64_t i = 0; i < n; i++) x[i] = std::numeric_limits<double>::quiet_NaN();
 }
 
@@ -315,7 +315,7 @@ TESSARY_API bool tessary_t(double *x, uint64_t n, double df, tessary_rng *rng) {
         nan_request(x, n, rng);
         return true;
     }
-    fill_norm(x, n, rng);
+    fill_norm_threads(x, n, rng);
     const double k = df * half;
     double w[block_len];
     for (uint64_t done = 0; done < n;) {

@@ -15,6 +15,7 @@
 #endif
 
 #include "core/isa.h"
+#include "core/parallel.h"
 #include "dist/dist.h"
 
 // The laws of per-value shapes, as wide as the instruction-set level in
@@ -168,7 +169,7 @@ __attribute__((noinline)) bool law_block_loop(word_cursor &cur, double *y, size_
 template <class Src>
 void gamma_core(double *y, uint64_t m, const Src &src, tessary_rng *rng, bool log_tiny) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    fill_norm(y, m, rng);
+    fill_norm_threads(y, m, rng);
     if constexpr (!Src::each) {
         if (std::isnan(src.g.shape)) {
             for (uint64_t i = 0; i < m; i++) y[i] = nan;
@@ -220,14 +221,21 @@ void gamma_core(double *y, uint64_t m, const Src &src, tessary_rng *rng, bool lo
                     if (y[j] < 0) y[j] = -y[j] * g.scale;
             return;
         }
-        for (uint64_t done = 0; done < m;) {
-            size_t n = m - done < uint64_t(boost_chunk) ? size_t(m - done) : size_t(boost_chunk);
-            fill_u01(u, n, rng);
-            boost_chunk_of(
-                y, u, lu, n, [done](size_t i) { return done + i; }, [&g](size_t) { return g.shape; },
-                [&g](size_t) { return g.inv; }, [&g](size_t) { return g.scale; }, overflowed, log_tiny, own);
-            done += n;
-        }
+        // Value j takes the j-th uniform word: on the generator's threads
+        // for a large request, each part boosting its values in chunks.
+        const auto boost_range = [&](double *yr, uint64_t len, tessary_rng *g_rng) {
+            double ur[boost_chunk], lur[boost_chunk];
+            for (uint64_t done = 0; done < len;) {
+                size_t n = len - done < uint64_t(boost_chunk) ? size_t(len - done) : size_t(boost_chunk);
+                fill_u01(ur, n, g_rng);
+                boost_chunk_of(
+                    yr, ur, lur, n, [done](size_t i) { return done + i; }, [&g](size_t) { return g.shape; },
+                    [&g](size_t) { return g.inv; }, [&g](size_t) { return g.scale; }, overflowed, log_tiny, own);
+                done += n;
+            }
+        };
+        if (!fill_words(rng, m, [&](tessary_rng *g_rng, size_t lo, size_t hi) { boost_range(y + lo, hi - lo, g_rng); }))
+            boost_range(y, m, rng);
     } else {
         if (overflowed) {  // the values that are not boosted take their scale now
             Src w = src;

@@ -13,6 +13,7 @@
 #endif
 
 #include "core/internal.h"
+#include "core/parallel.h"
 #include "core/isa.h"
 #include "core/wide.h"
 
@@ -72,14 +73,130 @@ constexpr uint32_t block_units = 64;
 #define TESSARY_KERNELS "int/bounded_kernels.h"
 #include "core/isa_each.h"
 
+// ---- On the generator's threads ---------------------------------------------
+//
+// The values of a bounded fill are the accepted units in order, so a large
+// request is drawn in rounds: a round looks at as many units as values are
+// still wanted, cut into parts of whole words (part 0 also takes the units
+// left in a partly used word). Each part first counts its accepted units on
+// a copy of the generator, which fixes where its values go; then each part
+// draws them with the plain pass on a copy standing at its first unit, and
+// the generator takes the position of the last part's copy, which stands
+// after the round's last accepted unit. The round's rejected units cost no
+// value, so the next round starts where one thread would be. Rounds go on
+// while the rest is large enough for threads; the caller draws what is left
+// on its own cursor. Gives the number of values drawn (0: none, the cursor
+// untouched).
+template <class U>
+inline bool unit_accepted(U x, U b, U t) {
+    if constexpr (sizeof(U) == 8) {
+        return static_cast<U>(x * b) >= t;  // the low half of the product
+    } else {
+        using W = typename unit_math<U>::wide;
+        return static_cast<U>(static_cast<W>(x) * b) >= t;
+    }
+}
+
+// The accepted units among the units of n words (the buffer's view of the
+// words' units, so that the count runs as a vector loop).
+template <class U>
+inline size_t accepted_units(const uint64_t *w, size_t n, U b, U t) {
+    constexpr size_t per_word = 8 / sizeof(U);
+    size_t accepted = 0;
+    if constexpr (little_endian) {
+        const typename unit_math<U>::alias *x = reinterpret_cast<const typename unit_math<U>::alias *>(w);
+        for (size_t k = 0; k < n * per_word; k++) accepted += unit_accepted<U>(x[k], b, t);
+    } else {
+        for (size_t k = 0; k < n; k++)
+            for (size_t u = 0; u < per_word; u++)
+                accepted += unit_accepted<U>(static_cast<U>(w[k] >> (8 * sizeof(U) * u)), b, t);
+    }
+    return accepted;
+}
+
+template <class U, class T>
+size_t bounded_units_threads(word_cursor &cur, T *out, size_t n, U b, T offset) {
+    constexpr size_t per_word = 8 / sizeof(U);
+    using pass_fn = void (*)(word_cursor &, T *, size_t, U, T);
+    const pass_fn pass = TESSARY_ISA_PICK(bounded_pass<U, T>);
+    tessary_rng *rng = cur.rng;
+    if (parts_for(rng, n / per_word) < 2) return 0;
+    const U t = rejection_threshold(b);
+    size_t done = 0;
+    cur.store();
+    for (;;) {
+        const size_t want = n - done;
+        const word_cursor at(rng);
+        const size_t offset_bytes = at.c & 7;
+        size_t head = offset_bytes ? (8 - offset_bytes) / sizeof(U) : 0;
+        if (head > want) head = want;
+        const size_t words = (want - head) / per_word;
+        const int parts = parts_for(rng, words);
+        if (parts < 2) break;
+        uint64_t before[threads_max];
+        for (int p = 0; p < parts; p++) before[p] = part_begin(words, parts, p);
+        tessary_rng *copies[threads_max] = {};
+        if (!make_copies(rng, parts, copies)) break;
+        size_t count[threads_max] = {};
+        bool counted[threads_max] = {};
+        run_threads(parts, [&](int p) {
+            if (p > 0) {
+                const uint64_t k[2] = {before[p], 0};
+                tessary_advance_words(k, copies[p]);
+            }
+            tessary_rng *g = tessary_duplicate(p == 0 ? rng : copies[p]);
+            if (!g) return;
+            word_cursor c(g);
+            size_t accepted = 0;
+            if (p == 0)
+                for (size_t k = 0; k < head; k++) accepted += unit_accepted(c.take<U>(), b, t);
+            const size_t end = p + 1 < parts ? before[p + 1] : words;
+            for (size_t left = end - before[p]; left > 0;) {
+                size_t run = left;
+                const uint64_t *w = c.run(run);
+                accepted += accepted_units<U>(w, run, b, t);
+                left -= run;
+            }
+            count[p] = accepted;
+            counted[p] = true;
+            tessary_free(g);
+        });
+        bool all_counted = true;
+        for (int p = 0; p < parts; p++) all_counted = all_counted && counted[p];
+        if (!all_counted) {
+            free_copies(parts, copies);
+            break;
+        }
+        size_t start[threads_max];
+        size_t total = 0;
+        for (int p = 0; p < parts; p++) {
+            start[p] = done + total;
+            total += count[p];
+        }
+        run_threads(parts, [&](int p) {
+            word_cursor c(p == 0 ? rng : copies[p]);
+            pass(c, out + start[p], count[p], b, offset);
+            c.store();
+        });
+        take_position(rng, copies[parts - 1]);
+        free_copies(parts, copies);
+        done += total;
+        if (total == 0 || done == n) break;
+    }
+    cur = word_cursor(rng);
+    return done;
+}
+
 // Fills out[0..n) with offset + (value below b), each value from units of
 // type U taken at an already aligned cursor (int/bounded_kernels.h), with
-// the pass of the instruction-set level in force (core/isa.h).
+// the pass of the instruction-set level in force (core/isa.h); large
+// requests on the generator's threads.
 template <class U, class T>
 inline void bounded_units(word_cursor &cur, T *out, size_t n, U b, T offset) {
     using pass_fn = void (*)(word_cursor &, T *, size_t, U, T);
     const pass_fn pass = TESSARY_ISA_PICK(bounded_pass<U, T>);
-    pass(cur, out, n, b, offset);
+    const size_t done = bounded_units_threads<U, T>(cur, out, n, b, offset);
+    pass(cur, out + done, n - done, b, offset);
 }
 
 // One value below b from units of type U at an aligned cursor; the threshold

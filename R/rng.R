@@ -251,12 +251,14 @@ tess_stream <- function(seed, stream, engine = "x256++simd") {
 #'
 #' Threads are used by the bulk samplers [tess_unif()], [tess_norm()],
 #' [tess_exp()], [tess_lnorm()], [tess_gumbel()], [tess_pareto()],
-#' [tess_weibull()], [tess_logis()], [tess_raw()] and, in part,
-#' [tess_skewnorm()], [tess_cauchy()] and [tess_laplace()], for a request
-#' large enough that each thread gets at least 2^16 of the engine's 64-bit
-#' words (2^16 uniforms, normals or exponentials; `tess_raw()` hands the
-#' library 2^20 bytes at a time, enough for two threads). Every other
-#' sampler, and the engines that cannot jump
+#' [tess_weibull()], [tess_logis()], [tess_int()] and, in part,
+#' [tess_skewnorm()], [tess_cauchy()], [tess_laplace()] and the gamma family
+#' ([tess_gamma()], [tess_chisq()], [tess_beta()], [tess_t()], [tess_f()]:
+#' their normals), with one set of parameters, for a request large enough
+#' that each thread gets at least 2^22 of the engine's 64-bit words (2^22
+#' uniforms, normals or exponentials; smaller requests are faster on one
+#' thread). [tess_raw()] hands the library 2^20 bytes at a time and so draws
+#' on one thread. Every other sampler, and the engines that cannot jump
 #' ahead in their stream (`sfc64`, `sfc64simd`, `cwg128`), draw on R's
 #' thread alone. The threads start and end within the call.
 #'

@@ -276,9 +276,12 @@ void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_req
                     "(continues its stream; the engine is the image's)")
         ->type_name("FILE");
     cmd->add_option("--threads", opts.threads,
-                    "split large draws of the bulk samplers (bytes, uint8..uint64 without --bound, unif, "
-                    "norm, exp and the laws built on them) over N threads (0..1024; 0: all cores; default 1); "
-                    "the output is the same for every N")
+                    "split large draws of the bulk samplers (bytes, the integers, unif, logis, gumbel, "
+                    "cauchy, laplace, skew-normal, gamma and its family in part, choice --replace) over N "
+                    "threads (0..1024; 0: all cores; default 1), each taking at least 2^22 of the engine's "
+                    "words (streamed draws then hold that many values per thread); norm, exp, lognormal, "
+                    "pareto and weibull with one number per parameter stream on one thread; the output is "
+                    "the same for every N")
         ->type_name("N");
     if (!seed_required)
         cmd->add_flag("--print-seed", opts.print_seed,
@@ -296,9 +299,13 @@ int thread_count(tessary_rng *rng) {
     return tessary_get_info(&info, rng) && info.threads > 1 ? info.threads : 1;
 }
 
-size_t values_per_call(size_t base, tessary_rng *rng) {
+size_t values_per_call(size_t base, tessary_rng *rng, size_t values_per_word) {
     const int t = thread_count(rng);
-    return base * static_cast<size_t>(t > 16 ? 16 : t);
+    if (t <= 1) return base;
+    // The library splits a call only where each thread gets its least
+    // number of words.
+    const size_t least = size_t(TESSARY_THREAD_MIN_WORDS) * values_per_word;
+    return (base > least ? base : least) * static_cast<size_t>(t > 16 ? 16 : t);
 }
 
 void finish_generator(const generator_options &opts, tessary_rng *rng) {

@@ -53,9 +53,11 @@ void add_generator_options(CLI::App *cmd, generator_options &opts, bool seed_req
 rng_ptr make_generator(const generator_options &opts);
 
 // Values per call of a streamed draw whose calls of `base` values each
-// give one call's values: base times the generator's thread count (at most
-// 16 times), so that every thread of a call gets its share of the words.
-size_t values_per_call(size_t base, tessary_rng *rng);
+// give one call's values: with one thread base; with threads, the thread
+// count (at most 16) times base or the library's least part
+// (TESSARY_THREAD_MIN_WORDS words of values_per_word values each), the
+// larger, so that every thread of a call gets its share of the words.
+size_t values_per_call(size_t base, tessary_rng *rng, size_t values_per_word = 1);
 
 // The generator's thread count for bulk fills (1 when it has none above 1).
 int thread_count(tessary_rng *rng);

@@ -38,9 +38,10 @@ template <class T, class Draw>
 void draw_chunks(uint64_t n, tessary_rng *rng, const char *fallback, Draw draw, value_writer &out,
                  const generator_options &gen) {
     // With threads, calls of as many words as a chunk of 64-bit values
-    // (bytes: 8 values a word) times the thread count.
+    // (bytes: 8 values a word), at least the library's least part, times
+    // the thread count.
     const size_t per_word = sizeof(T) < 8 ? 8 / sizeof(T) : 1;
-    const uint64_t step = thread_count(rng) > 1 ? values_per_call(static_cast<size_t>(chunk) * per_word, rng) : chunk;
+    const uint64_t step = thread_count(rng) > 1 ? values_per_call(static_cast<size_t>(chunk) * per_word, rng, per_word) : chunk;
     std::vector<T> buf(static_cast<size_t>(n == 0 ? 1 : n < step ? n : step));
     if (n == 0) check(draw(buf.data(), 0), rng, fallback);
     for (uint64_t done = 0; done < n;) {

@@ -5,9 +5,10 @@
 //   chunks  laws whose consecutive calls give one call's values (a word or
 //           a fixed run of words per value, in order, and a method that does
 //           not depend on the count, or does so only below a bound that
-//           every chunk passes): calls of `stream_chunk` values (times
-//           the generator's thread count, at most 16, so that the threads
-//           get their share), the last call taking the rest (from one
+//           every chunk passes): calls of `stream_chunk` values (with
+//           threads, values_per_call's: the library's least part times the
+//           thread count, at most 16, so that the threads get their
+//           share), the last call taking the rest (from one
 //           call's count up to twice that), so that no call asks for fewer
 //           values than `stream_chunk` unless the whole draw does;
 //   stream  the ziggurat laws with one number per parameter (normal, exp,

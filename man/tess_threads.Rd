@@ -27,12 +27,14 @@ one thread, whatever the count and the machine.
 \details{
 Threads are used by the bulk samplers \code{\link[=tess_unif]{tess_unif()}}, \code{\link[=tess_norm]{tess_norm()}},
 \code{\link[=tess_exp]{tess_exp()}}, \code{\link[=tess_lnorm]{tess_lnorm()}}, \code{\link[=tess_gumbel]{tess_gumbel()}}, \code{\link[=tess_pareto]{tess_pareto()}},
-\code{\link[=tess_weibull]{tess_weibull()}}, \code{\link[=tess_logis]{tess_logis()}}, \code{\link[=tess_raw]{tess_raw()}} and, in part,
-\code{\link[=tess_skewnorm]{tess_skewnorm()}}, \code{\link[=tess_cauchy]{tess_cauchy()}} and \code{\link[=tess_laplace]{tess_laplace()}}, for a request
-large enough that each thread gets at least 2^16 of the engine's 64-bit
-words (2^16 uniforms, normals or exponentials; \code{tess_raw()} hands the
-library 2^20 bytes at a time, enough for two threads). Every other
-sampler, and the engines that cannot jump
+\code{\link[=tess_weibull]{tess_weibull()}}, \code{\link[=tess_logis]{tess_logis()}}, \code{\link[=tess_int]{tess_int()}} and, in part,
+\code{\link[=tess_skewnorm]{tess_skewnorm()}}, \code{\link[=tess_cauchy]{tess_cauchy()}}, \code{\link[=tess_laplace]{tess_laplace()}} and the gamma family
+(\code{\link[=tess_gamma]{tess_gamma()}}, \code{\link[=tess_chisq]{tess_chisq()}}, \code{\link[=tess_beta]{tess_beta()}}, \code{\link[=tess_t]{tess_t()}}, \code{\link[=tess_f]{tess_f()}}:
+their normals), with one set of parameters, for a request large enough
+that each thread gets at least 2^22 of the engine's 64-bit words (2^22
+uniforms, normals or exponentials; smaller requests are faster on one
+thread). \code{\link[=tess_raw]{tess_raw()}} hands the library 2^20 bytes at a time and so draws
+on one thread. Every other sampler, and the engines that cannot jump
 ahead in their stream (\code{sfc64}, \code{sfc64simd}, \code{cwg128}), draw on R's
 thread alone. The threads start and end within the call.
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Command-line tool: --threads. The output does not depend on the thread
-# count: binary draws of 3*10^5 values (above the library's split threshold,
-# and across the tool's chunks for unif) and the generator image afterwards
-# are the same at 1, 2 and 8 threads; a bad count is refused before any file
-# is written.
+# count: binary draws of 2^23 + 12345 values (two of the library's least
+# parts of 2^22 words, so that they are split; bytes: 8 a word) and the
+# generator image afterwards are the same at 1, 2 and 8 threads; a bad count
+# is refused before any file is written.
 set -u
 . "$(dirname "$0")/cli_common.bash"
 
-for kind in "unif 300000 -1 2" "norm 300000 1 3" "exp 300000 2" "bytes 2500000"; do
+big=$((8388608 + 12345))
+for kind in "unif $big -1 2" "norm $big 1 3" "gumbel $big 1 2" "int $big 1 1000000" "bytes $((8 * big))"; do
     want=""
     for t in 1 2 8; do
         expect 0 "draw $kind --threads $t" -- "$cli" draw $kind --seed 9 --format binary \

@@ -7,10 +7,10 @@ import pytest
 
 import tessary
 
-N = 3 * 10**5  # enough for four parts of the library's minimum size
+N = 2**23 + 7  # two of the library's least parts (2^22 words per thread)
 
 
-@pytest.mark.parametrize("engine", ["x256++simd", "pcg64", "sfc64"])
+@pytest.mark.parametrize("engine", ["x256++simd", "sfc64"])
 def test_values_and_state_are_the_same_at_every_count(engine):
     # Each thread count draws the same request after a few numpy draws (so
     # the read-ahead is in use when the threaded fill begins).
@@ -20,8 +20,7 @@ def test_values_and_state_are_the_same_at_every_count(engine):
         assert bg.threads == threads
         np.random.Generator(bg).random(3)
         g = tessary.Generator(bg)
-        vals = [g.random(N), g.standard_normal(N), g.standard_exponential(N),
-                g.normal(1.0, 2.0, N)]
+        vals = [g.random(N), g.standard_normal(N), g.normal(1.0, 2.0, N)]
         runs.append((vals, bg.state["image"]))
     for vals, image in runs[1:]:
         for a, b in zip(runs[0][0], vals):

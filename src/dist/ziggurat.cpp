@@ -198,6 +198,7 @@ size_t exp_fast_pass(double *x, size_t lo, size_t hi, size_t *slow, size_t cap, 
     return TESSARY_ISA_PICK(exp_fast)(x, lo, hi, slow, cap, listed);
 }
 
+// The exponential's candidate of a word, its fast test and its slow path.
 double exp_from_word(word_cursor &cur, uint64_t w) {
     const int j = static_cast<int>(w & 0xFF);
     const uint64_t m = (w >> 8) & (exp_range - 1);
@@ -259,16 +260,6 @@ struct norm_slow_kind {
         return c.m < c.k;
     }
 };
-
-// The exponential's candidate of a word, its fast test and its slow path.
-double exp_from_word(word_cursor &cur, uint64_t w) {
-    const int j = static_cast<int>(w & 0xFF);
-    const uint64_t m = (w >> 8) & (exp_range - 1);
-    const zig_layer &l = zig_exp.layer[j];
-    const double v = static_cast<double>(m) * l.w;
-    if (m < l.k) return v;
-    return exp_slow(cur, v, j, m);
-}
 
 struct exp_slow_kind {
     static slow_record record(uint64_t w) {

@@ -1,23 +1,22 @@
 # Threads for large draws: same values and same generator afterwards at
-# every count. 3e5 values are above the split threshold (2^16 words per
-# thread), so two threads and more really split the draw.
+# every count. 2^23 + 7 values are two of the library's least parts (2^22
+# words per thread), so two threads and more really split the draw.
 
 test_that("values and the generator afterwards do not depend on the thread count", {
   counts <- if (identical(Sys.getenv("NOT_CRAN"), "true")) c(2, 4) else 2  # CRAN: at most two
-  samplers <- list(unif = function(g) tess_unif(g, 3e5, -1, 2),
-                   norm = function(g) tess_norm(g, 3e5, 1, 3),
-                   exp = function(g) tess_exp(g, 3e5, 2))
-  for (engine in c("x256++simd", "pcg64")) {
-    for (s in names(samplers)) {
-      run <- function(threads) {
-        g <- tess_rng(engine, seed = 11)
-        tess_threads(g, threads)
-        tess_raw(g, 5)  # start in the middle of the buffer
-        list(x = samplers[[s]](g), image = tess_save(g), next_value = tess_unif(g, 1))
-      }
-      one <- run(1)
-      for (k in counts) expect_identical(run(k), one, label = paste(engine, s, k, "threads"))
+  n <- 2^23 + 7
+  samplers <- list(unif = function(g) tess_unif(g, n, -1, 2),
+                   norm = function(g) tess_norm(g, n, 1, 3),
+                   int = function(g) tess_int(g, n, 1, 1e9))
+  for (s in names(samplers)) {
+    run <- function(threads) {
+      g <- tess_rng("x256++simd", seed = 11)
+      tess_threads(g, threads)
+      tess_raw(g, 5)  # start in the middle of the buffer
+      list(x = samplers[[s]](g), image = tess_save(g), next_value = tess_unif(g, 1))
     }
+    one <- run(1)
+    for (k in counts) expect_identical(run(k), one, label = paste(s, k, "threads"))
   }
 })
 

@@ -26,6 +26,23 @@ def _shape(size):
         return tuple(operator.index(s) for s in size)
 
 
+def _int64_or_none(a):
+    """Whole-number bounds as int64 with room for high - 1, or None where
+    they may not fit (uint64 beyond int64, floats of 2^62 and more, the
+    smallest int64)."""
+    if a.size == 0:
+        return a.astype(np.int64)
+    if a.dtype.kind == "b":
+        return a.astype(np.int64)
+    if a.dtype.kind == "u":
+        return a.astype(np.int64) if a.max() <= 2**63 - 1 else None
+    if a.dtype.kind == "i":
+        return a.astype(np.int64) if a.min() > -2**63 else None
+    if a.dtype.kind == "f" and np.all(np.abs(a) < 2.0**62):
+        return a.astype(np.int64)
+    return None
+
+
 def _recycled(a, shape, dtype=np.float64):
     """The parameter array as the library recycles it over values in C order:
     its own elements where its shape, leading ones dropped, ends the output
@@ -281,14 +298,22 @@ class Generator:
         if lo_a.dtype.kind not in "iub" or hi_a.dtype.kind not in "iub":
             if np.any(lo_a != np.floor(lo_a)) or np.any(hi_a != np.floor(hi_a)):
                 raise TypeError("Unsupported bounds: low and high must be integers")
-        lo_o, hi_o = lo_a.astype(object), hi_a.astype(object)
+        # The checks in int64 where both bounds fit it (arrays of any size
+        # stay fast); as Python integers where they may not (scalars, and
+        # bounds beyond int64).
+        lo_o, hi_o = _int64_or_none(lo_a), _int64_or_none(hi_a)
+        if lo_o is None or hi_o is None or (lo_a.ndim == 0 and hi_a.ndim == 0):
+            lo_o, hi_o = lo_a.astype(object), hi_a.astype(object)
+            limit = lambda v: v
+        else:
+            limit = lambda v: min(max(v, -2**63), 2**63 - 1)
         if not endpoint:
             hi_o = hi_o - 1
         info = np.iinfo(dt) if dt.kind != "b" else np.iinfo(np.uint8)
         top = 1 if dt.kind == "b" else info.max
-        if np.any(lo_o < info.min):
+        if np.any(lo_o < limit(info.min)):
             raise ValueError(f"low is out of bounds for {dt.name}")
-        if np.any(hi_o > top):
+        if np.any(hi_o > limit(top)):
             raise ValueError(f"high is out of bounds for {dt.name}")
         if np.any(lo_o > hi_o):
             raise ValueError("low > high" if endpoint else "low >= high")
@@ -318,6 +343,7 @@ class Generator:
         lo_o, hi_o = np.asarray(lo_o), np.asarray(hi_o)
         if np.any(lo_o < -2**31) or np.any(hi_o > 2**31 - 1):
             raise ValueError("array bounds must lie within 32 bits")
+        lo_o, hi_o = lo_o.astype(np.int64), hi_o.astype(np.int64)
         shape = _shape(size) or np.broadcast_shapes(lo_a.shape, hi_a.shape)
         out = np.empty(shape, dtype=np.int32)
         if out.size:

@@ -36,6 +36,13 @@ def gen(seed=11, engine="pcg64"):
     (lambda g: g.hypergeometric(-1, 2, 1), "ngood < 0"),
     (lambda g: g.integers(5, 5), "low >= high"),
     (lambda g: g.integers(0, 2**31, dtype=np.int32, endpoint=True), "high is out of bounds for int32"),
+    # array bounds: checked in int64, or as Python integers where they may not fit
+    (lambda g: g.integers(np.array([3, 5]), np.array([3, 6])), "low >= high"),
+    (lambda g: g.integers(np.array([-1]), np.array([3]), dtype=np.uint8), "low is out of bounds for uint8"),
+    (lambda g: g.integers(np.array([0]), np.array([300]), dtype=np.uint8), "high is out of bounds for uint8"),
+    (lambda g: g.integers(np.array([0]), np.array([2**64 - 1], dtype=np.uint64)), "high is out of bounds for int64"),
+    (lambda g: g.integers(np.array([-2**63]), np.array([0])), "within 32 bits"),
+    (lambda g: g.integers(np.array([0.0]), np.array([2.0**70])), "high is out of bounds for int64"),
     (lambda g: g.choice(3, 5, replace=False), "larger sample than population"),
     (lambda g: g.choice(3, p=[0.5, 0.6, -0.1]), "non-negative"),
     (lambda g: g.choice(3, p=[0.5, 0.6, 0.1]), "do not sum to 1"),

@@ -607,6 +607,39 @@ static PyObject *core_fill(CoreObject *self, PyObject *args) {
     Py_RETURN_NONE;
 }
 
+/* one(law, *params): one value of the law's fixed-parameter sampler, the
+   call fill makes for an array of one value, as a Python float (an int for
+   the counts): the scalar calls of the Generator without an array. */
+static PyObject *core_one(CoreObject *self, PyObject *args) {
+    cache_sync(self);
+    Py_ssize_t na = PyTuple_GET_SIZE(args);
+    if (na < 1) {
+        PyErr_SetString(PyExc_TypeError, "one(law, *params)");
+        return NULL;
+    }
+    const char *name = PyUnicode_AsUTF8(PyTuple_GET_ITEM(args, 0));
+    if (!name) return NULL;
+    const law *L = find_law(name);
+    if (!L) return NULL;
+    if (na != 1 + L->nparams) {
+        PyErr_Format(PyExc_TypeError, "%s takes %d parameters", name, L->nparams);
+        return NULL;
+    }
+    double p[3] = {0, 0, 0};
+    for (int i = 0; i < L->nparams; i++) {
+        p[i] = PyFloat_AsDouble(PyTuple_GET_ITEM(args, 1 + i));
+        if (PyErr_Occurred()) return NULL;
+    }
+    union {
+        double d;
+        float f;
+        int64_t i;
+    } v;
+    if (!L->fixed((char *)&v, 1, p, self->rng)) return fail(self, "sampler failed");
+    if (L->type == NPY_INT64) return PyLong_FromLongLong((long long)v.i);
+    return PyFloat_FromDouble(L->type == NPY_FLOAT32 ? (double)v.f : v.d);
+}
+
 /* fill_v(law, out, a0, a1, ...): parameters per value, each a 1-d float64
    array recycled over the values (tessary_<law>_v, no status array). */
 static PyObject *core_fill_v(CoreObject *self, PyObject *args) {
@@ -905,6 +938,7 @@ static PyMethodDef core_methods[] = {
     {"set_threads", (PyCFunction)core_set_threads, METH_O, "tessary_threads"},
     {"copy", (PyCFunction)core_copy, METH_NOARGS, "an independent copy (tessary_duplicate)"},
     {"fill", (PyCFunction)core_fill, METH_VARARGS, "fill(law, out, *params)"},
+    {"one", (PyCFunction)core_one, METH_VARARGS, "one(law, *params): one value, as a Python number"},
     {"fill_v", (PyCFunction)core_fill_v, METH_VARARGS, "fill_v(law, out, *param_arrays)"},
     {"raw", (PyCFunction)core_raw, METH_VARARGS, "raw(out uint8)"},
     {"words", (PyCFunction)core_words, METH_VARARGS, "words(out uint64, bound=0)"},

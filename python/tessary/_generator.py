@@ -58,8 +58,14 @@ def _recycled(a, shape, dtype=np.float64):
 def _check(arrs, checks):
     """numpy's argument errors: checks are (index, test, message)."""
     for i, test, msg in checks:
+        a = arrs[i]
+        if a.ndim == 0:
+            # A scalar as a Python float: no floating-point state to set.
+            if test(float(a)):
+                raise ValueError(msg)
+            continue
         with np.errstate(invalid="ignore"):
-            if np.any(test(arrs[i])):
+            if np.any(test(a)):
                 raise ValueError(msg)
 
 
@@ -99,6 +105,13 @@ class Generator:
         """One request of law with parameters params (scalars or arrays)."""
         arrs = [np.asarray(p, dtype=np.float64) for p in params]
         _check(arrs, checks)
+        if size is None and post is None and all(a.ndim == 0 for a in arrs):
+            # One value: the same call as for an array of one.
+            try:
+                with self._lock:
+                    return np.dtype(dtype).type(self._core.one(law, *(float(a) for a in arrs)))
+            except ValueError:
+                pass  # refused as a fixed parameter: the path below decides
         shape = _shape(size)
         scalar = all(a.ndim == 0 for a in arrs)
         if shape is None:
@@ -143,6 +156,10 @@ class Generator:
         """law's fixed-parameter sampler into out (or a new array); single:
         (name, *params) of the law's single-precision sampler, for dtype
         float32."""
+        if size is None and out is None and (dtype is np.float64 or np.dtype(dtype) == _F64):
+            # One value: the same call as for an array of one.
+            with self._lock:
+                return np.float64(self._core.one(law, *params))
         x = self._out(size, dtype, out, name, single is not None)
         if x.size:
             with self._lock:

@@ -202,3 +202,21 @@ def test_multinomial_with_an_array_of_sizes():
         gen().multinomial([3, 4], p, size=3)
     with pytest.raises(ValueError, match="one-dimensional"):
         gen().multinomial(3, [[0.5, 0.5], [0.1, 0.9]])
+
+
+def test_one_value_is_the_call_for_an_array_of_one():
+    # Without size, the value is the library's call for one value: the same
+    # numbers and the same generator as arrays of one, for every kind of law
+    # (and a fixed parameter the library refuses, drawn per value).
+    calls = [
+        lambda g, s: g.standard_normal(s), lambda g, s: g.random(s), lambda g, s: g.normal(1.0, 2.0, s),
+        lambda g, s: g.exponential(0.0, s), lambda g, s: g.gamma(0.5, 2.0, s), lambda g, s: g.poisson(3.0, s),
+        lambda g, s: g.binomial(10, 0.3, s),
+    ]
+    a, b = gen(), gen()
+    for _ in range(40):
+        for call in calls:
+            one = call(a, None)
+            arr = call(b, 1)
+            assert type(one) is type(arr[0]) and one == arr[0]
+    assert a.bit_generator.state["image"] == b.bit_generator.state["image"]

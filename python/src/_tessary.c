@@ -576,26 +576,34 @@ static const law *find_law(const char *name) {
 }
 
 /* fill(law, out, p0, p1, ...): the law's fixed-parameter sampler. */
-static PyObject *core_fill(CoreObject *self, PyObject *args) {
-    cache_sync(self);
+/* The law named by args[0] and its fixed parameters, read from args[first]
+   on into p; NULL, with an exception set, for a wrong name, count or number. */
+static const law *law_and_params(PyObject *args, Py_ssize_t first, const char *usage, double p[3]) {
     Py_ssize_t na = PyTuple_GET_SIZE(args);
-    if (na < 2) {
-        PyErr_SetString(PyExc_TypeError, "fill(law, out, *params)");
+    if (na < first) {
+        PyErr_SetString(PyExc_TypeError, usage);
         return NULL;
     }
     const char *name = PyUnicode_AsUTF8(PyTuple_GET_ITEM(args, 0));
     if (!name) return NULL;
     const law *L = find_law(name);
     if (!L) return NULL;
-    if (na != 2 + L->nparams) {
+    if (na != first + L->nparams) {
         PyErr_Format(PyExc_TypeError, "%s takes %d parameters", name, L->nparams);
         return NULL;
     }
-    double p[3] = {0, 0, 0};
     for (int i = 0; i < L->nparams; i++) {
-        p[i] = PyFloat_AsDouble(PyTuple_GET_ITEM(args, 2 + i));
+        p[i] = PyFloat_AsDouble(PyTuple_GET_ITEM(args, first + i));
         if (PyErr_Occurred()) return NULL;
     }
+    return L;
+}
+
+static PyObject *core_fill(CoreObject *self, PyObject *args) {
+    cache_sync(self);
+    double p[3] = {0, 0, 0};
+    const law *L = law_and_params(args, 2, "fill(law, out, *params)", p);
+    if (!L) return NULL;
     char *x;
     size_t n;
     if (out_array(PyTuple_GET_ITEM(args, 1), L->type, &x, &n) < 0) return NULL;
@@ -612,24 +620,9 @@ static PyObject *core_fill(CoreObject *self, PyObject *args) {
    the counts): the scalar calls of the Generator without an array. */
 static PyObject *core_one(CoreObject *self, PyObject *args) {
     cache_sync(self);
-    Py_ssize_t na = PyTuple_GET_SIZE(args);
-    if (na < 1) {
-        PyErr_SetString(PyExc_TypeError, "one(law, *params)");
-        return NULL;
-    }
-    const char *name = PyUnicode_AsUTF8(PyTuple_GET_ITEM(args, 0));
-    if (!name) return NULL;
-    const law *L = find_law(name);
-    if (!L) return NULL;
-    if (na != 1 + L->nparams) {
-        PyErr_Format(PyExc_TypeError, "%s takes %d parameters", name, L->nparams);
-        return NULL;
-    }
     double p[3] = {0, 0, 0};
-    for (int i = 0; i < L->nparams; i++) {
-        p[i] = PyFloat_AsDouble(PyTuple_GET_ITEM(args, 1 + i));
-        if (PyErr_Occurred()) return NULL;
-    }
+    const law *L = law_and_params(args, 1, "one(law, *params)", p);
+    if (!L) return NULL;
     union {
         double d;
         float f;

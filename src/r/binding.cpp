@@ -387,9 +387,12 @@ SEXP tess_seed_R(SEXP ptr, SEXP seed, SEXP spawn_key) {
     return R_NilValue;
 }
 
-// The engine of a generator by its name in the library's listing: R keeps
-// no copy of the engine table.
-SEXP tess_engine_R(SEXP ptr) { return Rf_mkString(rng_info(rng_arg(ptr)).engine); }
+// The engine of a generator by its name in the library's listing ("" for
+// an invalid one): R keeps no copy of the engine table.
+SEXP tess_engine_R(SEXP ptr) {
+    tessary_info info;
+    return Rf_mkString(tessary_get_info(&info, rng_arg(ptr)) ? info.engine : "");
+}
 
 // A new generator restored from an image: it takes the image's engine,
 // which the library reads from the image itself.
